@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds from nothing and runs every test: the
+# normal build, the address/undefined sanitizer build, and a bounded fuzz run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+bash scripts/setup.sh
+
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+
+echo "== build and test (release with debug info)"
+bash scripts/build.sh build
+(cd build && ctest --output-on-failure -j "$jobs")
+
+echo "== build and test (address and undefined-behaviour sanitizers)"
+bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DPELTO_SANITIZE=ON -DPELTO_BENCH=OFF
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+(cd build-asan && ctest --output-on-failure -j "$jobs")
+
+echo "== fuzz the conversion (${PELTO_FUZZ_SECONDS:-60} s)"
+bash scripts/build.sh build-fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DPELTO_FUZZ=ON
+bash fuzz/run.sh "$root/build-fuzz/pelto_fuzz" "${PELTO_FUZZ_SECONDS:-60}"

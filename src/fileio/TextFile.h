@@ -1,0 +1,85 @@
+#pragma once
+// CTextFile: the program's one road to files. Loads a file whole when it is
+// opened for reading, reads lines from that copy, and writes text with every
+// LF turned into CR LF.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Open flags.
+constexpr uint32_t TF_WRITE = 0x0001;            // write access only
+constexpr uint32_t TF_READWRITE = 0x0002;        // read and write; wins over TF_WRITE
+constexpr uint32_t TF_SHARE_EXCLUSIVE = 0x0010;  // nobody else may open it (exclusive lock)
+constexpr uint32_t TF_SHARE_READ = 0x0020;       // others may read (shared lock)
+constexpr uint32_t TF_SHARE_READWRITE = 0x0040;  // others may read and write (shared lock)
+constexpr uint32_t TF_CREATE = 0x1000;           // create; an existing file is emptied
+constexpr uint32_t TF_KEEP_EXISTING = 0x2000;    // with TF_CREATE: open an existing file unchanged
+constexpr uint32_t TF_TEXT = 0x4000;             // line reading; asks for the memory copy on read
+constexpr uint32_t TF_CREATE_NEW = 0x8000;       // with TF_CREATE: fail if the file exists already
+constexpr uint32_t TF_LOAD = 0x10000000;         // load the whole file at Open (read only access)
+
+// The two combinations the converter uses.
+constexpr uint32_t TF_OPEN_INPUT = TF_SHARE_READ | TF_TEXT | TF_LOAD;                     // 0x10004020
+constexpr uint32_t TF_OPEN_OUTPUT = TF_WRITE | TF_SHARE_EXCLUSIVE | TF_CREATE | TF_TEXT;  // 0x5011
+
+// Position and size results when the file is closed.
+constexpr uint64_t TF_INVALID = UINT64_MAX;
+
+class CTextFile {
+public:
+    CTextFile();
+    ~CTextFile();  // does what Close does
+    CTextFile(const CTextFile&) = delete;
+    CTextFile& operator=(const CTextFile&) = delete;
+
+    virtual uint64_t GetPosition();
+    virtual char* GetFileName(char* dest, int size);
+    virtual char* GetFileTitle(char* dest, int size);
+    virtual char* GetFilePath(char* dest, int size);
+    virtual int IsEOF();
+    virtual int Open(const char* path, uint32_t flags);
+    virtual uint64_t Seek(int64_t offset, int origin);
+    virtual uint64_t GetLength();
+    virtual uint64_t Read(void* dest, uint64_t count);
+    virtual uint64_t Write(const void* source, uint64_t count);
+    virtual uint64_t ReadLine(char* dest, uint64_t size);
+    virtual uint64_t WriteText(const char* text);
+    virtual void Close();
+
+    // Adopts an open descriptor (standard input or output of the filter form)
+    // as if Open had opened it with these flags; a read descriptor is loaded
+    // whole (read to its end when it is a pipe). The descriptor is closed by
+    // Close. 1 on success, 0 on failure.
+    int Attach(int fd, uint32_t flags, const char* name);
+
+    // Reads the next whole line, however long, onto the end of dest (no line
+    // end, no terminator added). Returns the line's length plus one, as
+    // ReadLine does: 1 for an empty line and at the end of the data; 0 when the
+    // file was not opened with TF_TEXT.
+    uint64_t ReadWholeLine(std::string& dest);
+
+    // Writes out text that WriteText has collected. False when any write since
+    // Open has failed.
+    bool Flush();
+    // True when any write since the last Open or Attach has failed; stays
+    // readable after Close.
+    bool WriteFailed() const;
+    // Removes the file that is open for writing (while still holding it) and
+    // closes it: for an output that could not be written in full.
+    void Discard();
+
+private:
+    // members as the data model gives them; see TextFile.cpp
+    int m_bText;
+    int m_bLoaded;
+    const unsigned char* m_pData;  // memory copy (or read-only mapping); null for an empty file
+    uint64_t m_nPos;               // read position in the memory copy
+    uint64_t m_nSize;              // size of the memory copy
+    char* m_pszPath;               // copy of the path that was opened
+    int m_hFile;                   // descriptor, -1 when closed
+    // platform additions
+    bool m_bMapped;                // m_pData is a mapping, not an allocation
+    bool m_bWriteFailed;           // a write since Open failed
+    std::string m_strPending;      // text collected by WriteText, written at Flush or Close
+};

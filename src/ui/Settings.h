@@ -1,0 +1,39 @@
+#pragma once
+// The stored options and window position: an INI file kept by QSettings in
+// the user's config folder, $XDG_CONFIG_HOME (else ~/.config)
+// /Kestrova/<program>.conf, group "Settings".
+
+#include <optional>
+#include <string>
+
+#include "convert/Options.h"
+
+// The program's name as the settings file is named after it: the program
+// file's name without its extension. Set once at start-up from argv[0].
+void SetSettingsProgramName(const std::string& argv0);
+// The full path of the settings file.
+std::string SettingsFilePath();
+
+// The six options; the defaults for any value that is absent or unreadable,
+// and for a missing or corrupt file.
+COptions LoadOptions();
+// Writes the six options, replacing the file whole. False when it could not be written.
+bool SaveOptions(const COptions& options);
+
+// The stored "WindowPos" text, empty when absent.
+std::string LoadWindowPosText();
+// Stores "WindowPos" as "%d,%d". False when it could not be written.
+bool SaveWindowPos(int left, int top);
+
+// Options given on the command line: they override the stored ones for one
+// run and are never saved.
+struct COptionOverrides {
+    std::optional<unsigned> m_nPageWidth;
+    std::optional<bool> m_bScriptString;
+    std::optional<bool> m_bComment;
+    std::optional<bool> m_bSameFolder;
+    std::optional<std::string> m_strSaveFolder;  // --output-dir also turns m_bSameFolder off
+    std::optional<bool> m_bRenameSave;
+
+    void Apply(COptions& options) const;
+};

@@ -1,0 +1,15 @@
+#include "ui/StringTable.h"
+
+std::string LoadResString(unsigned id)
+{
+    switch (id) {
+    case IDS_ABOUTBOX: return "ﾊﾞｰｼﾞｮﾝ情報(Pelto) (&A)...";
+    case IDS_OVERWRITE: return "ファイル \"%s\" が存在します。\n上書きしてよろしいですか?";
+    case IDS_REGISTRY_KEY: return "Kestrova";
+    case IDS_CANNOT_OPEN: return "ファイル \"%s\" が開けません。";
+    case IDS_SELECT_FOLDER: return "ファイル保存フォルダの選択";
+    case IDS_TOO_MANY_FILES: return "ファイル名の変更保存が出来ません。\nファイルが多すぎます。";
+    case IDS_CANNOT_WRITE: return "ファイル \"%s\" に書き込めません。";
+    default: return std::string();
+    }
+}
