@@ -2,6 +2,7 @@
 // CConversionJob: one batch of conversions and all the converter's state.
 // The worker thread that runs the batch owns it; nothing in it is shared.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +26,35 @@ constexpr unsigned char MARK_LEAD = 0xFF;
 constexpr unsigned char MARK_HARDSPACE = 0xA0;  // a blank that is always written
 constexpr unsigned char MARK_SOFTBREAK = 0xA1;  // a source line break: a blank or nothing
 
+// Line buffer layout: LINE_HISTORY bytes ahead of the line start (the last
+// bytes written to the output), the room for the line, and LINE_SLACK bytes
+// behind the limit (the second byte of an indentation marker, a terminator).
+constexpr size_t LINE_HISTORY = 4;
+constexpr size_t LINE_INITIAL_ROOM = 4096;
+constexpr size_t LINE_SLACK = 4;
+
+// Room accounting of ReadChunk: how many bytes of lines a chunk joins at
+// most while a tag stays open.
+constexpr uint64_t CHUNK_ROOM = 4096;
+
+// Size of the tag-name buffer of ScanChunk (63 bytes and a terminator).
+constexpr int TAG_NAME_SIZE = 64;
+
+// Converts the markers of a piece of the line buffer into output bytes:
+// a hard space into a blank, a soft break into a blank or nothing, any other
+// 0xFF into itself. dest may be source itself (the result is never longer).
+// bLastDoubleByte carries whether the last character written was double-byte
+// from one piece to the next. Returns the length written to dest; a
+// terminating zero is added behind it.
+size_t ConvertMarkers(const unsigned char* source, size_t length, unsigned char* dest,
+                      bool& bLastDoubleByte);
+
+// Copies a tag name from source (just behind the '<') into name: at most
+// size - 1 bytes, stopping at the terminator, '>' and any byte that as a
+// signed char is not above 0x20; then lower-cases it. Returns the position of
+// the first byte not copied.
+const unsigned char* ReadTagName(const unsigned char* source, char* name, int size);
+
 class CConversionJob {
 public:
     CConversionJob();
@@ -33,17 +63,58 @@ public:
     CConversionJob& operator=(const CConversionJob&) = delete;
 
     // --- conversion loop ---
+    // Clears the converter state for a new file: mode, line, history, lists.
     void Reset();
     // Runs the conversion loop from m_input to m_output, both open, ending
     // with EnsureLineStart. Does not close either file.
     void ConvertOpenFiles();
+    // Reads one source line into chunk (replacing its contents), and more
+    // lines joined to it while a tag stays open, until room is used up.
+    // Returns a count that is 1 or less for an empty line or the end.
+    uint64_t ReadChunk(std::string& chunk, uint64_t room);
+    // Walks one zero-terminated chunk: tags, references, text, line end.
+    void ScanChunk(const unsigned char* chunk);
+    // Decodes a character reference; text points just behind the '&'.
+    // Returns where scanning goes on.
+    const unsigned char* DecodeEntity(const unsigned char* text);
+
+    // --- tag actions ---
+    // Gives a lower-cased tag name its effect (28 names; others do nothing).
+    void HandleTag(const char* name);
+
+    // --- line writer ---
+    // Filters one byte by the mode flags and stores it in the line; LF ends
+    // the line.
+    inline void PutChar(unsigned char c);
+    // PutChar for every byte of a zero-terminated string.
+    void PutString(const char* text);
+    // PutChar(c) count times (none when count <= 0), then PutChar('\n').
+    // A long run is written out in pieces instead of being buffered whole.
+    void PutRule(unsigned char c, int64_t count);
+    // Writes the buffered line (centred under MODE_CENTER) without a line
+    // end and empties the line.
+    void FlushLine();
+    // Converts the markers of a piece in place (it needs one writable byte
+    // behind it), writes it, keeps the history; empties the line.
+    void WriteLine(unsigned char* piece, size_t length);
+    // Writes one line end.
+    void NewLine();
+    // Ends the line and makes the last two bytes written line ends.
+    void EnsureBlankLine();
+    // Ends the line unless the output already stands at a line start.
+    void EnsureLineStart();
 
     // --- batch (worker thread) ---
     bool MakeOutputPath(const char* input, std::string& output);
     bool RunBatch();
     bool ConvertFile(const char* input);
+    // MakeOutputPath that also tells how the name was found: bReplace true
+    // when it is taken and the user chose to replace the file, false when it
+    // was free (the output must then be created only if it still is).
+    bool MakeOutputPath(const char* input, std::string& output, bool& bReplace);
+    int m_nFailedFiles = 0;        // files of the batch skipped or failed; counted by RunBatch
 
-    // Options, set by StartConversion before the worker runs.
+    // The converter's state, in this order.
     uint32_t m_nMode;              // mode flags; set by Reset, tags, the scanner and the line writer
     int32_t m_nPageWidth;          // page width in columns: rule length and centring
     bool m_bScriptString;          // quoted text inside SCRIPT is written
@@ -52,13 +123,69 @@ public:
     CTextFile m_input;             // the HTML input, opened and closed per file
     CTextFile m_output;            // the text output, opened and closed per file
     CWindowServices* m_pDialog;    // the window that started the batch; not owned
+    unsigned char* m_pLineBuffer;  // line buffer: history, line, slack; grown by the line writer
+    unsigned char* m_pLineStart;   // first byte of the line, behind the history; moves only when the buffer grows
+    unsigned char* m_pLineLimit;   // end of the room; the buffer grows when the cursor reaches it
+    unsigned char* m_pCursor;      // where the line writer stores the next byte
     std::string m_strSaveFolder;   // output folder; empty: next to each input
-    CListStack m_lists;            // the open lists
+    CListStack m_lists;            // the open lists; changed by the tag actions, cleared by Reset
     std::vector<std::string> m_files;  // the inputs of the batch, in order
+    bool m_bLastDoubleByte;        // last character ConvertMarkers wrote was double-byte; kept across files
 
-    // The rest of the converter's state (line buffer, cursor pointers, chunk
-    // buffer, numeric-reference encoder, m_bLastDoubleByte) follows below.
+    // Engine internals.
+    size_t m_nLineBufferSize;      // bytes allocated at m_pLineBuffer
+    std::string m_strChunk;        // the chunk buffer of the loop, reused from file to file
+    CCharsetEncoder m_encoder;     // encodes numeric character references; opened once per job
 
 private:
-    // (engine internals)
+    // Indents a line that receives its first byte (list indentation).
+    void StartLine();
+    // Makes room for at least two more bytes in the line: grows the buffer,
+    // or writes the line out as a piece when no memory can be had.
+    void GrowLine();
+    // Writes bytes that hold no marker and no LF, keeping the history.
+    void WritePlain(const unsigned char* text, size_t length);
+    // Writes count copies of c in pieces, keeping the history.
+    void WriteRun(unsigned char c, uint64_t count);
+    // Whether PutChar would store c (not a space, a quote or LF) in the
+    // present mode.
+    bool PassesFilters() const;
+    // Ends the line: FlushLine, then NewLine.
+    void EndLine();
 };
+
+inline void CConversionJob::PutChar(unsigned char c)
+{
+    const uint32_t mode = m_nMode;
+    if (mode & (MODE_SCRIPT | MODE_COMMENT)) {
+        if (mode & MODE_SCRIPT) {
+            if (!m_bScriptString)
+                return;
+            if (c == '"' && m_pCursor[-1] != '\\') {
+                m_nMode ^= MODE_QUOTE;
+                if (m_nMode & MODE_QUOTE)
+                    EnsureLineStart();
+                return;
+            }
+            if (!(mode & MODE_QUOTE))
+                return;
+        } else if (!m_bComment) {
+            return;
+        }
+    }
+    if (c == ' ' && !(mode & MODE_PRE)) {
+        const unsigned char prev = m_pCursor[-1];
+        if (prev == '\n' || prev == ' ' || (mode & MODE_NOSPACE))
+            return;
+    }
+    m_nMode &= ~MODE_NOSPACE;
+    if (c == '\n') {
+        EndLine();
+        return;
+    }
+    if (m_pCursor[-1] == '\n')
+        StartLine();
+    if (m_pCursor >= m_pLineLimit)
+        GrowLine();
+    *m_pCursor++ = c;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The input encoding's rules, all in this one file: which byte starts a
+// double-byte character, when a source line break between two characters
+// disappears, and how a Unicode code point of a numeric character reference
+// becomes bytes of the encoding. The encoding is Shift_JIS (code page 932);
+// another input encoding replaces this file's rules and nothing else.
+
+#include <cstddef>
+#include <cstdint>
+
+// A lead byte: 0x80 to 0x9F or 0xE0 to 0xFF. The byte after it belongs to it,
+// whatever its value. 0xA0 to 0xDF are single characters (half-width kana).
+inline bool IsLeadByte(unsigned char c)
+{
+    return static_cast<unsigned char>(c - 0x80) < 0x20 || c >= 0xE0;
+}
+
+// A source line break (soft break) vanishes between two double-byte
+// characters: when the character written before it was double-byte and the
+// byte after it starts another one.
+inline bool IsSoftBreakJoiner(bool bPrevDoubleByte, unsigned char next)
+{
+    return bPrevDoubleByte && IsLeadByte(next);
+}
+
+// Longest encoding that CCharsetEncoder::Encode produces, in bytes.
+constexpr size_t CHARSET_MAX_BYTES = 4;
+
+// Turns code points into bytes of the input encoding. The system converter is
+// opened at the first use and kept until the encoder is destroyed, so one job
+// opens it at most once.
+class CCharsetEncoder {
+public:
+    CCharsetEncoder();
+    ~CCharsetEncoder();
+    CCharsetEncoder(const CCharsetEncoder&) = delete;
+    CCharsetEncoder& operator=(const CCharsetEncoder&) = delete;
+
+    // Encodes a code point of 0xA1 or above into dest (room for
+    // CHARSET_MAX_BYTES). Returns the number of bytes, or 0 when the encoding
+    // has no such character, the code point is a surrogate or above 0x10FFFF,
+    // or the result is not a single kana byte (0xA1-0xDF) or a lead byte
+    // 0x81-0x9F/0xE0-0xFC with a trail byte 0x40-0x7E/0x80-0xFC.
+    size_t Encode(uint32_t codePoint, unsigned char* dest);
+
+private:
+    void* m_hConverter;  // the system converter (iconv_t); null until first used
+    bool m_bOpenFailed;  // opening the converter failed; nothing is encoded
+};

@@ -1,0 +1,264 @@
+// The converter's state record and the conversion loop: source lines are read
+// in chunks, walked byte by byte, tags handed to the tag actions, references
+// decoded, and every byte that may reach the output given to the line writer.
+
+#include "convert/ConversionJob.h"
+
+#include <cstring>
+#include <new>
+
+#include "convert/CRuntime.h"
+
+CConversionJob::CConversionJob()
+    : m_nMode(0),
+      m_nPageWidth(78),
+      m_bScriptString(true),
+      m_bComment(false),
+      m_bRenameSave(false),
+      m_pDialog(nullptr),
+      m_pLineBuffer(nullptr),
+      m_pLineStart(nullptr),
+      m_pLineLimit(nullptr),
+      m_pCursor(nullptr),
+      m_bLastDoubleByte(false),
+      m_nLineBufferSize(0)
+{
+    m_nLineBufferSize = LINE_HISTORY + LINE_INITIAL_ROOM + LINE_SLACK;
+    m_pLineBuffer = new unsigned char[m_nLineBufferSize];
+    Reset();
+}
+
+CConversionJob::~CConversionJob()
+{
+    delete[] m_pLineBuffer;
+}
+
+void CConversionJob::Reset()
+{
+    m_pLineStart = m_pLineBuffer + LINE_HISTORY;
+    m_pCursor = m_pLineStart;
+    m_pLineLimit = m_pLineBuffer + m_nLineBufferSize - LINE_SLACK;
+    m_nMode = 0;
+    // Line feeds ahead of the line start: each file begins as if a blank line
+    // had just been written. The rest of the buffer is written before it is read.
+    std::memset(m_pLineBuffer, '\n', LINE_HISTORY);
+    m_lists.Clear();
+}
+
+uint64_t CConversionJob::ReadChunk(std::string& chunk, uint64_t room)
+{
+    chunk.clear();
+    if (room == 0)
+        return 0;
+    bool open = false;
+    uint64_t sum = 0;
+    // Signed: a whole line may be longer than what is left of the room.
+    int64_t left = room > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(room);
+    for (;;) {
+        const size_t start = chunk.size();
+        const uint64_t n = m_input.ReadWholeLine(chunk);
+        sum += n;
+        if (n <= 1)
+            return sum;
+        // Is a tag still open at the end of the line? The byte behind the
+        // line is the string's terminator, so a '<' at the very end counts.
+        const char* p = chunk.c_str() + start;
+        const char* end = chunk.c_str() + chunk.size();
+        for (; p < end; ++p) {
+            if (*p == '<') {
+                if (p[1] != '!')
+                    open = true;
+            } else if (*p == '>') {
+                open = false;
+            }
+        }
+        if (!open)
+            return sum;
+        left -= int64_t(n);
+        if (left <= 0)
+            return sum;
+    }
+}
+
+void CConversionJob::ScanChunk(const unsigned char* chunk)
+{
+    // The source line break ahead of this chunk.
+    if (!(m_nMode & MODE_PRE) && m_pCursor[-1] != '\n') {
+        PutChar(MARK_LEAD);
+        PutChar(MARK_SOFTBREAK);
+    }
+    const unsigned char* p = chunk;
+    char name[TAG_NAME_SIZE];
+    while (unsigned char c = *p) {
+        if (c < 0x20) {
+            if (c == '\t')
+                PutChar((m_nMode & MODE_PRE) ? '\t' : ' ');
+            ++p;
+        } else if (c == '<') {
+            if (p[1] == '!' && p[2] == '-' && p[3] == '-') {
+                m_nMode |= MODE_COMMENT;
+                PutChar('<');
+                ++p;
+                continue;
+            }
+            ReadTagName(p + 1, name, TAG_NAME_SIZE);
+            HandleTag(name);
+            // Skip the tag up to and including its '>', stepping over
+            // double-byte characters as pairs.
+            ++p;
+            while (*p && *p != '>') {
+                if (IsLeadByte(*p) && p[1])
+                    p += 2;
+                else
+                    ++p;
+            }
+            if (*p == '>')
+                ++p;
+        } else if (c == '>') {
+            PutChar('>');
+            if (p - chunk >= 2 && p[-1] == '-' && p[-2] == '-')
+                m_nMode = 0;
+            ++p;
+        } else if (c == '&') {
+            p = DecodeEntity(p + 1);
+        } else if (IsLeadByte(c)) {
+            PutChar(c);
+            if (!p[1]) {
+                PutChar(' ');
+                ++p;
+                break;
+            }
+            PutChar(p[1]);
+            p += 2;
+        } else {
+            PutChar(c);
+            ++p;
+        }
+    }
+    if (m_nMode & MODE_PRE)
+        PutChar('\n');
+}
+
+namespace {
+
+// One of the five named references.
+struct SEntityName {
+    const char* m_pszName;
+    size_t m_nLength;
+    unsigned char m_nByte;  // 0: the hard space marker
+};
+
+const SEntityName ENTITY_NAMES[] = {
+    {"lt", 2, '<'}, {"gt", 2, '>'}, {"amp", 3, '&'}, {"quot", 4, '"'}, {"nbsp", 4, 0},
+};
+
+constexpr uint32_t CODE_POINT_LIMIT = 0x10FFFF;
+constexpr uint32_t CODE_POINT_OVER = CODE_POINT_LIMIT + 1;  // stands for any larger value
+
+int DigitValue(unsigned char c, bool bHex)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (bHex) {
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+    }
+    return -1;
+}
+
+}  // namespace
+
+const unsigned char* CConversionJob::DecodeEntity(const unsigned char* text)
+{
+    for (const SEntityName& entity : ENTITY_NAMES) {
+        if (StrNICmp(reinterpret_cast<const char*>(text), entity.m_pszName, entity.m_nLength) == 0) {
+            if (entity.m_nByte) {
+                PutChar(entity.m_nByte);
+            } else {
+                PutChar(MARK_LEAD);
+                PutChar(MARK_HARDSPACE);
+            }
+            text += entity.m_nLength;
+            if (*text == ';')
+                ++text;
+            return text;
+        }
+    }
+
+    // A numeric reference: "#" and decimal digits, or "#x" and hex digits.
+    if (text[0] == '#') {
+        const unsigned char* digits = nullptr;
+        bool bHex = false;
+        if (DigitValue(text[1], false) >= 0) {
+            digits = text + 1;
+        } else if ((text[1] == 'x' || text[1] == 'X') && DigitValue(text[2], true) >= 0) {
+            digits = text + 2;
+            bHex = true;
+        }
+        if (digits) {
+            uint32_t value = 0;
+            const unsigned char* p = digits;
+            for (int d; (d = DigitValue(*p, bHex)) >= 0; ++p) {
+                if (value < CODE_POINT_OVER) {
+                    value = value * (bHex ? 16 : 10) + uint32_t(d);
+                    if (value > CODE_POINT_LIMIT)
+                        value = CODE_POINT_OVER;
+                }
+            }
+            bool bDecoded = true;
+            if (value == 160) {
+                PutChar(MARK_LEAD);
+                PutChar(MARK_HARDSPACE);
+            } else if (value >= 1 && value <= 127) {
+                PutChar(static_cast<unsigned char>(value));
+            } else if (value >= 161 && value <= CODE_POINT_LIMIT) {
+                unsigned char bytes[CHARSET_MAX_BYTES];
+                const size_t n = m_encoder.Encode(value, bytes);
+                for (size_t i = 0; i < n; ++i)
+                    PutChar(bytes[i]);
+                bDecoded = n > 0;
+            } else {
+                bDecoded = false;
+            }
+            if (bDecoded) {
+                if (*p == ';')
+                    ++p;
+                return p;
+            }
+        }
+    }
+
+    // No reference: the '&' is text, and so is what follows it.
+    PutChar('&');
+    return text;
+}
+
+const unsigned char* ReadTagName(const unsigned char* source, char* name, int size)
+{
+    int copied = 0;
+    while (*source && copied < size - 1 && *source != '>' &&
+           static_cast<signed char>(*source) > 0x20) {
+        name[copied++] = static_cast<char>(*source++);
+    }
+    if (size > 0) {
+        name[copied] = '\0';
+        StrLwr(name);
+    }
+    return source;
+}
+
+void CConversionJob::ConvertOpenFiles()
+{
+    for (;;) {
+        const uint64_t n = ReadChunk(m_strChunk, CHUNK_ROOM);
+        // 0: the input cannot be read by lines at all.
+        if (n > 1 || (n == 1 && !m_input.IsEOF())) {
+            ScanChunk(reinterpret_cast<const unsigned char*>(m_strChunk.c_str()));
+            continue;
+        }
+        break;
+    }
+    EnsureLineStart();
+}

@@ -1,0 +1,248 @@
+// The line writer: filters bytes by the mode flags (PutChar, inline in the
+// header), collects one output line in a growing buffer, indents list lines,
+// centres lines, converts the buffer's markers and writes each line through
+// the output file. The two bytes ahead of the line start remember the last
+// two bytes written, so that a line start or a blank line can be recognised
+// after the text has left the buffer.
+
+#include "convert/ConversionJob.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Longest piece of a run of one byte (centring pad, long rule) written at once.
+constexpr uint64_t RUN_PIECE = 65536;
+// Rules up to this length are buffered like any other text.
+constexpr int64_t RULE_BUFFERED_MAX = 65536;
+
+}  // namespace
+
+size_t ConvertMarkers(const unsigned char* source, size_t length, unsigned char* dest,
+                      bool& bLastDoubleByte)
+{
+    if (length == 0) {
+        dest[0] = '\0';
+        return 0;
+    }
+    bool prev = bLastDoubleByte;
+    size_t i = 0;
+    size_t o = 0;
+    while (i < length) {
+        const unsigned char b = source[i];
+        if (b < 0x80) {
+            dest[o++] = b;
+            ++i;
+            prev = false;
+            // Plain single-byte text needs no decision at all.
+            while (i < length && source[i] < 0x80)
+                dest[o++] = source[i++];
+            continue;
+        }
+        if (b == MARK_LEAD) {
+            const unsigned char kind = i + 1 < length ? source[i + 1] : 0;
+            if (kind == MARK_HARDSPACE && i + 1 < length) {
+                dest[o++] = ' ';
+                i += 2;
+            } else if (kind == MARK_SOFTBREAK && i + 1 < length) {
+                i += 2;
+                const unsigned char next = i < length ? source[i] : 0;
+                if (!IsSoftBreakJoiner(prev, next) && !(o > 0 && dest[o - 1] == ' '))
+                    dest[o++] = ' ';
+            } else {
+                dest[o++] = MARK_LEAD;
+                ++i;
+            }
+            prev = false;
+        } else if (IsLeadByte(b)) {
+            dest[o++] = b;
+            if (i + 1 < length) {
+                const unsigned char trail = source[i + 1];
+                dest[o++] = trail;
+                i += 2;
+            } else {
+                ++i;
+            }
+            prev = true;
+        } else {
+            dest[o++] = b;
+            ++i;
+            prev = false;
+        }
+    }
+    dest[o] = '\0';
+    bLastDoubleByte = prev;
+    return o;
+}
+
+void CConversionJob::PutString(const char* text)
+{
+    for (; *text; ++text)
+        PutChar(static_cast<unsigned char>(*text));
+}
+
+bool CConversionJob::PassesFilters() const
+{
+    if (m_nMode & MODE_SCRIPT)
+        return m_bScriptString && (m_nMode & MODE_QUOTE);
+    if (m_nMode & MODE_COMMENT)
+        return m_bComment;
+    return true;
+}
+
+void CConversionJob::PutRule(unsigned char c, int64_t count)
+{
+    if (count <= RULE_BUFFERED_MAX || !PassesFilters()) {
+        // A dropped byte changes nothing, so when the first is dropped every
+        // other one is too.
+        if (PassesFilters()) {
+            for (int64_t i = 0; i < count; ++i)
+                PutChar(c);
+        }
+        PutChar('\n');
+        return;
+    }
+    // A long rule: the first byte goes the ordinary way (indentation, the
+    // end of MODE_NOSPACE); the rest ends the line, which is written as the
+    // buffered part, then the run in pieces, then the line end.
+    PutChar(c);
+    const uint64_t rest = uint64_t(count - 1);
+    if (m_nMode & MODE_CENTER) {
+        const int64_t length = int64_t(m_pCursor - m_pLineStart) + int64_t(rest);
+        const int64_t d = int64_t(m_nPageWidth) - length;
+        if (d >= 2)
+            WriteRun(' ', uint64_t(d / 2));
+    }
+    WriteLine(m_pLineStart, size_t(m_pCursor - m_pLineStart));
+    WriteRun(c, rest);
+    PutChar('\n');
+}
+
+void CConversionJob::StartLine()
+{
+    for (int n = m_lists.GetIndent(); n > 0; --n) {
+        if (m_pCursor + 1 >= m_pLineLimit)
+            GrowLine();
+        *m_pCursor++ = MARK_LEAD;
+        *m_pCursor++ = MARK_HARDSPACE;
+    }
+}
+
+void CConversionJob::GrowLine()
+{
+    const size_t used = size_t(m_pCursor - m_pLineStart);
+    const size_t room = size_t(m_pLineLimit - m_pLineStart);
+    const size_t newRoom = std::max(room * 2, used + 2);
+    const size_t newSize = LINE_HISTORY + newRoom + LINE_SLACK;
+    unsigned char* buffer = new (std::nothrow) unsigned char[newSize];
+    if (!buffer) {
+        // No memory for a longer line: write what there is as a piece of
+        // the line, without a line end, and go on in the same buffer.
+        FlushLine();
+        return;
+    }
+    std::memcpy(buffer, m_pLineBuffer, LINE_HISTORY + used);
+    delete[] m_pLineBuffer;
+    m_pLineBuffer = buffer;
+    m_nLineBufferSize = newSize;
+    m_pLineStart = buffer + LINE_HISTORY;
+    m_pCursor = m_pLineStart + used;
+    m_pLineLimit = buffer + newSize - LINE_SLACK;
+}
+
+void CConversionJob::FlushLine()
+{
+    const size_t length = size_t(m_pCursor - m_pLineStart);
+    if (length == 0) {
+        m_pCursor = m_pLineStart;
+        return;
+    }
+    if (m_nMode & MODE_CENTER) {
+        // The length as buffered: markers and indentation count two bytes.
+        const int64_t d = int64_t(m_nPageWidth) - int64_t(length);
+        if (d >= 2)
+            WriteRun(' ', uint64_t(d / 2));
+    }
+    WriteLine(m_pLineStart, length);
+}
+
+void CConversionJob::WriteLine(unsigned char* piece, size_t length)
+{
+    if (length > 0) {
+        const size_t n = ConvertMarkers(piece, length, piece, m_bLastDoubleByte);
+        if (n > 0) {
+            m_output.WriteText(reinterpret_cast<const char*>(piece));
+            if (n >= 2) {
+                m_pLineStart[-2] = piece[n - 2];
+                m_pLineStart[-1] = piece[n - 1];
+            } else {
+                m_pLineStart[-2] = m_pLineStart[-1];
+                m_pLineStart[-1] = piece[0];
+            }
+        }
+    }
+    m_pCursor = m_pLineStart;
+}
+
+void CConversionJob::WritePlain(const unsigned char* text, size_t length)
+{
+    if (length == 0)
+        return;
+    m_output.WriteText(reinterpret_cast<const char*>(text));
+    if (length >= 2) {
+        m_pLineStart[-2] = text[length - 2];
+        m_pLineStart[-1] = text[length - 1];
+    } else {
+        m_pLineStart[-2] = m_pLineStart[-1];
+        m_pLineStart[-1] = text[0];
+    }
+}
+
+void CConversionJob::WriteRun(unsigned char c, uint64_t count)
+{
+    if (count == 0)
+        return;
+    std::string run(size_t(std::min(count, RUN_PIECE)), static_cast<char>(c));
+    const unsigned char* text = reinterpret_cast<const unsigned char*>(run.c_str());
+    while (count >= RUN_PIECE) {
+        WritePlain(text, size_t(RUN_PIECE));
+        count -= RUN_PIECE;
+    }
+    if (count > 0) {
+        run.resize(size_t(count));
+        WritePlain(reinterpret_cast<const unsigned char*>(run.c_str()), size_t(count));
+    }
+    // The run was converted like any piece: its last character is single-byte.
+    m_bLastDoubleByte = false;
+}
+
+void CConversionJob::EndLine()
+{
+    FlushLine();
+    NewLine();
+}
+
+void CConversionJob::NewLine()
+{
+    m_output.WriteText("\n");
+    m_pLineStart[-2] = m_pLineStart[-1];
+    m_pLineStart[-1] = '\n';
+}
+
+void CConversionJob::EnsureBlankLine()
+{
+    if (m_pCursor[-1] == '\n' && m_pCursor[-2] == '\n')
+        return;
+    PutChar('\n');
+    if (m_pCursor[-1] == '\n' && m_pCursor[-2] == '\n')
+        return;
+    PutChar('\n');
+}
+
+void CConversionJob::EnsureLineStart()
+{
+    if (m_pCursor[-1] != '\n')
+        PutChar('\n');
+}

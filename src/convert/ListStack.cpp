@@ -1,0 +1,83 @@
+// CListStack: open lists, their item counts, indentation and item markers.
+
+#include "convert/ListStack.h"
+
+#include <cstdio>
+
+namespace {
+
+// The bullet of every list but a numbered one: the katakana middle dot.
+const char LIST_BULLET[] = "\x81\x45";
+
+// Columns of indentation per counting level, and how far a marker hangs left.
+constexpr int LIST_INDENT = 5;
+constexpr int LIST_MARKER_HANG = 2;
+
+bool Counts(const ListLevel& level)
+{
+    return level.m_nType != LIST_DL || (level.m_nFlags & LEVEL_DEFINITION);
+}
+
+}  // namespace
+
+int CListStack::Push(int type)
+{
+    m_levels.push_back(ListLevel{type, 0, 0});
+    if (Counts(m_levels.back()))
+        ++m_nCounted;
+    return GetDepth();
+}
+
+int CListStack::Pop()
+{
+    if (m_levels.empty())
+        return 0;
+    if (Counts(m_levels.back()))
+        --m_nCounted;
+    m_levels.pop_back();
+    return GetDepth();
+}
+
+void CListStack::GetMarker(std::string& marker)
+{
+    if (m_levels.empty()) {
+        marker = LIST_BULLET;
+        return;
+    }
+    ListLevel& level = m_levels.back();
+    ++level.m_nCount;
+    if (level.m_nType == LIST_OL) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%d.", level.m_nCount);
+        marker = number;
+    } else {
+        marker = LIST_BULLET;
+    }
+}
+
+int CListStack::GetIndent() const
+{
+    if (m_levels.empty())
+        return 0;
+    return m_nCounted * LIST_INDENT - (m_bMarker ? LIST_MARKER_HANG : 0);
+}
+
+void CListStack::SetDefinition(bool on)
+{
+    if (m_levels.empty() || m_levels.back().m_nType != LIST_DL)
+        return;
+    ListLevel& level = m_levels.back();
+    const bool before = Counts(level);
+    if (on)
+        level.m_nFlags |= LEVEL_DEFINITION;
+    else
+        level.m_nFlags &= ~LEVEL_DEFINITION;
+    m_nCounted += int(Counts(level)) - int(before);
+}
+
+void CListStack::Clear()
+{
+    m_levels.clear();
+    m_nCounted = 0;
+    m_bMarker = false;
+}
