@@ -18,3 +18,10 @@ int RunningBatches();
 
 // Blocks until every batch started so far has finished.
 void WaitForAllBatches();
+
+// The files skipped or failed in all batches finished so far.
+int FailedFileCount();
+
+// Test seam: while set, StartConversion behaves as if no thread could be
+// started.
+void SetThreadStartFailsForTest(bool bFails);

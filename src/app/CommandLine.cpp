@@ -1,0 +1,179 @@
+#include "app/CommandLine.h"
+
+#include <dirent.h>
+#include <fnmatch.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/MbPath.h"
+
+namespace {
+
+// An unsigned decimal number that fits in 32 bits: digits only.
+bool ParseUnsigned(const std::string& text, unsigned& value)
+{
+    if (text.empty() || text.size() > 10)
+        return false;
+    unsigned long long n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        n = n * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (n > UINT_MAX)
+        return false;
+    value = static_cast<unsigned>(n);
+    return true;
+}
+
+}  // namespace
+
+bool ParseCommandLine(int argc, char** argv, CCommandLine& result, std::string& error)
+{
+    bool bOptionsEnded = false;
+    bool bDash = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (bOptionsEnded || arg.size() < 2 || arg[0] != '-') {
+            if (!bOptionsEnded && arg == "-")
+                bDash = true;
+            else
+                result.m_files.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            bOptionsEnded = true;
+            continue;
+        }
+        // "--name=value" or "--name value" for the two options with a value.
+        std::string name = arg;
+        std::string value;
+        bool bHasValue = false;
+        size_t eq = arg.find('=');
+        if (arg.compare(0, 2, "--") == 0 && eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            bHasValue = true;
+        }
+        if (name == "--page-width" || name == "--output-dir") {
+            if (!bHasValue) {
+                if (i + 1 >= argc) {
+                    error = "option " + name + " needs a value";
+                    return false;
+                }
+                value = argv[++i];
+            }
+            if (name == "--page-width") {
+                unsigned width = 0;
+                if (!ParseUnsigned(value, width)) {
+                    error = "page width \"" + value + "\" is not an unsigned decimal number";
+                    return false;
+                }
+                result.m_overrides.m_nPageWidth = width;
+            } else {
+                if (value.empty()) {
+                    error = "option --output-dir needs a folder";
+                    return false;
+                }
+                result.m_overrides.m_strSaveFolder = value;
+                result.m_overrides.m_bSameFolder = false;
+            }
+            continue;
+        }
+        if (bHasValue) {
+            error = "option " + name + " takes no value";
+            return false;
+        }
+        if (name == "--comments")
+            result.m_overrides.m_bComment = true;
+        else if (name == "--no-comments")
+            result.m_overrides.m_bComment = false;
+        else if (name == "--script-strings")
+            result.m_overrides.m_bScriptString = true;
+        else if (name == "--no-script-strings")
+            result.m_overrides.m_bScriptString = false;
+        else if (name == "--same-folder")
+            result.m_overrides.m_bSameFolder = true;
+        else if (name == "--rename")
+            result.m_overrides.m_bRenameSave = true;
+        else if (name == "--no-rename")
+            result.m_overrides.m_bRenameSave = false;
+        else if (name == "--console")
+            result.m_bConsole = true;
+        else if (name == "--help")
+            result.m_bHelp = true;
+        else if (name == "--version")
+            result.m_bVersion = true;
+        else {
+            error = "unknown option " + name;
+            return false;
+        }
+    }
+    if (bDash) {
+        if (!result.m_files.empty()) {
+            error = "\"-\" cannot be combined with file names";
+            return false;
+        }
+        result.m_bFilter = true;
+    }
+    return true;
+}
+
+std::string UsageLine(const std::string& program)
+{
+    return "usage: " + program + " [options] [--] FILE...  |  " + program +
+           " [options] -  (" + program + " --help for the options)";
+}
+
+std::string HelpText(const std::string& program)
+{
+    return "usage: " + program + " [options] [--] FILE...\n"
+           "       " + program + " [options] -     (standard input to standard output)\n"
+           "Converts HTML files into text files with CR LF line ends.\n"
+           "\n"
+           "  --page-width N          page width in columns for rules and centring\n"
+           "  --comments              write the text of comments\n"
+           "  --no-comments           drop comments\n"
+           "  --script-strings        write the quoted strings inside SCRIPT\n"
+           "  --no-script-strings     drop everything inside SCRIPT\n"
+           "  --output-dir DIR        write the outputs into DIR\n"
+           "  --same-folder           write each output next to its input\n"
+           "  --rename                number an output whose name is taken\n"
+           "  --no-rename             ask before replacing a taken output name\n"
+           "  --console               convert on the terminal, without the window\n"
+           "  --help                  show this text\n"
+           "  --version               show the version\n"
+           "  --                      end of the options\n"
+           "\n"
+           "The options override the stored ones for this run only.\n";
+}
+
+std::string ExpandLongName(const std::string& path)
+{
+    size_t slash = MbFindLast(path, '/');
+    size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    std::string pattern = path.substr(nameStart);
+    if (pattern.find_first_of("*?[") == std::string::npos)
+        return path;
+
+    // Only the last part is a pattern; the folder part is taken as it is.
+    // A backslash is an ordinary character, and a leading dot must be given.
+    std::string folder = path.substr(0, nameStart);
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return path;
+    std::string first;
+    bool bFound = false;
+    while (dirent* entry = readdir(dir)) {
+        if (fnmatch(pattern.c_str(), entry->d_name, FNM_PERIOD | FNM_NOESCAPE) != 0)
+            continue;
+        if (!bFound || std::strcoll(entry->d_name, first.c_str()) < 0)
+            first = entry->d_name;
+        bFound = true;
+    }
+    closedir(dir);
+    return bFound ? folder + first : path;
+}

@@ -1,0 +1,175 @@
+#include "ui/Settings.h"
+
+#include <QByteArray>
+#include <QSettings>
+#include <QStringList>
+#include <QString>
+#include <QVariant>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "ui/StringTable.h"
+
+namespace {
+
+std::mutex g_nameLock;
+std::string g_strProgramName = "pelto";
+
+const char* const SETTINGS_GROUP = "Settings";
+
+// The settings file, or nothing when it holds no usable INI text: then every
+// value takes its default.
+bool OpenForReading(QSettings& settings)
+{
+    return settings.status() == QSettings::NoError;
+}
+
+QString SettingsPathText()
+{
+    return QString::fromLocal8Bit(SettingsFilePath());
+}
+
+// An integer value: the default when it is absent or not a number.
+int ReadInt(QSettings& settings, const char* name, int fallback)
+{
+    QVariant value = settings.value(name);
+    if (!value.isValid())
+        return fallback;
+    bool bOk = false;
+    int n = value.toString().trimmed().toInt(&bOk);
+    return bOk ? n : fallback;
+}
+
+// A text value as bytes. Texts that are not UTF-8 (paths in another
+// encoding) are stored as byte arrays and come back unchanged.
+std::string ReadText(QSettings& settings, const char* name)
+{
+    QVariant value = settings.value(name);
+    if (!value.isValid())
+        return std::string();
+    if (value.typeId() == QMetaType::QByteArray)
+        return value.toByteArray().toStdString();
+    // An unquoted text with commas in the file ("100,200") reads as a list.
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(',').toUtf8().toStdString();
+    return value.toString().toUtf8().toStdString();
+}
+
+QVariant TextValue(const std::string& text)
+{
+    QByteArray bytes = QByteArray::fromStdString(text);
+    QString decoded = QString::fromUtf8(bytes);
+    if (decoded.toUtf8() == bytes)
+        return decoded;
+    return bytes;
+}
+
+bool Finish(QSettings& settings)
+{
+    settings.endGroup();
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+}  // namespace
+
+void SetSettingsProgramName(const std::string& argv0)
+{
+    std::string name = argv0;
+    size_t slash = name.rfind('/');
+    if (slash != std::string::npos)
+        name.erase(0, slash + 1);
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    if (name.empty())
+        name = "pelto";
+    std::lock_guard<std::mutex> hold(g_nameLock);
+    g_strProgramName = name;
+}
+
+std::string SettingsFilePath()
+{
+    std::string folder;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && *config) {
+        folder = config;
+    } else {
+        const char* home = std::getenv("HOME");
+        folder = std::string(home ? home : "") + "/.config";
+    }
+    std::lock_guard<std::mutex> hold(g_nameLock);
+    return folder + "/" + LoadResString(IDS_REGISTRY_KEY) + "/" + g_strProgramName + ".conf";
+}
+
+COptions LoadOptions()
+{
+    COptions options;
+    QSettings settings(SettingsPathText(), QSettings::IniFormat);
+    if (!OpenForReading(settings))
+        return options;
+    settings.beginGroup(SETTINGS_GROUP);
+    QVariant width = settings.value("PageWidth");
+    if (width.isValid()) {
+        bool bOk = false;
+        unsigned n = width.toString().trimmed().toUInt(&bOk);
+        if (bOk)
+            options.m_nPageWidth = n;
+    }
+    options.m_bScriptString = ReadInt(settings, "ScriptString", 1) != 0;
+    options.m_bComment = ReadInt(settings, "Comment", 0) != 0;
+    options.m_bSameFolder = ReadInt(settings, "SameFolder", 1) != 0;
+    options.m_strSaveFolder = ReadText(settings, "SaveFolder");
+    options.m_bRenameSave = ReadInt(settings, "RenameSave", 0) != 0;
+    settings.endGroup();
+    return options;
+}
+
+bool SaveOptions(const COptions& options)
+{
+    QSettings settings(SettingsPathText(), QSettings::IniFormat);
+    settings.beginGroup(SETTINGS_GROUP);
+    settings.setValue("PageWidth", options.m_nPageWidth);
+    settings.setValue("ScriptString", options.m_bScriptString ? 1 : 0);
+    settings.setValue("Comment", options.m_bComment ? 1 : 0);
+    settings.setValue("SameFolder", options.m_bSameFolder ? 1 : 0);
+    settings.setValue("SaveFolder", TextValue(options.m_strSaveFolder));
+    settings.setValue("RenameSave", options.m_bRenameSave ? 1 : 0);
+    return Finish(settings);
+}
+
+std::string LoadWindowPosText()
+{
+    QSettings settings(SettingsPathText(), QSettings::IniFormat);
+    if (!OpenForReading(settings))
+        return std::string();
+    settings.beginGroup(SETTINGS_GROUP);
+    std::string text = ReadText(settings, "WindowPos");
+    settings.endGroup();
+    return text;
+}
+
+bool SaveWindowPos(int left, int top)
+{
+    QSettings settings(SettingsPathText(), QSettings::IniFormat);
+    settings.beginGroup(SETTINGS_GROUP);
+    settings.setValue("WindowPos", QString::asprintf("%d,%d", left, top));
+    return Finish(settings);
+}
+
+void COptionOverrides::Apply(COptions& options) const
+{
+    if (m_nPageWidth)
+        options.m_nPageWidth = *m_nPageWidth;
+    if (m_bScriptString)
+        options.m_bScriptString = *m_bScriptString;
+    if (m_bComment)
+        options.m_bComment = *m_bComment;
+    if (m_bSameFolder)
+        options.m_bSameFolder = *m_bSameFolder;
+    if (m_strSaveFolder)
+        options.m_strSaveFolder = *m_strSaveFolder;
+    if (m_bRenameSave)
+        options.m_bRenameSave = *m_bRenameSave;
+}
