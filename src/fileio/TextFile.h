@@ -69,7 +69,18 @@ public:
     // closes it: for an output that could not be written in full.
     void Discard();
 
+    // Test-only: makes every platform write of every CTextFile in this process
+    // fail with ENOSPC once nFailAfterBytes more bytes have been written (a
+    // write that crosses the limit is cut short there). UINT64_MAX turns it
+    // off. For tests that need a full disk; the program never calls it.
+    static void SetWriteFailureForTesting(uint64_t nFailAfterBytes);
+
 private:
+    bool Load();                                   // fills the memory copy from m_hFile
+    bool WriteAll(const char* data, size_t size);  // one platform write, looped; sets m_bWriteFailed
+    bool WritePending();                           // writes and empties m_strPending
+    int OpenOnce(const char* path, int nAccess, int nLock, uint32_t flags);
+
     // members as the data model gives them; see TextFile.cpp
     int m_bText;
     int m_bLoaded;
@@ -82,4 +93,9 @@ private:
     bool m_bMapped;                // m_pData is a mapping, not an allocation
     bool m_bWriteFailed;           // a write since Open failed
     std::string m_strPending;      // text collected by WriteText, written at Flush or Close
+    bool m_bWritable;              // opened with write access
+    bool m_bAttached;              // the descriptor was adopted by Attach, not opened by path
+    bool m_bRegular;               // the descriptor is a regular file
+    void* m_pMapBase;              // start of the mapping (m_pData may lie behind it); null if none
+    size_t m_nMapLength;           // length of the mapping
 };

@@ -1,0 +1,663 @@
+// CTextFile on POSIX: descriptors, advisory locks for the share modes, a
+// read-only mapping (or an allocation) as the memory copy of a loaded file,
+// and a write buffer for WriteText.
+
+#include "fileio/TextFile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+
+namespace {
+
+// WriteText writes its collected text once this much has come together.
+constexpr size_t PENDING_LIMIT = 64 * 1024;
+
+// Largest count handed to one read or write call.
+constexpr size_t IO_CHUNK = size_t(1) << 30;
+
+// Bytes that may still be written before writes fail (test seam); UINT64_MAX
+// means no limit.
+std::atomic<uint64_t> g_nWriteBudget{UINT64_MAX};
+
+// write() with the test seam in front of it: cuts the write at the budget and
+// fails with ENOSPC once the budget is used up.
+ssize_t PlatformWrite(int fd, const void* data, size_t size) {
+    uint64_t budget = g_nWriteBudget.load(std::memory_order_relaxed);
+    while (budget != UINT64_MAX) {
+        if (budget == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        size_t granted = size < budget ? size : static_cast<size_t>(budget);
+        if (g_nWriteBudget.compare_exchange_weak(budget, budget - granted, std::memory_order_relaxed)) {
+            size = granted;
+            break;
+        }
+    }
+    return ::write(fd, data, size);
+}
+
+char* CopyString(const char* text) {
+    size_t length = std::strlen(text);
+    char* copy = static_cast<char*>(std::malloc(length + 1));
+    if (copy)
+        std::memcpy(copy, text, length + 1);
+    return copy;
+}
+
+// Length of the character at text (at most remaining bytes) in the current
+// locale; an invalid or incomplete sequence counts as one byte.
+size_t CharLength(const char* text, size_t remaining, std::mbstate_t& state) {
+    size_t n = std::mbrlen(text, remaining, &state);
+    if (n == 0 || n == static_cast<size_t>(-1) || n == static_cast<size_t>(-2)) {
+        state = std::mbstate_t{};
+        return 1;
+    }
+    return n;
+}
+
+// The last single-byte character c in text, found by stepping over whole
+// characters so that a trailing byte equal to c is never taken for it.
+const char* FindLastChar(const char* text, char c) {
+    const char* found = nullptr;
+    size_t remaining = std::strlen(text);
+    std::mbstate_t state{};
+    while (remaining > 0) {
+        size_t n = CharLength(text, remaining, state);
+        if (n == 1 && *text == c)
+            found = text;
+        text += n;
+        remaining -= n;
+    }
+    return found;
+}
+
+// Copies source into dest character by character, as far as whole characters
+// fit into size - 1 bytes, and terminates dest.
+void CopyWholeChars(char* dest, int size, const char* source) {
+    size_t room = static_cast<size_t>(size) - 1;
+    size_t used = 0;
+    size_t remaining = std::strlen(source);
+    std::mbstate_t state{};
+    while (remaining > 0) {
+        size_t n = CharLength(source, remaining, state);
+        if (used + n > room)
+            break;
+        std::memcpy(dest + used, source, n);
+        used += n;
+        source += n;
+        remaining -= n;
+    }
+    dest[used] = '\0';
+}
+
+// True when one of the eight bytes of word is 0x00, LF or CR; lowest gets the
+// index of the first such byte (in memory order).
+inline bool FindLineEndInWord(uint64_t word, unsigned& lowest) {
+    constexpr uint64_t ONES = 0x0101010101010101ull;
+    constexpr uint64_t HIGHS = 0x8080808080808080ull;
+    auto zeroBytes = [](uint64_t v) { return (v - ONES) & ~v & HIGHS; };
+    uint64_t hits = zeroBytes(word) | zeroBytes(word ^ (ONES * 0x0A)) | zeroBytes(word ^ (ONES * 0x0D));
+    if (hits == 0)
+        return false;
+    // The lowest flagged byte is always a true hit (false flags appear only
+    // above a true one), so on a little-endian machine it is the first.
+    if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
+        lowest = static_cast<unsigned>(__builtin_ctzll(hits)) / 8;
+    } else {
+        lowest = 0;
+        unsigned char bytes[8];
+        std::memcpy(bytes, &word, 8);
+        while (bytes[lowest] != 0 && bytes[lowest] != 0x0A && bytes[lowest] != 0x0D)
+            ++lowest;
+    }
+    return true;
+}
+
+// Offset of the first 0x00, LF or CR in data[0, size), or size if none.
+uint64_t FindLineEnd(const unsigned char* data, uint64_t size) {
+    uint64_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        unsigned lowest;
+        if (FindLineEndInWord(word, lowest))
+            return i + lowest;
+    }
+    for (; i < size; ++i) {
+        unsigned char c = data[i];
+        if (c == 0 || c == 0x0A || c == 0x0D)
+            return i;
+    }
+    return size;
+}
+
+}  // namespace
+
+void CTextFile::SetWriteFailureForTesting(uint64_t nFailAfterBytes) {
+    g_nWriteBudget.store(nFailAfterBytes, std::memory_order_relaxed);
+}
+
+CTextFile::CTextFile()
+    : m_bText(0),
+      m_bLoaded(0),
+      m_pData(nullptr),
+      m_nPos(0),
+      m_nSize(0),
+      m_pszPath(nullptr),
+      m_hFile(-1),
+      m_bMapped(false),
+      m_bWriteFailed(false),
+      m_bWritable(false),
+      m_bAttached(false),
+      m_bRegular(false),
+      m_pMapBase(nullptr),
+      m_nMapLength(0) {}
+
+CTextFile::~CTextFile() {
+    CTextFile::Close();
+}
+
+int CTextFile::OpenOnce(const char* path, int nAccess, int nLock, uint32_t flags) {
+    int oflags = nAccess | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    if (flags & TF_CREATE) {
+        oflags |= O_CREAT;
+        if (flags & TF_CREATE_NEW)
+            oflags |= O_EXCL;
+    }
+    int fd;
+    do {
+        fd = ::open(path, oflags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    // O_NONBLOCK only keeps the open of a named pipe from waiting for the
+    // other end; reads and writes block as usual.
+    int fl = ::fcntl(fd, F_GETFL);
+    if (fl >= 0)
+        ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    // Someone holding the file in a way our share mode excludes makes the
+    // open fail. A file system without flock support leaves the file unlocked.
+    if (::flock(fd, nLock | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(fd);
+        return -1;
+    }
+    // Emptied only now that the lock is ours, so that a file held by someone
+    // else is never cut.
+    if ((flags & TF_CREATE) && !(flags & TF_KEEP_EXISTING) && S_ISREG(st.st_mode) && st.st_size > 0) {
+        if (::ftruncate(fd, 0) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
+    m_bRegular = S_ISREG(st.st_mode);
+    return fd;
+}
+
+int CTextFile::Open(const char* path, uint32_t flags) {
+    Close();
+    m_bWriteFailed = false;
+    if (!path)
+        return 0;
+
+    int nAccess;
+    if (flags & TF_READWRITE)
+        nAccess = O_RDWR;
+    else if (flags & TF_WRITE)
+        nAccess = O_WRONLY;
+    else
+        nAccess = O_RDONLY;
+
+    int nLock;
+    if (flags & TF_SHARE_EXCLUSIVE)
+        nLock = LOCK_EX;
+    else if (flags & (TF_SHARE_READWRITE | TF_SHARE_READ))
+        nLock = LOCK_SH;
+    else
+        return 0;
+
+    std::string retried;
+    const char* opened = path;
+    int fd = OpenOnce(path, nAccess, nLock, flags);
+    if (fd < 0) {
+        if (flags & TF_CREATE)
+            return 0;
+        // A relative name that does not open here is looked for once more in
+        // the parent folder.
+        retried = "../";
+        retried += path;
+        fd = OpenOnce(retried.c_str(), nAccess, nLock, flags);
+        if (fd < 0)
+            return 0;
+        opened = retried.c_str();
+    }
+    m_hFile = fd;
+    m_pszPath = CopyString(opened);
+    if (!m_pszPath) {
+        Close();
+        return 0;
+    }
+    m_bWritable = nAccess != O_RDONLY;
+    m_bText = (flags & TF_TEXT) ? 1 : 0;
+    if ((flags & (TF_TEXT | TF_LOAD)) && !m_bWritable) {
+        if (!Load()) {
+            Close();
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int CTextFile::Attach(int fd, uint32_t flags, const char* name) {
+    Close();
+    m_bWriteFailed = false;
+    if (fd < 0)
+        return 0;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
+        return 0;
+    m_hFile = fd;
+    m_bAttached = true;
+    m_bRegular = S_ISREG(st.st_mode);
+    m_pszPath = CopyString(name ? name : "");
+    if (!m_pszPath) {
+        Close();
+        return 0;
+    }
+    m_bWritable = (flags & (TF_READWRITE | TF_WRITE)) != 0;
+    m_bText = (flags & TF_TEXT) ? 1 : 0;
+    if ((flags & (TF_TEXT | TF_LOAD)) && !m_bWritable) {
+        if (!Load()) {
+            Close();
+            return 0;
+        }
+    }
+    return 1;
+}
+
+// Makes the memory copy: a read-only mapping of a regular file from the
+// current position to its end (or an allocation read in full when it cannot
+// be mapped); anything else is read to its end.
+bool CTextFile::Load() {
+    m_bLoaded = 1;
+    m_nPos = 0;
+    if (m_bRegular) {
+        struct stat st;
+        if (::fstat(m_hFile, &st) != 0)
+            return false;
+        off_t start = ::lseek(m_hFile, 0, SEEK_CUR);
+        if (start < 0)
+            start = 0;
+        if (st.st_size <= start)
+            return true;  // empty: loaded without a copy
+        uint64_t total = static_cast<uint64_t>(st.st_size);
+        m_nSize = total - static_cast<uint64_t>(start);
+        if (total <= SIZE_MAX) {
+            void* map = ::mmap(nullptr, static_cast<size_t>(total), PROT_READ, MAP_PRIVATE, m_hFile, 0);
+            if (map != MAP_FAILED) {
+                ::madvise(map, static_cast<size_t>(total), MADV_SEQUENTIAL);
+                m_pMapBase = map;
+                m_nMapLength = static_cast<size_t>(total);
+                m_bMapped = true;
+                m_pData = static_cast<const unsigned char*>(map) + start;
+                return true;
+            }
+        }
+        if (m_nSize > SIZE_MAX)
+            return false;
+        unsigned char* buffer = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(m_nSize)));
+        if (!buffer)
+            return false;
+        m_pData = buffer;
+        uint64_t got = 0;
+        while (got < m_nSize) {
+            size_t want = static_cast<size_t>(m_nSize - got < IO_CHUNK ? m_nSize - got : IO_CHUNK);
+            ssize_t n = ::read(m_hFile, buffer + got, want);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;  // a read error, or the file became shorter
+            got += static_cast<uint64_t>(n);
+        }
+        return true;
+    }
+
+    // A pipe, a terminal or a device: read until its end.
+    size_t capacity = 0;
+    size_t size = 0;
+    unsigned char* buffer = nullptr;
+    for (;;) {
+        if (size == capacity) {
+            size_t grown = capacity ? capacity * 2 : 64 * 1024;
+            if (grown < capacity) {
+                std::free(buffer);
+                return false;
+            }
+            unsigned char* bigger = static_cast<unsigned char*>(std::realloc(buffer, grown));
+            if (!bigger) {
+                std::free(buffer);
+                return false;
+            }
+            buffer = bigger;
+            capacity = grown;
+        }
+        size_t want = capacity - size < IO_CHUNK ? capacity - size : IO_CHUNK;
+        ssize_t n = ::read(m_hFile, buffer + size, want);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            std::free(buffer);
+            return false;
+        }
+        if (n == 0)
+            break;
+        size += static_cast<size_t>(n);
+    }
+    if (size == 0) {
+        std::free(buffer);
+        return true;
+    }
+    m_pData = buffer;
+    m_nSize = size;
+    return true;
+}
+
+bool CTextFile::WriteAll(const char* data, size_t size) {
+    if (m_hFile < 0 || !m_bWritable) {
+        m_bWriteFailed = true;
+        return false;
+    }
+    while (size > 0) {
+        ssize_t n = PlatformWrite(m_hFile, data, size < IO_CHUNK ? size : IO_CHUNK);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_bWriteFailed = true;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool CTextFile::WritePending() {
+    if (m_strPending.empty())
+        return true;
+    bool ok = WriteAll(m_strPending.data(), m_strPending.size());
+    m_strPending.clear();
+    return ok;
+}
+
+void CTextFile::Close() {
+    if (m_hFile >= 0) {
+        WritePending();
+        if (::close(m_hFile) != 0 && m_bWritable && errno != EINTR)
+            m_bWriteFailed = true;
+        m_hFile = -1;
+    }
+    m_strPending.clear();
+    std::free(m_pszPath);
+    m_pszPath = nullptr;
+    if (m_bMapped)
+        ::munmap(m_pMapBase, m_nMapLength);
+    else
+        std::free(const_cast<unsigned char*>(m_pData));
+    m_pData = nullptr;
+    m_pMapBase = nullptr;
+    m_nMapLength = 0;
+    m_bMapped = false;
+    m_bText = 0;
+    m_bLoaded = 0;
+    m_nPos = 0;
+    m_nSize = 0;
+    m_bWritable = false;
+    m_bAttached = false;
+    m_bRegular = false;
+}
+
+void CTextFile::Discard() {
+    if (m_hFile >= 0 && m_bWritable) {
+        m_strPending.clear();
+        // An adopted descriptor has no file of its own under that name.
+        if (!m_bAttached && m_pszPath)
+            ::unlink(m_pszPath);
+    }
+    Close();
+}
+
+bool CTextFile::Flush() {
+    if (m_hFile >= 0)
+        WritePending();
+    return !m_bWriteFailed;
+}
+
+bool CTextFile::WriteFailed() const {
+    return m_bWriteFailed;
+}
+
+uint64_t CTextFile::GetPosition() {
+    if (m_hFile < 0)
+        return TF_INVALID;
+    if (m_bLoaded)
+        return m_nPos;
+    WritePending();
+    off_t pos = ::lseek(m_hFile, 0, SEEK_CUR);
+    return pos < 0 ? TF_INVALID : static_cast<uint64_t>(pos);
+}
+
+uint64_t CTextFile::GetLength() {
+    if (m_hFile < 0)
+        return TF_INVALID;
+    WritePending();
+    // A pipe has no size of its own; once read whole, its size is the copy's.
+    if (m_bLoaded && !m_bRegular)
+        return m_nSize;
+    struct stat st;
+    if (::fstat(m_hFile, &st) != 0)
+        return TF_INVALID;
+    return static_cast<uint64_t>(st.st_size);
+}
+
+int CTextFile::IsEOF() {
+    if (m_bLoaded)
+        return m_nPos >= m_nSize ? 1 : 0;
+    return GetPosition() >= GetLength() ? 1 : 0;
+}
+
+uint64_t CTextFile::Seek(int64_t offset, int origin) {
+    if (m_hFile < 0)
+        return 0;
+    if (origin < 0 || origin > 2)
+        return TF_INVALID;
+    if (m_bLoaded) {
+        uint64_t base = origin == 0 ? 0 : origin == 1 ? m_nPos : m_nSize;
+        uint64_t pos;
+        if (offset < 0) {
+            uint64_t back = static_cast<uint64_t>(-(offset + 1)) + 1;
+            pos = back > base ? 0 : base - back;  // before the start: the start
+        } else {
+            uint64_t ahead = static_cast<uint64_t>(offset);
+            pos = ahead > m_nSize - base ? m_nSize : base + ahead;
+        }
+        m_nPos = pos;
+        return pos;
+    }
+    WritePending();
+    static const int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    off_t pos = ::lseek(m_hFile, static_cast<off_t>(offset), whence[origin]);
+    return pos < 0 ? TF_INVALID : static_cast<uint64_t>(pos);
+}
+
+uint64_t CTextFile::Read(void* dest, uint64_t count) {
+    if (m_hFile < 0 || !dest)
+        return 0;
+    if (m_bLoaded) {
+        uint64_t left = m_nPos < m_nSize ? m_nSize - m_nPos : 0;
+        uint64_t n = count < left ? count : left;
+        if (n > 0)
+            std::memcpy(dest, m_pData + m_nPos, static_cast<size_t>(n));
+        m_nPos += n;
+        return n;
+    }
+    WritePending();
+    size_t want = count < IO_CHUNK ? static_cast<size_t>(count) : IO_CHUNK;
+    ssize_t n;
+    do {
+        n = ::read(m_hFile, dest, want);
+    } while (n < 0 && errno == EINTR);
+    return n < 0 ? 0 : static_cast<uint64_t>(n);
+}
+
+uint64_t CTextFile::Write(const void* source, uint64_t count) {
+    if (m_hFile < 0)
+        return 0;
+    if (!WritePending() || !m_bWritable) {
+        m_bWriteFailed = true;
+        return 0;
+    }
+    const char* data = static_cast<const char*>(source);
+    uint64_t done = 0;
+    while (done < count) {
+        uint64_t left = count - done;
+        ssize_t n = PlatformWrite(m_hFile, data + done, left < IO_CHUNK ? static_cast<size_t>(left) : IO_CHUNK);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_bWriteFailed = true;
+            break;
+        }
+        done += static_cast<uint64_t>(n);
+    }
+    return done;
+}
+
+uint64_t CTextFile::ReadLine(char* dest, uint64_t size) {
+    if (!m_bText) {
+        if (size > 0)
+            dest[0] = '\0';
+        return 0;
+    }
+    if (size < 2) {
+        if (size > 0)
+            dest[0] = '\0';
+        return 1;
+    }
+    uint64_t left = m_nPos < m_nSize ? m_nSize - m_nPos : 0;
+    if (left == 0) {
+        dest[0] = '\0';
+        return 1;
+    }
+    const unsigned char* start = m_pData + m_nPos;
+    uint64_t length = FindLineEnd(start, left);
+    if (length >= size - 1) {
+        // The line fills the buffer: it goes on at the next call.
+        std::memcpy(dest, start, static_cast<size_t>(size - 1));
+        dest[size - 1] = '\0';
+        m_nPos += size - 1;
+        return size;
+    }
+    std::memcpy(dest, start, static_cast<size_t>(length));
+    dest[length] = '\0';
+    m_nPos += length;
+    if (m_nPos < m_nSize) {
+        unsigned char end = m_pData[m_nPos++];
+        if (end == 0x0D && m_nPos < m_nSize && m_pData[m_nPos] == 0x0A)
+            ++m_nPos;
+    }
+    return length + 1;
+}
+
+uint64_t CTextFile::ReadWholeLine(std::string& dest) {
+    if (!m_bText)
+        return 0;
+    uint64_t left = m_nPos < m_nSize ? m_nSize - m_nPos : 0;
+    if (left == 0)
+        return 1;
+    const unsigned char* start = m_pData + m_nPos;
+    uint64_t length = FindLineEnd(start, left);
+    dest.append(reinterpret_cast<const char*>(start), static_cast<size_t>(length));
+    m_nPos += length;
+    if (m_nPos < m_nSize) {
+        unsigned char end = m_pData[m_nPos++];
+        if (end == 0x0D && m_nPos < m_nSize && m_pData[m_nPos] == 0x0A)
+            ++m_nPos;
+    }
+    return length + 1;
+}
+
+uint64_t CTextFile::WriteText(const char* text) {
+    if (!text || !*text)
+        return 0;
+    if (m_hFile < 0 || !m_bWritable) {
+        m_bWriteFailed = true;
+        return 0;
+    }
+    bool ok = true;
+    uint64_t written = 0;
+    const char* p = text;
+    size_t left = std::strlen(text);
+    while (left > 0) {
+        // Copy up to the next LF, in pieces that keep the collected text near
+        // its limit however long the text is.
+        size_t room = PENDING_LIMIT > m_strPending.size() ? PENDING_LIMIT - m_strPending.size() : 1;
+        size_t span = left < room ? left : room;
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', span));
+        size_t run = lf ? static_cast<size_t>(lf - p) : span;
+        m_strPending.append(p, run);
+        written += run;
+        p += run;
+        left -= run;
+        if (lf) {
+            m_strPending.append("\r\n", 2);
+            written += 2;
+            ++p;
+            --left;
+        }
+        if (m_strPending.size() >= PENDING_LIMIT && !WritePending())
+            ok = false;
+    }
+    return ok ? written : 0;
+}
+
+char* CTextFile::GetFilePath(char* dest, int size) {
+    if (!dest || size <= 0)
+        return dest;
+    CopyWholeChars(dest, size, m_pszPath ? m_pszPath : "");
+    return dest;
+}
+
+char* CTextFile::GetFileName(char* dest, int size) {
+    if (!dest || size <= 0)
+        return dest;
+    const char* name = m_pszPath ? m_pszPath : "";
+    const char* slash = FindLastChar(name, '/');
+    CopyWholeChars(dest, size, slash ? slash + 1 : name);
+    return dest;
+}
+
+char* CTextFile::GetFileTitle(char* dest, int size) {
+    GetFileName(dest, size);
+    if (!dest || size <= 0)
+        return dest;
+    char* dot = const_cast<char*>(FindLastChar(dest, '.'));
+    if (dot)
+        *dot = '\0';
+    return dest;
+}
