@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Times the whole command on the benchmark page:
+#   bench/command_bench.sh [BUILD_DIR]      (default: build)
+# Writes the page of EngineBench (about 64 MiB; PELTO_BENCH_MIB changes it) to
+# a scratch file, then times, best of three and in the same run,
+#   pelto - < FILE > /dev/null      and      cat FILE > /dev/null
+# and once `w3m -dump -T text/html FILE > /dev/null` where w3m is installed,
+# and measures the peak memory of pelto against the input's size + 32 MiB.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-build}
+case $build in /*) ;; *) build=$root/$build ;; esac
+pelto=$build/pelto
+generator=$build/EngineBench
+for f in "$pelto" "$generator"; do
+  if [ ! -x "$f" ]; then
+    echo "command_bench.sh: $f is missing; build first (bash scripts/build.sh ${1:-build} -DCMAKE_BUILD_TYPE=Release)" >&2
+    exit 2
+  fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/pelto-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+page=$work/page.html
+"$generator" --size "${PELTO_BENCH_MIB:-64}" --write "$page"
+bytes=$(stat -c %s "$page")
+cat "$page" >/dev/null  # into the page cache before anything is timed
+
+now() { date +%s%N; }
+
+# Best wall time of three runs of the command given as a string, in ns.
+best_of_3() {
+  local best=0 t0 t1 i
+  for i in 1 2 3; do
+    t0=$(now)
+    bash -c "$1" </dev/null
+    t1=$(now)
+    if [ "$best" -eq 0 ] || [ $((t1 - t0)) -lt "$best" ]; then best=$((t1 - t0)); fi
+  done
+  echo "$best"
+}
+
+rate() {  # bytes, ns -> MB/s (10^6 bytes per second)
+  awk -v b="$1" -v ns="$2" 'BEGIN { printf "%.0f", (b / 1e6) / (ns / 1e9) }'
+}
+
+printf 'page: %d bytes (%.1f MiB)\n' "$bytes" "$(awk -v b="$bytes" 'BEGIN { print b / 1048576 }')"
+
+if ! "$pelto" - <"$page" >/dev/null; then
+  echo "command_bench.sh: pelto failed on the page" >&2
+  exit 1
+fi
+t_pelto=$(best_of_3 "'$pelto' - < '$page' > /dev/null")
+t_cat=$(best_of_3 "cat '$page' > /dev/null")
+printf 'pelto - < FILE > /dev/null : %6s MB/s (%.3f s, best of 3; target 250 MB/s)\n' \
+  "$(rate "$bytes" "$t_pelto")" "$(awk -v ns="$t_pelto" 'BEGIN { print ns / 1e9 }')"
+printf 'cat FILE > /dev/null       : %6s MB/s (%.3f s, best of 3)\n' \
+  "$(rate "$bytes" "$t_cat")" "$(awk -v ns="$t_cat" 'BEGIN { print ns / 1e9 }')"
+
+if command -v w3m >/dev/null 2>&1; then
+  t0=$(now)
+  if w3m -dump -T text/html "$page" >/dev/null 2>&1; then
+    t1=$(now)
+    printf 'w3m -dump -T text/html FILE: %6s MB/s (%.3f s, one run)\n' \
+      "$(rate "$bytes" $((t1 - t0)))" "$(awk -v ns=$((t1 - t0)) 'BEGIN { print ns / 1e9 }')"
+  else
+    echo "w3m -dump -T text/html FILE: failed"
+  fi
+else
+  echo "w3m: not installed, skipped"
+fi
+
+# Peak resident memory of pelto, in KiB.
+target_kib=$(((bytes + 32 * 1048576) / 1024))
+peak_kib=
+if [ -x /usr/bin/time ]; then
+  /usr/bin/time -f %M -o "$work/peak" "$pelto" - <"$page" >/dev/null
+  peak_kib=$(tail -n 1 "$work/peak")
+else
+  # Without time(1): sample VmHWM of the running process from /proc.
+  "$pelto" - <"$page" >/dev/null &
+  pid=$!
+  while kill -0 "$pid" 2>/dev/null; do
+    v=$(sed -n 's/^VmHWM: *\([0-9]*\) kB/\1/p' "/proc/$pid/status" 2>/dev/null || true)
+    [ -n "$v" ] && peak_kib=$v
+    sleep 0.01
+  done
+  wait "$pid"
+fi
+verdict=within
+[ "${peak_kib:-0}" -gt "$target_kib" ] && verdict=OVER
+printf 'pelto peak memory: %s KiB (%.1f MiB) against a target of %d KiB (input + 32 MiB): %s\n' \
+  "${peak_kib:-?}" "$(awk -v k="${peak_kib:-0}" 'BEGIN { print k / 1024 }')" "$target_kib" "$verdict"
