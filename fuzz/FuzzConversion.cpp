@@ -179,19 +179,23 @@ void CheckText(const std::string& text, const uint8_t* html, size_t size)
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
 
-    // Control bytes in the text come only from line ends, TABs and numeric
-    // references (&#13; is a CR, &#1; a control byte); without a reference
-    // nothing else may appear.
-    size_t references = 0;
-    for (size_t i = 0; i + 1 < size; ++i)
-        if (html[i] == '&' && html[i + 1] == '#')
-            ++references;
-
     if (size == 0 && n != 0)
         Fail("an empty page gave text");
 
+    // Control bytes other than TAB reach the text only from numeric
+    // references (&#13; is a CR, &#1; a control byte) and as the second byte
+    // of a double-byte character, which may be any byte but a line end or
+    // zero. A CR that does not end a line can only come from a reference.
+    size_t references = 0;
+    bool leadBytes = false;
+    for (size_t i = 0; i < size; ++i) {
+        if (html[i] == '&' && i + 1 < size && html[i + 1] == '#')
+            ++references;
+        if (html[i] >= 0x80 && (html[i] <= 0x9F || html[i] >= 0xE0))
+            leadBytes = true;
+    }
+
     size_t looseCr = 0;
-    size_t lineStart = 0;
     for (size_t i = 0; i < n; ++i) {
         unsigned char c = p[i];
         if (c == 0)
@@ -202,8 +206,8 @@ void CheckText(const std::string& text, const uint8_t* html, size_t size)
         } else if (c == '\r') {
             if (i + 1 >= n || p[i + 1] != '\n')
                 ++looseCr;
-        } else if (c < 0x20 && c != '\t' && references == 0) {
-            Fail("a control byte reached the text from a page without references");
+        } else if (c < 0x20 && c != '\t' && references == 0 && !leadBytes) {
+            Fail("a control byte reached the text from a page without references or double-byte text");
         }
     }
     if (looseCr > references)
@@ -212,6 +216,7 @@ void CheckText(const std::string& text, const uint8_t* html, size_t size)
     // Line-buffer markers never reach the text: walk each line character by
     // character as the marker conversion does, and no character may start
     // with 0xFF 0xA0 or 0xFF 0xA1.
+    size_t lineStart = 0;
     for (size_t i = 0; i <= n; ++i) {
         if (i < n && p[i] != '\n')
             continue;

@@ -41,7 +41,7 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}halt_on_error=1:print_sta
 status=$?
 
 final_stat() { sed -n "s/^stat::$1: *//p" "$log" | tail -n 1; }
-runs=$(final_stat number_executed_units)
+runs=$(final_stat number_of_executed_units)
 rate=$(final_stat average_exec_per_sec)
 rss=$(final_stat peak_rss_mb)
 units=$(ls "$work/corpus" | wc -l)
@@ -57,6 +57,7 @@ if [ "$status" -ne 0 ] || [ "$reports" -ne 0 ] || [ "$artifacts" -ne 0 ]; then
     [ -f "$f" ] || continue
     echo "== reproducer $f ($(wc -c <"$f") bytes), as base64:"
     head -c 4096 "$f" | base64 -w 76
+    echo
   done
   echo "fuzz: FAILED after ${runs:-?} runs (exit status $status, $reports sanitizer lines, $artifacts reproducers); log and reproducers kept in $work" >&2
   exit 1
