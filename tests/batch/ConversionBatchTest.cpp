@@ -1,0 +1,245 @@
+// Batches: the order of status texts and messages, files that cannot be
+// opened, created or written, and workers.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "batch/BatchTestSupport.h"
+#include "convert/BatchRunner.h"
+#include "convert/ConversionJob.h"
+#include "ui/StringTable.h"
+
+namespace {
+
+const std::string WARNING = std::to_string(MB_ICONWARNING | MB_OKCANCEL);
+
+std::string Message(unsigned id, const std::string& path)
+{
+    return FormatText(LoadResString(id).c_str(), path.c_str());
+}
+
+std::string WarningBox(unsigned id, const std::string& path)
+{
+    return "box:" + WARNING + ":" + Message(id, path);
+}
+
+}  // namespace
+
+TEST(ConversionBatch, MiddleFileMissing)
+{
+    CTempFolder root;
+    WriteFileBytes(root / "one.html", "<p>one");
+    WriteFileBytes(root / "three.html", "three<br>");
+    CRecordingWindow window;
+    CConversionJob job;
+    job.m_pDialog = &window;
+    job.m_files = {root / "one.html", root / "two.html", root / "three.html"};
+    EXPECT_TRUE(job.RunBatch());
+
+    std::vector<std::string> expected = {
+        "status:Converting...",
+        "file:" + (root / "one.html"),
+        "file:" + (root / "two.html"),
+        "front",
+        WarningBox(IDS_CANNOT_OPEN, root / "two.html"),
+        "file:" + (root / "three.html"),
+        "status:Done.",
+        "done",
+    };
+    EXPECT_EQ(window.Calls(), expected);
+    EXPECT_EQ(Escaped(ReadFileBytes(root / "one.txt")), "one\\r\\n");
+    EXPECT_EQ(Escaped(ReadFileBytes(root / "three.txt")), "three\\r\\n");
+    EXPECT_FALSE(FileExists(root / "two.txt"));
+    EXPECT_EQ(job.m_nFailedFiles, 1);
+}
+
+TEST(ConversionBatch, EmptyBatchStillEnds)
+{
+    CRecordingWindow window;
+    CConversionJob job;
+    job.m_pDialog = &window;
+    job.RunBatch();
+    std::vector<std::string> expected = {"status:Converting...", "status:Done.", "done"};
+    EXPECT_EQ(window.Calls(), expected);
+}
+
+TEST(ConversionBatch, EmptyInputGivesEmptyOutput)
+{
+    CTempFolder root;
+    WriteFileBytes(root / "e.html", "");
+    CRecordingWindow window;
+    CConversionJob job;
+    job.m_pDialog = &window;
+    EXPECT_TRUE(job.ConvertFile((root / "e.html").c_str()));
+    bool bExists = false;
+    EXPECT_EQ(ReadFileBytes(root / "e.txt", &bExists), "");
+    EXPECT_TRUE(bExists);
+    EXPECT_TRUE(window.Boxes().empty());
+}
+
+TEST(ConversionBatch, OutputHeldByAnotherBatchIsNamedInTheMessage)
+{
+    CTempFolder root;
+    WriteFileBytes(root / "a.html", "<p>new");
+    // Another batch writing the same output holds it exclusively.
+    CTextFile other;
+    ASSERT_EQ(other.Open((root / "a.txt").c_str(), TF_OPEN_OUTPUT), 1);
+    other.WriteText("other batch\n");
+    ASSERT_TRUE(other.Flush());
+
+    CRecordingWindow window;
+    CConversionJob job;
+    job.m_pDialog = &window;
+    EXPECT_FALSE(job.ConvertFile((root / "a.html").c_str()));
+    std::vector<std::string> expected = {"front", WarningBox(IDS_CANNOT_OPEN, root / "a.txt")};
+    EXPECT_EQ(window.Calls(), expected);
+    other.Close();
+    EXPECT_EQ(Escaped(ReadFileBytes(root / "a.txt")), "other batch\\r\\n");
+}
+
+TEST(ConversionBatch, ReplacesATakenNameOnlyWhenTheUserSaysSo)
+{
+    CTempFolder root;
+    WriteFileBytes(root / "a.html", "<p>new");
+    WriteFileBytes(root / "a.txt", "old");
+    CRecordingWindow window;
+    CConversionJob job;
+    job.m_pDialog = &window;
+    EXPECT_TRUE(job.ConvertFile((root / "a.html").c_str()));
+    EXPECT_EQ(Escaped(ReadFileBytes(root / "a.txt")), "new\\r\\n");
+    ASSERT_EQ(window.Boxes().size(), 1u);
+}
+
+TEST(ConversionBatch, InputIsClosedAfterTheCannotCreateMessage)
+{
+    for (int answer : {IDOK, IDCANCEL}) {
+        CTempFolder root;
+        WriteFileBytes(root / "a.html", "<p>x");
+        CRecordingWindow window;
+        window.m_answer = answer;
+        CConversionJob job;
+        job.m_pDialog = &window;
+        job.m_strSaveFolder = root / "missing-folder";
+        EXPECT_FALSE(job.ConvertFile((root / "a.html").c_str()));
+        std::vector<std::string> expected = {
+            "front", WarningBox(IDS_CANNOT_OPEN, root / "missing-folder/a.txt")};
+        EXPECT_EQ(window.Calls(), expected);
+        // Nobody may take the input exclusively while the job still holds it.
+        CTextFile exclusive;
+        EXPECT_EQ(exclusive.Open((root / "a.html").c_str(), TF_WRITE | TF_SHARE_EXCLUSIVE), 1)
+            << "answer " << answer;
+        char path[16] = "x";
+        EXPECT_STREQ(job.m_input.GetFilePath(path, sizeof path), "");
+    }
+}
+
+TEST(ConversionBatch, FailedWriteRemovesTheOutputAndTheBatchGoesOn)
+{
+    CTempFolder root;
+    std::string big;
+    for (int i = 0; i < 2000; ++i)
+        big += "<p>line " + std::to_string(i) + "\n";
+    WriteFileBytes(root / "big.html", big);
+    WriteFileBytes(root / "next.html", "next");
+
+    CRecordingWindow window;
+    // The disk is full for the first file; the user makes room during the message.
+    window.m_onBox = [](const std::string&) { CTextFile::SetWriteFailureForTesting(UINT64_MAX); };
+    CTextFile::SetWriteFailureForTesting(1000);
+    CConversionJob job;
+    job.m_pDialog = &window;
+    job.m_files = {root / "big.html", root / "next.html"};
+    job.RunBatch();
+    CTextFile::SetWriteFailureForTesting(UINT64_MAX);
+
+    std::vector<std::string> expected = {
+        "status:Converting...",
+        "file:" + (root / "big.html"),
+        "front",
+        WarningBox(IDS_CANNOT_WRITE, root / "big.txt"),
+        "file:" + (root / "next.html"),
+        "status:Done.",
+        "done",
+    };
+    EXPECT_EQ(window.Calls(), expected);
+    EXPECT_FALSE(FileExists(root / "big.txt"));
+    EXPECT_EQ(Escaped(ReadFileBytes(root / "next.txt")), "next\\r\\n");
+    EXPECT_EQ(job.m_nFailedFiles, 1);
+}
+
+TEST(ConversionBatch, PathTheSystemRefusesIsReported)
+{
+    CTempFolder root;
+    std::string name = root / (std::string(300, 'x') + ".html");  // one part over 255 bytes
+    CRecordingWindow window;
+    CConversionJob job;
+    job.m_pDialog = &window;
+    EXPECT_FALSE(job.ConvertFile(name.c_str()));
+    std::vector<std::string> expected = {"front", WarningBox(IDS_CANNOT_OPEN, name)};
+    EXPECT_EQ(window.Calls(), expected);
+}
+
+TEST(BatchRunner, StartedBatchesAreWaitedFor)
+{
+    CTempFolder root;
+    WriteFileBytes(root / "a.html", "<hr>");
+    WriteFileBytes(root / "b.html", "<hr>");
+    ASSERT_EQ(mkdir((root / "out").c_str(), 0777), 0);
+
+    COptions options;
+    options.m_nPageWidth = 5;
+    options.m_bSameFolder = false;
+    options.m_strSaveFolder = root / "out";
+    COptions nextToInput;
+    nextToInput.m_nPageWidth = 3;
+    nextToInput.m_strSaveFolder = root / "out";  // not used: same folder is on
+
+    int failedBefore = FailedFileCount();
+    CRecordingWindow first, second;
+    auto* job1 = new CConversionJob;
+    job1->m_files = {root / "a.html", root / "missing.html"};
+    auto* job2 = new CConversionJob;
+    job2->m_files = {root / "b.html"};
+    ASSERT_TRUE(StartConversion(job1, options, &first));
+    ASSERT_TRUE(StartConversion(job2, nextToInput, &second));
+    WaitForAllBatches();
+
+    EXPECT_EQ(RunningBatches(), 0);
+    EXPECT_EQ(first.DoneCount(), 1);
+    EXPECT_EQ(second.DoneCount(), 1);
+    EXPECT_EQ(Escaped(ReadFileBytes(root / "out/a.txt")), "-----\\r\\n");
+    EXPECT_EQ(Escaped(ReadFileBytes(root / "b.txt")), "---\\r\\n");
+    EXPECT_EQ(FailedFileCount() - failedBefore, 1);
+}
+
+TEST(BatchRunner, ThreadThatCannotStartIsReported)
+{
+    CRecordingWindow window;
+    auto* job = new CConversionJob;
+    job->m_files = {"/pelto-no-such-file.html"};
+    SetThreadStartFailsForTest(true);
+    bool bStarted = StartConversion(job, COptions(), &window);
+    SetThreadStartFailsForTest(false);
+    EXPECT_FALSE(bStarted);
+    ASSERT_EQ(window.Boxes().size(), 1u);
+    EXPECT_EQ(window.Boxes()[0].rfind("box:" + std::to_string(MB_ICONERROR | MB_OK) + ":", 0), 0u);
+    EXPECT_EQ(window.DoneCount(), 0);
+    EXPECT_EQ(RunningBatches(), 0);
+}
+
+TEST(ConversionBatch, NameTakenAfterTheTestIsNotReplaced)
+{
+    CTempFolder root;
+    WriteFileBytes(root / "a.html", "<p>x");
+    // The name looks free to the existence test (the link leads nowhere),
+    // yet it exists by the time the output is created.
+    ASSERT_EQ(symlink((root / "elsewhere.txt").c_str(), (root / "a.txt").c_str()), 0);
+    CRecordingWindow window;
+    CConversionJob job;
+    job.m_pDialog = &window;
+    EXPECT_FALSE(job.ConvertFile((root / "a.html").c_str()));
+    std::vector<std::string> expected = {"front", WarningBox(IDS_CANNOT_OPEN, root / "a.txt")};
+    EXPECT_EQ(window.Calls(), expected);
+    EXPECT_FALSE(FileExists(root / "elsewhere.txt"));
+}
