@@ -1,0 +1,564 @@
+#include "ui/MainDialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QThread>
+#include <QToolButton>
+#include <QUrl>
+
+#include <cctype>
+#include <climits>
+#include <cstdint>
+#include <memory>
+
+#include "convert/BatchRunner.h"
+#include "convert/ConversionJob.h"
+#include "ui/AboutDialog.h"
+#include "ui/DialogUnits.h"
+#include "ui/StringTable.h"
+#include "ui/WindowPlacement.h"
+
+const char* const PAGE_WIDTH_PROMPT = "正の整数を入力してください。";
+
+namespace {
+
+bool IsBlank(char c)
+{
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+QString Utf8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+// A control text of the template: "&&" shows one ampersand.
+QString TemplateText(const char* text)
+{
+    return Utf8(text).replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
+QString PathText(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+std::string PathBytes(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+}  // namespace
+
+bool ParsePageWidth(const std::string& text, unsigned& value)
+{
+    size_t pos = 0;
+    while (pos < text.size() && IsBlank(text[pos]))
+        ++pos;
+    const size_t first = pos;
+    uint64_t n = 0;
+    while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
+        n = n * 10 + static_cast<unsigned>(text[pos] - '0');
+        if (n > UINT32_MAX)
+            return false;
+        ++pos;
+    }
+    if (pos == first)
+        return false;
+    while (pos < text.size() && IsBlank(text[pos]))
+        ++pos;
+    if (pos != text.size())
+        return false;
+    value = static_cast<unsigned>(n);
+    return true;
+}
+
+unsigned StepPageWidth(unsigned value, bool bUp)
+{
+    constexpr unsigned MAX_STEP_WIDTH = 100;
+    if (bUp)
+        return value < MAX_STEP_WIDTH ? value + 1 : value;
+    if (value > MAX_STEP_WIDTH)
+        return MAX_STEP_WIDTH;
+    return value > 0 ? value - 1 : 0;
+}
+
+QIcon ApplicationIcon()
+{
+    Q_INIT_RESOURCE(pelto);
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/pelto-32.xpm"), QSize(32, 32));
+    icon.addFile(QStringLiteral(":/icons/pelto-16.xpm"), QSize(16, 16));
+    return icon;
+}
+
+// ---------------------------------------------------------------------------
+
+CPageWidthEdit::CPageWidthEdit(QWidget* parent) : QLineEdit(parent)
+{
+    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
+}
+
+void CPageWidthEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+        emit Step(event->key() == Qt::Key_Up);
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------------------
+
+CMainDialog::CMainDialog(QWidget* parent) : QDialog(parent), m_services(this)
+{
+    // A window of its own (its own taskbar entry), with a close box but no
+    // minimise or maximise button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Pelto"));
+    setWindowIcon(ApplicationIcon());
+    setFont(DialogFont());
+    CreateControls();
+    setFixedSize(CDialogUnits(font()).Size(225, 120));
+
+    m_closeTimer.setInterval(20);
+    connect(&m_closeTimer, &QTimer::timeout, this, [this] { TryClose(); });
+}
+
+CMainDialog::~CMainDialog()
+{
+    // Workers address this window until their batch has ended.
+    while (RunningBatches() > 0) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+}
+
+void CMainDialog::CreateControls()
+{
+    CDialogUnits units(font());
+    auto place = [&units](QWidget* widget, int x, int y, int width, int height) {
+        widget->setGeometry(units.Rect(x, y, width, height));
+    };
+    auto label = [&](const QString& text, int x, int y, int width, int height) {
+        auto* control = new QLabel(text, this);
+        control->setTextFormat(Qt::PlainText);
+        control->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        place(control, x, y, width, height);
+        return control;
+    };
+    auto check = [&](const char* text, int x, int y, int width, int height) {
+        auto* control = new QCheckBox(Utf8(text), this);
+        place(control, x, y, width, height);
+        return control;
+    };
+
+    // In the order of the template, which is also the tab order.
+    m_pCloseButton = new QPushButton(QStringLiteral("Close"), this);
+    m_pCloseButton->setDefault(true);
+    place(m_pCloseButton, 168, 2, 50, 14);
+    label(Utf8("HTMLファイルをドラッグして、このダイアログにドロップしてください。"), 7, 81, 211, 12);
+    m_pFileName = label(TemplateText("Drag && drop HTML file here."), 7, 92, 211, 11);
+
+    m_pPageWidth = new CPageWidthEdit(this);
+    m_pPageWidth->setAcceptDrops(false);
+    // The up-down arrows sit at the right edge of the page-width box, which
+    // gives up their width.
+    QRect box = units.Rect(157, 28, 34, 13);
+    const int spinWidth = units.X(14);
+    m_pPageWidth->setGeometry(box.x(), box.y(), box.width() - spinWidth, box.height());
+    m_pSpin = new QWidget(this);
+    m_pSpin->setGeometry(box.x() + box.width() - spinWidth, box.y(), spinWidth, box.height());
+    m_pSpinUp = new QToolButton(m_pSpin);
+    m_pSpinDown = new QToolButton(m_pSpin);
+    const int upHeight = box.height() / 2;
+    m_pSpinUp->setGeometry(0, 0, spinWidth, upHeight);
+    m_pSpinDown->setGeometry(0, upHeight, spinWidth, box.height() - upHeight);
+    for (QToolButton* arrow : {m_pSpinUp, m_pSpinDown}) {
+        arrow->setFocusPolicy(Qt::NoFocus);
+        arrow->setAutoRepeat(true);
+    }
+    m_pSpinUp->setArrowType(Qt::UpArrow);
+    m_pSpinDown->setArrowType(Qt::DownArrow);
+
+    label(Utf8("ページ幅"), 159, 18, 35, 10);
+    label(Utf8("文字"), 196, 31, 20, 9);
+    m_pScript = check("SCRIPTタグ内の文字列を取り出す", 7, 18, 139, 9);
+    m_pStatus = label(QStringLiteral("Ready"), 7, 103, 211, 11);
+    m_pComment = check("コメントを残す", 7, 6, 139, 9);
+    m_pSameFolder = check("HTMLと同じフォルダにファイルを保存", 7, 31, 139, 9);
+    m_pSaveFolder = new QLineEdit(this);
+    m_pSaveFolder->setMaxLength(INT_MAX);
+    m_pSaveFolder->setAcceptDrops(false);
+    place(m_pSaveFolder, 7, 56, 211, 12);
+    label(Utf8("ファイル保存フォルダ"), 7, 45, 79, 10);
+    m_pBrowse = new QPushButton(Utf8("参照..."), this);
+    place(m_pBrowse, 92, 43, 40, 12);
+    m_pRenameSave = check("同名ファイル存在時には名前を変えて保存", 7, 69, 211, 11);
+
+    QWidget* tabOrder[] = {m_pCloseButton, m_pPageWidth, m_pScript,  m_pComment,
+                           m_pSameFolder,  m_pSaveFolder, m_pBrowse, m_pRenameSave};
+    for (size_t i = 0; i + 1 < std::size(tabOrder); ++i)
+        setTabOrder(tabOrder[i], tabOrder[i + 1]);
+
+    connect(m_pCloseButton, &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(m_pPageWidth, &CPageWidthEdit::Step, this, [this](bool bUp) { OnStep(bUp); });
+    connect(m_pSpinUp, &QToolButton::clicked, this, [this] { OnStep(true); });
+    connect(m_pSpinDown, &QToolButton::clicked, this, [this] { OnStep(false); });
+    connect(m_pSameFolder, &QCheckBox::clicked, this, [this] { OnSameFolder(); });
+    connect(m_pBrowse, &QPushButton::clicked, this, [this] { OnBrowse(); });
+}
+
+QWidget* CMainDialog::Control(int id) const
+{
+    switch (id) {
+    case IDOK: return m_pCloseButton;
+    case IDC_FILENAME: return m_pFileName;
+    case IDC_PAGEWIDTH: return m_pPageWidth;
+    case IDC_SPIN: return m_pSpin;
+    case IDC_SCRIPT: return m_pScript;
+    case IDC_STATUS: return m_pStatus;
+    case IDC_COMMENT: return m_pComment;
+    case IDC_SAMEFOLDER: return m_pSameFolder;
+    case IDC_SAVEFOLDER: return m_pSaveFolder;
+    case IDC_BROWSE: return m_pBrowse;
+    case IDC_RENAMESAVE: return m_pRenameSave;
+    default: return nullptr;
+    }
+}
+
+// --- the exchange ----------------------------------------------------------
+
+bool CMainDialog::UpdateData(bool bSaveAndValidate)
+{
+    if (!bSaveAndValidate) {
+        m_pPageWidth->setText(QString::number(m_nPageWidth));
+        m_pScript->setChecked(m_bScriptString);
+        m_pComment->setChecked(m_bComment);
+        m_pSameFolder->setChecked(m_bSameFolder);
+        m_pSaveFolder->setText(PathText(m_strSaveFolder));
+        m_pRenameSave->setChecked(m_bRenameSave);
+        return true;
+    }
+
+    // The page width comes first, so a box without a number leaves every
+    // member as it was.
+    unsigned nPageWidth = 0;
+    if (!ParsePageWidth(m_pPageWidth->text().toStdString(), nPageWidth)) {
+        ShowModalMessage(Utf8(PAGE_WIDTH_PROMPT), QMessageBox::Warning, QMessageBox::Ok);
+        m_pPageWidth->setFocus();
+        m_pPageWidth->selectAll();
+        return false;
+    }
+    m_nPageWidth = nPageWidth;
+    m_bScriptString = m_pScript->isChecked();
+    m_bComment = m_pComment->isChecked();
+    m_bSameFolder = m_pSameFolder->isChecked();
+    m_strSaveFolder = PathBytes(m_pSaveFolder->text());
+    m_bRenameSave = m_pRenameSave->isChecked();
+    return true;
+}
+
+COptions CMainDialog::CurrentOptions() const
+{
+    COptions options;
+    options.m_nPageWidth = m_nPageWidth;
+    options.m_bScriptString = m_bScriptString;
+    options.m_bComment = m_bComment;
+    options.m_bSameFolder = m_bSameFolder;
+    options.m_strSaveFolder = m_strSaveFolder;
+    options.m_bRenameSave = m_bRenameSave;
+    return options;
+}
+
+// --- opening ---------------------------------------------------------------
+
+void CMainDialog::setVisible(bool visible)
+{
+    // Initialised just before the first showing, so that a restored
+    // position keeps the toolkit from centring the window.
+    if (visible && !m_bInitDone)
+        OnInitDialog();
+    QDialog::setVisible(visible);
+}
+
+void CMainDialog::OnInitDialog()
+{
+    if (m_bInitDone)
+        return;
+    m_bInitDone = true;
+
+    // The stored position, fitted onto the primary screen. Without one (or
+    // when it is where the window already stands) the window is not moved
+    // and opens centred.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect available = screen->availableGeometry();
+        CScreenArea area{available.x(), available.y(), available.width(), available.height()};
+        QSize size = frameGeometry().size();
+        int left = 0;
+        int top = 0;
+        if (RestoreWindowPos(LoadWindowPosText(), size.width(), size.height(), area, left, top)
+            && QPoint(left, top) != pos())
+            move(left, top);
+    }
+
+    m_loadedOptions = LoadOptions();
+    m_shownOptions = m_loadedOptions;
+    m_overrides.Apply(m_shownOptions);
+    m_nPageWidth = m_shownOptions.m_nPageWidth;
+    m_bScriptString = m_shownOptions.m_bScriptString;
+    m_bComment = m_shownOptions.m_bComment;
+    m_bSameFolder = m_shownOptions.m_bSameFolder;
+    m_strSaveFolder = m_shownOptions.m_strSaveFolder;
+    m_bRenameSave = m_shownOptions.m_bRenameSave;
+    UpdateData(false);
+    EnableFolderControls();
+
+    setAcceptDrops(true);
+    if (!m_files.empty())
+        QMetaObject::invokeMethod(this, [this] { OnStartConvert(); }, Qt::QueuedConnection);
+    m_pCloseButton->setFocus();
+}
+
+void CMainDialog::EnableFolderControls()
+{
+    m_pSaveFolder->setEnabled(!m_bSameFolder);
+    m_pBrowse->setEnabled(!m_bSameFolder);
+}
+
+// --- batches ---------------------------------------------------------------
+
+void CMainDialog::OnDropFiles(const std::vector<std::string>& paths)
+{
+    auto* job = new CConversionJob;
+    job->m_files = paths;
+    // A failed exchange has shown its message; the batch still starts, with
+    // the options last exchanged.
+    UpdateData(true);
+    StartConversion(job, CurrentOptions(), &m_services);
+}
+
+void CMainDialog::OnStartConvert()
+{
+    auto* job = new CConversionJob;
+    job->m_files = m_files;
+    StartConversion(job, CurrentOptions(), &m_services);
+}
+
+void CMainDialog::OnConvertDone()
+{
+    if (!m_files.empty())
+        done(QDialog::Rejected);
+}
+
+void CMainDialog::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    if (data->hasUrls()) {
+        for (const QUrl& url : data->urls()) {
+            if (url.isLocalFile()) {
+                event->acceptProposedAction();
+                return;
+            }
+        }
+    }
+    event->ignore();
+}
+
+void CMainDialog::dragMoveEvent(QDragMoveEvent* event)
+{
+    event->acceptProposedAction();
+}
+
+void CMainDialog::dropEvent(QDropEvent* event)
+{
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            paths.push_back(PathBytes(url.toLocalFile()));
+    }
+    if (paths.empty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    OnDropFiles(paths);
+}
+
+// --- the option controls ---------------------------------------------------
+
+void CMainDialog::OnStep(bool bUp)
+{
+    unsigned value = 0;
+    ParsePageWidth(m_pPageWidth->text().toStdString(), value);
+    m_pPageWidth->setText(QString::number(StepPageWidth(value, bUp)));
+}
+
+void CMainDialog::OnSameFolder()
+{
+    UpdateData(true);
+    EnableFolderControls();
+}
+
+void CMainDialog::OnBrowse()
+{
+    UpdateData(true);
+    QString start = PathText(m_strSaveFolder);
+    if (start.isEmpty() || !QFileInfo(start).isDir())
+        start.clear();
+    QString title = QString::fromStdString(m_services.LoadString(IDS_SELECT_FOLDER));
+    QString folder = QFileDialog::getExistingDirectory(this, title, start, QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty() || m_bClosed)
+        return;
+    m_strSaveFolder = PathBytes(folder);
+    UpdateData(false);
+}
+
+// --- the about box ---------------------------------------------------------
+
+void CMainDialog::FillContextMenu(QMenu& menu, const std::string& aboutText)
+{
+    menu.addAction(Utf8("閉じる(&C)"), this, [this] { reject(); });
+    if (!aboutText.empty()) {
+        menu.addSeparator();
+        menu.addAction(QString::fromStdString(aboutText), this, [this] { OnAbout(); });
+    }
+}
+
+void CMainDialog::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    FillContextMenu(menu, m_services.LoadString(IDS_ABOUTBOX));
+    menu.exec(event->globalPos());
+}
+
+void CMainDialog::OnAbout()
+{
+    CAboutDialog about(this);
+    about.exec();
+}
+
+// --- services --------------------------------------------------------------
+
+void CMainDialog::SetStatusText(int id, const QString& text)
+{
+    if (id == IDC_FILENAME)
+        m_pFileName->setText(text);
+    else if (id == IDC_STATUS)
+        m_pStatus->setText(text);
+}
+
+int CMainDialog::ShowModalMessage(const QString& text, QMessageBox::Icon icon, QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(icon, ApplicationTitle(), text, buttons, this);
+    box.setFont(font());
+    ++m_nModalMessages;
+    box.exec();
+    --m_nModalMessages;
+    QAbstractButton* clicked = box.clickedButton();
+    return clicked ? box.standardButton(clicked) : QMessageBox::Cancel;
+}
+
+void CMainDialog::OpenWorkerMessage(const QString& text, QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+                                    std::function<void(int)> onAnswer)
+{
+    auto* box = new QMessageBox(icon, ApplicationTitle(), text, buttons, this);
+    box->setFont(font());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    // The worker waits for exactly one answer: the button chosen, or Cancel
+    // if the box goes without one.
+    auto answer = std::make_shared<std::function<void(int)>>(std::move(onAnswer));
+    connect(box, &QMessageBox::finished, this, [box, answer] {
+        if (*answer) {
+            QAbstractButton* clicked = box->clickedButton();
+            (*answer)(clicked ? box->standardButton(clicked) : QMessageBox::Cancel);
+            *answer = nullptr;
+        }
+    });
+    connect(box, &QObject::destroyed, this, [answer] {
+        if (*answer) {
+            (*answer)(QMessageBox::Cancel);
+            *answer = nullptr;
+        }
+    });
+    box->open();
+}
+
+// --- closing ---------------------------------------------------------------
+
+void CMainDialog::OnOK()
+{
+    if (!UpdateData(true))
+        return;
+    accept();
+}
+
+void CMainDialog::done(int result)
+{
+    if (m_bClosed)
+        return;
+    m_bClosePending = true;
+    m_nCloseResult = result;
+    TryClose();
+}
+
+void CMainDialog::TryClose()
+{
+    if (!m_bClosePending || m_bClosed)
+        return;
+    // The window stays, showing the workers' progress, until the last batch
+    // has ended and no message of the dialog's own awaits an answer.
+    if (RunningBatches() > 0 || m_nModalMessages > 0) {
+        if (!m_closeTimer.isActive())
+            m_closeTimer.start();
+        return;
+    }
+    m_closeTimer.stop();
+    m_bClosed = true;
+    for (CAboutDialog* about : findChildren<CAboutDialog*>())
+        about->reject();
+    for (QFileDialog* chooser : findChildren<QFileDialog*>())
+        chooser->reject();
+    DestroyWindow();
+    QDialog::done(m_nCloseResult);
+}
+
+void CMainDialog::DestroyWindow()
+{
+    if (!m_bInitDone)
+        return;
+    SaveWindowPos(pos().x(), pos().y());
+
+    // What the members hold, except that an option given on the command line
+    // keeps its stored value unless the user changed it in the dialog.
+    COptions options = CurrentOptions();
+    auto keepStored = [](auto& saved, const auto& stored, const auto& given) {
+        if (given != stored && saved == given)
+            saved = stored;
+    };
+    keepStored(options.m_nPageWidth, m_loadedOptions.m_nPageWidth, m_shownOptions.m_nPageWidth);
+    keepStored(options.m_bScriptString, m_loadedOptions.m_bScriptString, m_shownOptions.m_bScriptString);
+    keepStored(options.m_bComment, m_loadedOptions.m_bComment, m_shownOptions.m_bComment);
+    keepStored(options.m_bSameFolder, m_loadedOptions.m_bSameFolder, m_shownOptions.m_bSameFolder);
+    keepStored(options.m_strSaveFolder, m_loadedOptions.m_strSaveFolder, m_shownOptions.m_strSaveFolder);
+    keepStored(options.m_bRenameSave, m_loadedOptions.m_bRenameSave, m_shownOptions.m_bRenameSave);
+    SaveOptions(options);
+}

@@ -1,0 +1,158 @@
+#pragma once
+// CMainDialog: the program's window. Files dropped on it are converted as a
+// batch of their own on a worker; it holds the six options, shows the
+// workers' progress, and remembers its options and position between runs.
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "convert/Options.h"
+#include "ui/DialogServices.h"
+#include "ui/Settings.h"
+
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QToolButton;
+
+// Controls of the main dialog (IDOK, IDC_FILENAME and IDC_STATUS are the
+// window services' own).
+constexpr int IDC_PAGEWIDTH = 1002;
+constexpr int IDC_SPIN = 1004;
+constexpr int IDC_SCRIPT = 1005;
+constexpr int IDC_COMMENT = 1007;
+constexpr int IDC_SAMEFOLDER = 1008;
+constexpr int IDC_SAVEFOLDER = 1009;
+constexpr int IDC_BROWSE = 1010;
+constexpr int IDC_RENAMESAVE = 1011;
+
+// The message shown when the page-width box does not hold a number.
+extern const char* const PAGE_WIDTH_PROMPT;
+
+// Reads the page-width box: an unsigned decimal number of 32 bits, blanks
+// before and after it allowed, nothing else. False for anything else.
+bool ParsePageWidth(const std::string& text, unsigned& value);
+
+// One step of the up-down arrows: up raises, down lowers, each by one within
+// 0 to 100. A number above 100 (typed) is not raised further; down brings it
+// back to 100.
+unsigned StepPageWidth(unsigned value, bool bUp);
+
+// The page-width box: the up and down arrow keys step the number.
+class CPageWidthEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit CPageWidthEdit(QWidget* parent);
+signals:
+    void Step(bool bUp);
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+class CMainDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit CMainDialog(QWidget* parent = nullptr);
+    ~CMainDialog() override;
+
+    // The names of an unattended run; empty in an interactive start. Set
+    // before the dialog is shown.
+    std::vector<std::string> m_files;
+    // The options, exchanged with the controls.
+    unsigned m_nPageWidth = 78;
+    bool m_bScriptString = true;
+    bool m_bComment = false;
+    bool m_bSameFolder = false;
+    std::string m_strSaveFolder;
+    bool m_bRenameSave = false;
+
+    // Options from the command line: shown and used for this run, never saved
+    // unless the user changes them in the dialog.
+    void SetOverrides(const COptionOverrides& overrides) { m_overrides = overrides; }
+
+    // The exchange. From the controls (`bSaveAndValidate` true): false, with
+    // the page-width message shown and every member unchanged, when the box
+    // holds no number. To the controls: always true.
+    bool UpdateData(bool bSaveAndValidate);
+    // The options as the members hold them.
+    COptions CurrentOptions() const;
+
+    // Handlers; the widgets' signals and events call them.
+    void OnInitDialog();
+    void OnDropFiles(const std::vector<std::string>& paths);
+    void OnSameFolder();
+    void OnBrowse();
+    void OnOK();
+    void OnStartConvert();
+    void OnConvertDone();
+    void OnAbout();
+
+    // The control with the given id (IDOK, 1001 to 1011), or null.
+    QWidget* Control(int id) const;
+    // The context menu: closing and, behind a separator, the about box when
+    // `aboutText` is not empty.
+    void FillContextMenu(QMenu& menu, const std::string& aboutText);
+
+    // For the services, on the user-interface thread.
+    void SetStatusText(int id, const QString& text);
+    int ShowModalMessage(const QString& text, QMessageBox::Icon icon, QMessageBox::StandardButtons buttons);
+    void OpenWorkerMessage(const QString& text, QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+                           std::function<void(int)> onAnswer);
+
+    CWindowServices* Services() { return &m_services; }
+    // True from a close request until the dialog has closed.
+    bool IsClosePending() const { return m_bClosePending && !m_bClosed; }
+
+    // Every way of ending the dialog comes here; the dialog ends once no
+    // batch is running.
+    void done(int result) override;
+    void setVisible(bool visible) override;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void CreateControls();
+    void EnableFolderControls();
+    void OnStep(bool bUp);
+    void TryClose();
+    void DestroyWindow();
+
+    CDialogServices m_services;          // what the workers call
+    COptionOverrides m_overrides;        // command-line options of this run
+    COptions m_loadedOptions;            // the stored options as loaded
+    COptions m_shownOptions;             // the loaded options with the overrides applied
+    bool m_bInitDone = false;            // OnInitDialog has run
+    bool m_bClosePending = false;        // a close was asked for
+    bool m_bClosed = false;              // the dialog has ended
+    int m_nCloseResult = 0;              // the result it ends with
+    int m_nModalMessages = 0;            // modal boxes open on this thread
+    QTimer m_closeTimer;                 // polls the running batches while a close waits
+
+    QPushButton* m_pCloseButton = nullptr;
+    QLabel* m_pFileName = nullptr;
+    CPageWidthEdit* m_pPageWidth = nullptr;
+    QWidget* m_pSpin = nullptr;
+    QToolButton* m_pSpinUp = nullptr;
+    QToolButton* m_pSpinDown = nullptr;
+    QCheckBox* m_pScript = nullptr;
+    QLabel* m_pStatus = nullptr;
+    QCheckBox* m_pComment = nullptr;
+    QCheckBox* m_pSameFolder = nullptr;
+    QLineEdit* m_pSaveFolder = nullptr;
+    QPushButton* m_pBrowse = nullptr;
+    QCheckBox* m_pRenameSave = nullptr;
+};
+
+// The window icon: the 32 x 32 and 16 x 16 images.
+QIcon ApplicationIcon();
