@@ -1,0 +1,29 @@
+#pragma once
+// Helpers for the engine tests: run a whole conversion of an HTML byte string
+// through real files and give back the output bytes.
+
+#include <cstdint>
+#include <string>
+
+#include "convert/ConversionJob.h"
+
+struct SConvertOptions {
+    int32_t m_nPageWidth = 78;
+    bool m_bScriptString = true;
+    bool m_bComment = false;
+};
+
+// Converts html with a fresh job and returns the bytes of the output file.
+std::string ConvertHtml(const std::string& html, const SConvertOptions& options = {});
+
+// Converts html with the given job (which keeps its state between calls, as
+// in a batch) and returns the bytes of the output file.
+std::string ConvertWithJob(CConversionJob& job, const std::string& html);
+
+// Converts html with a fresh job whose output goes into a pipe; returns how
+// many bytes came out, and in first/last up to 64 bytes from each end.
+uint64_t ConvertCounting(const std::string& html, const SConvertOptions& options,
+                         std::string* first = nullptr, std::string* last = nullptr);
+
+// The bytes as C-style escapes: printable ASCII as is, \r \n \t, others \xNN.
+std::string Escape(const std::string& bytes);
