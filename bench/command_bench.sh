@@ -12,7 +12,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build}
 case $build in /*) ;; *) build=$root/$build ;; esac
 pelto=$build/pelto
-generator=$build/EngineBench
+generator=$build/bench/EngineBench
 for f in "$pelto" "$generator"; do
   if [ ! -x "$f" ]; then
     echo "command_bench.sh: $f is missing; build first (bash scripts/build.sh ${1:-build} -DCMAKE_BUILD_TYPE=Release)" >&2
