@@ -65,7 +65,7 @@ int RunMainDialog(int argc, char** argv, const std::vector<std::string>& files, 
         return -1;
     }
 
-    int status = 0;
+    const int nFailedBefore = FailedFileCount();
     {
         CMainDialog dialog;
         dialog.m_files = files;
@@ -79,5 +79,6 @@ int RunMainDialog(int argc, char** argv, const std::vector<std::string>& files, 
         }
     }
     WaitForAllBatches();
-    return status;
+    // As in the console form: 1 when any file was skipped or failed.
+    return FailedFileCount() > nFailedBefore ? 1 : 0;
 }

@@ -1,0 +1,27 @@
+// The dialog tests need a QApplication; they run on Qt's offscreen platform
+// and keep their settings in a temporary config folder of their own.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <string>
+
+#include "convert/BatchRunner.h"
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    char config[] = "/tmp/pelto-ui-config-XXXXXX";
+    if (mkdtemp(config))
+        setenv("XDG_CONFIG_HOME", config, 1);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    int status = RUN_ALL_TESTS();
+    WaitForAllBatches();
+    std::string remove = std::string("rm -rf '") + config + "'";
+    if (std::system(remove.c_str()) != 0)
+        status = status ? status : 1;
+    return status;
+}
