@@ -308,16 +308,8 @@ void CMainDialog::OnInitDialog()
     // The stored position, fitted onto the primary screen. Without one (or
     // when it is where the window already stands) the window is not moved
     // and opens centred.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect available = screen->availableGeometry();
-        CScreenArea area{available.x(), available.y(), available.width(), available.height()};
-        QSize size = frameGeometry().size();
-        int left = 0;
-        int top = 0;
-        if (RestoreWindowPos(LoadWindowPosText(), size.width(), size.height(), area, left, top)
-            && QPoint(left, top) != pos())
-            move(left, top);
-    }
+    m_strStoredPos = LoadWindowPosText();
+    FitStoredPosition();
 
     m_loadedOptions = LoadOptions();
     m_shownOptions = m_loadedOptions;
@@ -335,6 +327,31 @@ void CMainDialog::OnInitDialog()
     if (!m_files.empty())
         QMetaObject::invokeMethod(this, [this] { OnStartConvert(); }, Qt::QueuedConnection);
     m_pCloseButton->setFocus();
+}
+
+void CMainDialog::FitStoredPosition()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect available = screen->availableGeometry();
+    CScreenArea area{available.x(), available.y(), available.width(), available.height()};
+    QSize size = frameGeometry().size();
+    int left = 0;
+    int top = 0;
+    if (RestoreWindowPos(m_strStoredPos, size.width(), size.height(), area, left, top) && QPoint(left, top) != pos())
+        move(left, top);
+}
+
+void CMainDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The window frame is known only once the window is up: fit the stored
+    // position again with the frame's real size.
+    if (!m_bShownOnce && !m_strStoredPos.empty()) {
+        m_bShownOnce = true;
+        QTimer::singleShot(0, this, [this] { FitStoredPosition(); });
+    }
 }
 
 void CMainDialog::EnableFolderControls()

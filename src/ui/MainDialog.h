@@ -120,10 +120,12 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void CreateControls();
     void EnableFolderControls();
+    void FitStoredPosition();
     void OnStep(bool bUp);
     void TryClose();
     void DestroyWindow();
@@ -133,6 +135,8 @@ private:
     COptions m_loadedOptions;            // the stored options as loaded
     COptions m_shownOptions;             // the loaded options with the overrides applied
     bool m_bInitDone = false;            // OnInitDialog has run
+    bool m_bShownOnce = false;           // the window has been shown
+    std::string m_strStoredPos;          // the stored position text, as loaded
     bool m_bClosePending = false;        // a close was asked for
     bool m_bClosed = false;              // the dialog has ended
     int m_nCloseResult = 0;              // the result it ends with

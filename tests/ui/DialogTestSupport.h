@@ -44,6 +44,12 @@ inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 15000)
     return true;
 }
 
+// Keeps the event loop running for `ms` milliseconds.
+inline void Pause(int ms)
+{
+    WaitFor([] { return false; }, ms);
+}
+
 // A fresh folder under /tmp, removed with everything in it at the end.
 class CTempFolder {
 public:
