@@ -2,10 +2,11 @@
 # Times the whole command on the benchmark page:
 #   bench/command_bench.sh [BUILD_DIR]      (default: build)
 # Writes the page of EngineBench (about 64 MiB; PELTO_BENCH_MIB changes it) to
-# a scratch file, then times, best of three and in the same run,
+# a scratch file, then times, best of five (PELTO_BENCH_RUNS) and in the same run,
 #   pelto - < FILE > /dev/null      and      cat FILE > /dev/null
 # and once `w3m -dump -T text/html FILE > /dev/null` where w3m is installed,
 # and measures the peak memory of pelto against the input's size + 32 MiB.
+# PELTO_BENCH_W3M=0 skips w3m (it takes about half a minute on 64 MiB).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,10 +30,13 @@ cat "$page" >/dev/null  # into the page cache before anything is timed
 
 now() { date +%s%N; }
 
-# Best wall time of three runs of the command given as a string, in ns.
-best_of_3() {
+runs=${PELTO_BENCH_RUNS:-5}
+[[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "command_bench.sh: PELTO_BENCH_RUNS must be a positive number" >&2; exit 2; }
+
+# Best wall time of $runs runs of the command given as a string, in ns.
+best_of() {
   local best=0 t0 t1 i
-  for i in 1 2 3; do
+  for ((i = 0; i < runs; i++)); do
     t0=$(now)
     bash -c "$1" </dev/null
     t1=$(now)
@@ -51,14 +55,16 @@ if ! "$pelto" - <"$page" >/dev/null; then
   echo "command_bench.sh: pelto failed on the page" >&2
   exit 1
 fi
-t_pelto=$(best_of_3 "'$pelto' - < '$page' > /dev/null")
-t_cat=$(best_of_3 "cat '$page' > /dev/null")
-printf 'pelto - < FILE > /dev/null : %6s MB/s (%.3f s, best of 3; target 250 MB/s)\n' \
-  "$(rate "$bytes" "$t_pelto")" "$(awk -v ns="$t_pelto" 'BEGIN { print ns / 1e9 }')"
-printf 'cat FILE > /dev/null       : %6s MB/s (%.3f s, best of 3)\n' \
-  "$(rate "$bytes" "$t_cat")" "$(awk -v ns="$t_cat" 'BEGIN { print ns / 1e9 }')"
+t_pelto=$(best_of "'$pelto' - < '$page' > /dev/null")
+t_cat=$(best_of "cat '$page' > /dev/null")
+printf 'pelto - < FILE > /dev/null : %6s MB/s (%.3f s, best of %d; target 250 MB/s)\n' \
+  "$(rate "$bytes" "$t_pelto")" "$(awk -v ns="$t_pelto" 'BEGIN { print ns / 1e9 }')" "$runs"
+printf 'cat FILE > /dev/null       : %6s MB/s (%.3f s, best of %d)\n' \
+  "$(rate "$bytes" "$t_cat")" "$(awk -v ns="$t_cat" 'BEGIN { print ns / 1e9 }')" "$runs"
 
-if command -v w3m >/dev/null 2>&1; then
+if [ "${PELTO_BENCH_W3M:-1}" = 0 ]; then
+  echo "w3m: skipped (PELTO_BENCH_W3M=0)"
+elif command -v w3m >/dev/null 2>&1; then
   t0=$(now)
   if w3m -dump -T text/html "$page" >/dev/null 2>&1; then
     t1=$(now)
