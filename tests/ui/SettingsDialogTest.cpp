@@ -111,6 +111,18 @@ TEST_F(SettingsDialogTest, TheCloseBoxAndEscSaveWhatWasLastExchanged)
     EXPECT_FALSE(stored.m_bSameFolder);
 }
 
+TEST_F(SettingsDialogTest, EnterInThePageWidthBoxClosesAfterTheExchange)
+{
+    auto dialog = Open();
+    Edit(*dialog, IDC_PAGEWIDTH)->setText("45");
+    Edit(*dialog, IDC_PAGEWIDTH)->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(dialog->Control(IDC_PAGEWIDTH), &enter);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(LoadOptions().m_nPageWidth, 45u);
+}
+
 TEST_F(SettingsDialogTest, CommandLineOptionsAreUsedButNotSaved)
 {
     COptions stored;
