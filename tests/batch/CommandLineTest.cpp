@@ -1,0 +1,363 @@
+// The program end to end: options, names, wildcards, exit statuses, stored
+// options. Runs the built program without a display, with its config folder
+// in a temporary folder.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "batch/BatchTestSupport.h"
+#include "ui/StringTable.h"
+
+extern char** environ;
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+enum class Input { NONE, TERMINAL };
+
+// Runs the program in `folder` with `args`. XDG_CONFIG_HOME is `config`; no
+// display. With Input::TERMINAL standard input is a terminal on which
+// `typed` waits.
+RunResult RunProgram(const std::string& folder, const std::string& config, std::vector<std::string> args,
+              const std::vector<std::string>& extraEnv = {}, Input input = Input::NONE,
+              const std::string& typed = std::string(), const std::string& stdinBytes = std::string())
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
+            entry.rfind("XDG_CONFIG_HOME=", 0) == 0)
+            continue;
+        env.push_back(entry);
+    }
+    env.push_back("XDG_CONFIG_HOME=" + config);
+    for (const std::string& e : extraEnv)
+        env.push_back(e);
+    args.insert(args.begin(), PELTO_BINARY);
+
+    std::vector<char*> argv, envp;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    int outPipe[2], errPipe[2], inPipe[2];
+    // Close-on-exec: the program holds only its own three ends, so that it
+    // sees the end of its input when the feeder closes the pipe.
+    EXPECT_EQ(pipe2(outPipe, O_CLOEXEC), 0);
+    EXPECT_EQ(pipe2(errPipe, O_CLOEXEC), 0);
+    EXPECT_EQ(pipe2(inPipe, O_CLOEXEC), 0);
+    int master = -1, slave = -1;
+    if (input == Input::TERMINAL) {
+        EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        fcntl(master, F_SETFD, FD_CLOEXEC);
+        fcntl(slave, F_SETFD, FD_CLOEXEC);
+        EXPECT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0)
+            _exit(127);
+        dup2(input == Input::TERMINAL ? slave : inPipe[0], 0);
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+    close(inPipe[0]);
+    if (slave >= 0)
+        close(slave);
+
+    RunResult result;
+    std::thread feeder([&] {
+        const char* p = stdinBytes.data();
+        size_t left = stdinBytes.size();
+        while (left > 0) {
+            ssize_t n = write(inPipe[1], p, left);
+            if (n <= 0)
+                break;
+            p += n;
+            left -= static_cast<size_t>(n);
+        }
+        close(inPipe[1]);
+    });
+    std::thread errReader([&] {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(errPipe[0], buffer, sizeof buffer)) > 0)
+            result.err.append(buffer, static_cast<size_t>(n));
+    });
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(outPipe[0], buffer, sizeof buffer)) > 0)
+        result.out.append(buffer, static_cast<size_t>(n));
+    errReader.join();
+    feeder.join();
+    close(outPipe[0]);
+    close(errPipe[0]);
+    if (master >= 0)
+        close(master);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+class CommandLine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_strConfig = m_root / "config";
+        m_strWork = m_root / "work";
+        ASSERT_EQ(mkdir(m_strConfig.c_str(), 0777), 0);
+        ASSERT_EQ(mkdir(m_strWork.c_str(), 0777), 0);
+    }
+    std::string Work(const std::string& name) const { return m_strWork + "/" + name; }
+    RunResult RunHere(const std::vector<std::string>& args, const std::vector<std::string>& env = {})
+    {
+        return RunProgram(m_strWork, m_strConfig, args, env);
+    }
+    void StoreSettings(const std::string& text)
+    {
+        mkdir((m_strConfig + "/Kestrova").c_str(), 0777);
+        WriteFileBytes(m_strConfig + "/Kestrova/pelto.conf", text);
+    }
+
+    CTempFolder m_root;
+    std::string m_strConfig;
+    std::string m_strWork;
+};
+
+std::string Rule(int width)
+{
+    return std::string(static_cast<size_t>(width), '-') + "\r\n";
+}
+
+}  // namespace
+
+TEST_F(CommandLine, Version)
+{
+    RunResult r = RunHere({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Pelto Version 1.22\n");
+}
+
+TEST_F(CommandLine, Help)
+{
+    RunResult r = RunHere({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("--page-width N"), std::string::npos);
+}
+
+TEST_F(CommandLine, UsageErrorsWriteNothing)
+{
+    WriteFileBytes(Work("a.html"), "<p>a");
+    const std::vector<std::vector<std::string>> rows = {
+        {"--bogus", "a.html"},
+        {"--page-width", "x", "a.html"},
+        {"--page-width", "-1", "a.html"},
+        {"--page-width", "+5", "a.html"},
+        {"--page-width", "", "a.html"},
+        {"--page-width", "4294967296", "a.html"},
+        {"--page-width"},
+        {"--output-dir"},
+        {"--comments=yes", "a.html"},
+        {"-x", "a.html"},
+        {"-", "a.html"},
+        {},
+        {"--console"},
+        {"--rename", "--"},
+    };
+    for (const auto& args : rows) {
+        std::string shown;
+        for (const std::string& a : args)
+            shown += "[" + a + "]";
+        RunResult r = RunHere(args);
+        EXPECT_EQ(r.status, 2) << shown;
+        EXPECT_EQ(r.out, "") << shown;
+        ASSERT_FALSE(r.err.empty()) << shown;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << shown << ": " << r.err;
+        EXPECT_NE(r.err.find("usage:"), std::string::npos) << shown;
+        EXPECT_EQ(ListFolder(m_strWork), std::vector<std::string>{"a.html"}) << shown;
+    }
+    EXPECT_FALSE(FileExists(m_strConfig + "/Kestrova"));
+}
+
+TEST_F(CommandLine, ConvertsTheNamedFiles)
+{
+    WriteFileBytes(Work("a.html"), "<p>a");
+    WriteFileBytes(Work("b.htm"), "<hr>");
+    RunResult r = RunHere({"a.html", "b.htm"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "Converting...\na.html\nb.htm\nDone.\n");
+    EXPECT_EQ(Escaped(ReadFileBytes(Work("a.txt"))), "a\\r\\n");
+    EXPECT_EQ(ReadFileBytes(Work("b.txt")), Rule(78));
+    // The console run stores nothing.
+    EXPECT_FALSE(FileExists(m_strConfig + "/Kestrova"));
+}
+
+TEST_F(CommandLine, MissingFileGivesStatusOne)
+{
+    WriteFileBytes(Work("a.html"), "a");
+    RunResult r = RunHere({"missing.html", "a.html"});
+    EXPECT_EQ(r.status, 1);
+    std::string message = FormatText(LoadResString(IDS_CANNOT_OPEN).c_str(), "missing.html");
+    EXPECT_EQ(r.err, "Converting...\nmissing.html\n" + message + "\na.html\nDone.\n");
+    EXPECT_TRUE(FileExists(Work("a.txt")));
+}
+
+TEST_F(CommandLine, DoubleDashEndsTheOptions)
+{
+    WriteFileBytes(Work("-x.html"), "x");
+    WriteFileBytes(Work("--page-width"), "y");
+    RunResult r = RunHere({"--", "-x.html", "--page-width"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Escaped(ReadFileBytes(Work("-x.txt"))), "x\\r\\n");
+    EXPECT_EQ(Escaped(ReadFileBytes(Work("--page-width.TXT"))), "y\\r\\n");
+}
+
+TEST_F(CommandLine, WildcardTakesTheFirstMatch)
+{
+    WriteFileBytes(Work("b.html"), "b");
+    WriteFileBytes(Work("a.html"), "a");
+    WriteFileBytes(Work(".hidden.html"), "h");
+    mkdir(Work("sub").c_str(), 0777);
+    WriteFileBytes(Work("sub/c.html"), "c");
+    WriteFileBytes(Work("sub/d.html"), "d");
+    RunResult r = RunHere({"*.html", "sub/?.html", "none*.html"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(FileExists(Work("a.txt")));
+    EXPECT_FALSE(FileExists(Work("b.txt")));
+    EXPECT_FALSE(FileExists(Work(".hidden.txt")));
+    EXPECT_TRUE(FileExists(Work("sub/c.txt")));
+    EXPECT_FALSE(FileExists(Work("sub/d.txt")));
+    std::string message = FormatText(LoadResString(IDS_CANNOT_OPEN).c_str(), "none*.html");
+    EXPECT_NE(r.err.find("a.html\nsub/c.html\nnone*.html\n" + message + "\n"), std::string::npos)
+        << r.err;
+}
+
+TEST_F(CommandLine, OptionsShapeTheOutput)
+{
+    WriteFileBytes(Work("a.html"), "<hr><!--note-->x<script>s=\"q\";</script>");
+    mkdir(Work("out").c_str(), 0777);
+    RunResult r = RunHere({"--page-width", "5", "--comments", "--no-script-strings", "--output-dir",
+                           "out", "a.html"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(FileExists(Work("a.txt")));
+    std::string text = ReadFileBytes(Work("out/a.txt"));
+    EXPECT_EQ(text.substr(0, 7), Rule(5));
+    EXPECT_NE(text.find("note"), std::string::npos) << Escaped(text);
+    EXPECT_EQ(text.find("q"), std::string::npos) << Escaped(text);
+
+    RunResult again = RunHere({"--page-width=3", "--output-dir=out", "--rename", "a.html"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(ReadFileBytes(Work("out/a.1.txt")).substr(0, 5), Rule(3));
+}
+
+TEST_F(CommandLine, TakenNameIsNotReplacedWithoutATerminal)
+{
+    WriteFileBytes(Work("a.html"), "new");
+    WriteFileBytes(Work("a.txt"), "old");
+    RunResult r = RunHere({"a.html"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(ReadFileBytes(Work("a.txt")), "old");
+    std::string question = FormatText(LoadResString(IDS_OVERWRITE).c_str(), "a.txt");
+    EXPECT_EQ(r.err, "Converting...\na.html\n" + question + "\nDone.\n");
+}
+
+TEST_F(CommandLine, TakenNameIsReplacedWhenTheTerminalSaysYes)
+{
+    WriteFileBytes(Work("a.html"), "new");
+    for (const char* typed : {"n\n", "y\n"}) {
+        WriteFileBytes(Work("a.txt"), "old");
+        RunResult r = RunProgram(m_strWork, m_strConfig, {"a.html"}, {}, Input::TERMINAL, typed);
+        bool bYes = typed[0] == 'y';
+        EXPECT_EQ(r.status, bYes ? 0 : 1) << typed;
+        EXPECT_EQ(Escaped(ReadFileBytes(Work("a.txt"))), bYes ? "new\\r\\n" : "old") << typed;
+        EXPECT_NE(r.err.find(" [y/N] "), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(CommandLine, ConsoleEvenWithADisplay)
+{
+    WriteFileBytes(Work("a.html"), "a");
+    RunResult r = RunHere({"--console", "a.html"}, {"DISPLAY=:pelto-test-none"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(FileExists(Work("a.txt")));
+}
+
+TEST_F(CommandLine, StoredOptionsAreRead)
+{
+    mkdir(Work("saved").c_str(), 0777);
+    StoreSettings("[Settings]\nPageWidth=10\nSameFolder=0\nSaveFolder=" + Work("saved") +
+                  "\nRenameSave=1\n");
+    WriteFileBytes(Work("a.html"), "<hr>");
+    RunResult r = RunHere({"a.html"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFileBytes(Work("saved/a.txt")), Rule(10));
+    RunResult again = RunHere({"a.html"});  // numbered, as stored
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(ReadFileBytes(Work("saved/a.1.txt")), Rule(10));
+
+    // The command line wins for this run only.
+    RunResult here = RunHere({"--same-folder", "--page-width", "4", "a.html"});
+    EXPECT_EQ(here.status, 0) << here.err;
+    EXPECT_EQ(ReadFileBytes(Work("a.txt")), Rule(4));
+    std::string stored = ReadFileBytes(m_strConfig + "/Kestrova/pelto.conf");
+    EXPECT_NE(stored.find("PageWidth=10"), std::string::npos);
+}
+
+TEST_F(CommandLine, BadStoredOptionsGiveTheDefaults)
+{
+    const std::vector<std::string> rows = {
+        "[Settings]\nPageWidth=wide\nSameFolder=maybe\n",
+        std::string("\x00\xFF\xFE[Settings\n=\n\x01\x02", 10),
+        "PageWidth=10\n",  // outside the group
+    };
+    WriteFileBytes(Work("a.html"), "<hr>");
+    for (const std::string& text : rows) {
+        StoreSettings(text);
+        unlink(Work("a.txt").c_str());
+        RunResult r = RunHere({"a.html"});
+        EXPECT_EQ(r.status, 0) << Escaped(text) << "\n" << r.err;
+        EXPECT_EQ(ReadFileBytes(Work("a.txt")), Rule(78)) << Escaped(text);
+    }
+    // An unreadable settings file (a folder in its place) too.
+    unlink((m_strConfig + "/Kestrova/pelto.conf").c_str());
+    mkdir((m_strConfig + "/Kestrova/pelto.conf").c_str(), 0777);
+    unlink(Work("a.txt").c_str());
+    RunResult r = RunHere({"a.html"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFileBytes(Work("a.txt")), Rule(78));
+}
+
+TEST_F(CommandLine, FilterIgnoresStoredOptions)
+{
+    StoreSettings("[Settings]\nPageWidth=10\nComment=1\n");
+    RunResult r = RunProgram(m_strWork, m_strConfig, {"-"}, {}, Input::NONE, "", "<hr><!--c-->");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, Rule(78));
+    RunResult wide = RunProgram(m_strWork, m_strConfig, {"--page-width", "2", "--comments", "-"}, {},
+                         Input::NONE, "", "<hr><!--c-->");
+    EXPECT_EQ(wide.status, 0) << wide.err;
+    EXPECT_EQ(Escaped(wide.out), "--\\r\\n<!--c-->\\r\\n");
+    EXPECT_EQ(ListFolder(m_strWork), std::vector<std::string>{});
+}
