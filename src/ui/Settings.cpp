@@ -65,11 +65,14 @@ QVariant TextValue(const std::string& text)
     return bytes;
 }
 
+// Writes the file out. A file that could not be parsed is replaced by one
+// holding the values set (its status stays a format error); only a failed
+// write counts.
 bool Finish(QSettings& settings)
 {
     settings.endGroup();
     settings.sync();
-    return settings.status() == QSettings::NoError;
+    return settings.status() != QSettings::AccessError;
 }
 
 }  // namespace
