@@ -63,6 +63,14 @@ std::string PathBytes(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
+// The dialog's font and Japanese button texts, like the rest of the window.
+void DressMessageBox(QMessageBox& box, const QFont& font)
+{
+    box.setFont(font);
+    if (QAbstractButton* cancel = box.button(QMessageBox::Cancel))
+        cancel->setText(Utf8("キャンセル"));
+}
+
 }  // namespace
 
 bool ParsePageWidth(const std::string& text, unsigned& value)
@@ -485,7 +493,7 @@ void CMainDialog::SetStatusText(int id, const QString& text)
 int CMainDialog::ShowModalMessage(const QString& text, QMessageBox::Icon icon, QMessageBox::StandardButtons buttons)
 {
     QMessageBox box(icon, ApplicationTitle(), text, buttons, this);
-    box.setFont(font());
+    DressMessageBox(box, font());
     ++m_nModalMessages;
     box.exec();
     --m_nModalMessages;
@@ -497,7 +505,7 @@ void CMainDialog::OpenWorkerMessage(const QString& text, QMessageBox::Icon icon,
                                     std::function<void(int)> onAnswer)
 {
     auto* box = new QMessageBox(icon, ApplicationTitle(), text, buttons, this);
-    box->setFont(font());
+    DressMessageBox(*box, font());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     // The worker waits for exactly one answer: the button chosen, or Cancel

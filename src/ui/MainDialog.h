@@ -106,7 +106,6 @@ public:
     void OpenWorkerMessage(const QString& text, QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
                            std::function<void(int)> onAnswer);
 
-    CWindowServices* Services() { return &m_services; }
     // True from a close request until the dialog has closed.
     bool IsClosePending() const { return m_bClosePending && !m_bClosed; }
 
