@@ -361,3 +361,19 @@ TEST_F(CommandLine, FilterIgnoresStoredOptions)
     EXPECT_EQ(Escaped(wide.out), "--\\r\\n<!--c-->\\r\\n");
     EXPECT_EQ(ListFolder(m_strWork), std::vector<std::string>{});
 }
+
+TEST_F(CommandLine, LongPathsAreConvertedWhole)
+{
+    // Six folders of 200 bytes: a path of over 1200 bytes, relative and absolute.
+    std::string relative;
+    for (int i = 0; i < 6; ++i) {
+        relative += std::string(200, static_cast<char>('a' + i)) + "/";
+        ASSERT_EQ(mkdir(Work(relative).c_str(), 0777), 0);
+    }
+    std::string stem = relative + std::string(200, 'p');
+    WriteFileBytes(Work(stem + ".html"), "long");
+    RunResult r = RunHere({"--rename", stem + ".html", Work(stem + ".html")});
+    EXPECT_EQ(r.status, 0) << r.err.substr(0, 300);
+    EXPECT_EQ(Escaped(ReadFileBytes(Work(stem + ".txt"))), "long\\r\\n");
+    EXPECT_EQ(Escaped(ReadFileBytes(Work(stem + ".1.txt"))), "long\\r\\n");
+}
