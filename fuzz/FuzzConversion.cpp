@@ -39,6 +39,9 @@ constexpr int32_t kPageWidths[16] = {
     78, 78, 0, 1, 2, 3, 4, 40, 78, 80, 200, -1, 78, INT32_MIN, 5, 100000,
 };
 
+// Longest page converted with a huge width.
+constexpr size_t kHugeWidthPageLimit = 512;
+
 constexpr unsigned OPT_COMMENTS = 0x10;
 constexpr unsigned OPT_NO_SCRIPT_STRINGS = 0x20;
 constexpr unsigned OPT_PIPE = 0x40;
@@ -246,7 +249,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const unsigned options = data[0];
     const uint8_t* html = data + 1;
-    const size_t htmlSize = size - 1;
+    size_t htmlSize = size - 1;
+    // The huge width turns every rule into 100 KB of text; a short page is
+    // enough to cross every piece boundary, and keeps the run fast.
+    if (kPageWidths[options & 0x0F] > 65536 && htmlSize > kHugeWidthPageLimit)
+        htmlSize = kHugeWidthPageLimit;
     const bool pipeInput = (options & OPT_PIPE) != 0;
 
     auto job = std::make_unique<CConversionJob>();
