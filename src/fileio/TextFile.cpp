@@ -236,7 +236,9 @@ int CTextFile::Open(const char* path, uint32_t flags) {
     const char* opened = path;
     int fd = OpenOnce(path, nAccess, nLock, flags);
     if (fd < 0) {
-        if (flags & TF_CREATE)
+        // An absolute name is not tried again: "../" in front of it would
+        // make it a name below the parent folder, another file.
+        if ((flags & TF_CREATE) || path[0] == '/')
             return 0;
         // A relative name that does not open here is looked for once more in
         // the parent folder.
@@ -256,7 +258,9 @@ int CTextFile::Open(const char* path, uint32_t flags) {
     m_bWritable = nAccess != O_RDONLY;
     m_bText = (flags & TF_TEXT) ? 1 : 0;
     if ((flags & (TF_TEXT | TF_LOAD)) && !m_bWritable) {
-        if (!Load()) {
+        // Only a regular file is loaded by name: a device such as /dev/zero
+        // or a named pipe would be read without end or wait for a writer.
+        if (!m_bRegular || !Load()) {
             Close();
             return 0;
         }
@@ -308,33 +312,36 @@ bool CTextFile::Load() {
             return true;  // empty: loaded without a copy
         uint64_t total = static_cast<uint64_t>(st.st_size);
         m_nSize = total - static_cast<uint64_t>(start);
-        if (total <= SIZE_MAX) {
-            void* map = ::mmap(nullptr, static_cast<size_t>(total), PROT_READ, MAP_PRIVATE, m_hFile, 0);
-            if (map != MAP_FAILED) {
-                ::madvise(map, static_cast<size_t>(total), MADV_SEQUENTIAL);
-                m_pMapBase = map;
-                m_nMapLength = static_cast<size_t>(total);
-                m_bMapped = true;
-                m_pData = static_cast<const unsigned char*>(map) + start;
-                return true;
+        // The copy is read into memory: a mapping would crash the process if
+        // another program shortened the file during the conversion. Only a
+        // file too large for an allocation is mapped.
+        unsigned char* buffer = m_nSize <= SIZE_MAX
+            ? static_cast<unsigned char*>(std::malloc(static_cast<size_t>(m_nSize)))
+            : nullptr;
+        if (buffer) {
+            m_pData = buffer;
+            uint64_t got = 0;
+            while (got < m_nSize) {
+                size_t want = static_cast<size_t>(m_nSize - got < IO_CHUNK ? m_nSize - got : IO_CHUNK);
+                ssize_t n = ::read(m_hFile, buffer + got, want);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    return false;  // a read error, or the file became shorter
+                got += static_cast<uint64_t>(n);
             }
+            return true;
         }
-        if (m_nSize > SIZE_MAX)
+        if (total > SIZE_MAX)
             return false;
-        unsigned char* buffer = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(m_nSize)));
-        if (!buffer)
+        void* map = ::mmap(nullptr, static_cast<size_t>(total), PROT_READ, MAP_PRIVATE, m_hFile, 0);
+        if (map == MAP_FAILED)
             return false;
-        m_pData = buffer;
-        uint64_t got = 0;
-        while (got < m_nSize) {
-            size_t want = static_cast<size_t>(m_nSize - got < IO_CHUNK ? m_nSize - got : IO_CHUNK);
-            ssize_t n = ::read(m_hFile, buffer + got, want);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;  // a read error, or the file became shorter
-            got += static_cast<uint64_t>(n);
-        }
+        ::madvise(map, static_cast<size_t>(total), MADV_SEQUENTIAL);
+        m_pMapBase = map;
+        m_nMapLength = static_cast<size_t>(total);
+        m_bMapped = true;
+        m_pData = static_cast<const unsigned char*>(map) + start;
         return true;
     }
 

@@ -102,8 +102,13 @@ struct LineCase {
 
 std::string Describe(const std::vector<std::pair<uint64_t, std::string>>& lines) {
     std::string out;
-    for (const auto& [count, text] : lines)
-        out += "(" + std::to_string(count) + " \"" + Escape(text) + "\") ";
+    for (const auto& [count, text] : lines) {
+        out += '(';
+        out += std::to_string(count);
+        out += " \"";
+        out += Escape(text);
+        out += "\") ";
+    }
     return out;
 }
 
@@ -472,9 +477,13 @@ TEST_F(TextFileTest, SecondTryInTheParentFolder) {
     WriteBytes("here.html", "x");
     ASSERT_EQ(file.Open("here.html", TF_OPEN_INPUT), 1);
     EXPECT_STREQ(file.GetFilePath(buffer, sizeof buffer), "here.html");
-    // An absolute name gets the same second try, which fails.
+    // An absolute name gets no second try: "..//q/page.html" would name a
+    // file below the parent folder, not the one asked for.
     std::string absent = sub + "/page.html";
     EXPECT_EQ(file.Open(absent.c_str(), TF_OPEN_INPUT), 0);
+    ASSERT_EQ(::mkdir(PathOf("pelto-q").c_str(), 0700), 0);
+    WriteBytes(PathOf("pelto-q/page.html"), "wrong file\n");
+    EXPECT_EQ(file.Open("/pelto-q/page.html", TF_OPEN_INPUT), 0);
 }
 
 TEST_F(TextFileTest, CreateIsNotTriedAgain) {
@@ -557,14 +566,25 @@ TEST_F(TextFileTest, FolderDoesNotOpenForReading) {
     EXPECT_EQ(file.Open(PathOf("dir").c_str(), TF_OPEN_OUTPUT), 0);
 }
 
-TEST_F(TextFileTest, NamedPipeWithoutWriterDoesNotWait) {
+TEST_F(TextFileTest, NamedPipeIsRefusedWithoutWaiting) {
     std::string path = PathOf("fifo");
     if (::mkfifo(path.c_str(), 0600) != 0)
         GTEST_SKIP() << "no named pipes here";
     CTextFile file;
-    ASSERT_EQ(file.Open(path.c_str(), TF_OPEN_INPUT), 1);
-    EXPECT_EQ(file.IsEOF(), 1);
+    EXPECT_EQ(file.Open(path.c_str(), TF_OPEN_INPUT), 0);
     EXPECT_EQ(file.Open(path.c_str(), TF_OPEN_OUTPUT), 0);  // nobody reads
+}
+
+TEST_F(TextFileTest, DeviceIsNotLoadedAsAnInput) {
+    // Read by name, /dev/zero would be loaded until memory ran out.
+    CTextFile file;
+    EXPECT_EQ(file.Open("/dev/zero", TF_OPEN_INPUT), 0);
+    EXPECT_EQ(file.Open("/dev/null", TF_OPEN_INPUT), 0);
+    // Written to, a device is fine: the benchmark discards into /dev/null.
+    EXPECT_EQ(file.Open("/dev/null", TF_WRITE | TF_SHARE_READ | TF_TEXT), 1);
+    EXPECT_EQ(file.WriteText("a\n"), 3u);
+    file.Close();
+    EXPECT_FALSE(file.WriteFailed());
 }
 
 // ---------------------------------------------------------------------------
