@@ -77,7 +77,7 @@ TEST(OutputNaming, RootFolderAsSaveFolder)
     CRecordingWindow window;
     CConversionJob job;
     job.m_pDialog = &window;
-    job.m_strSaveFolder = "/";
+    job.m_strSaveFolder.assign(1, '/');
     std::string output;
     ASSERT_TRUE(job.MakeOutputPath("/web/pelto-no-such-name.html", output));
     EXPECT_EQ(output, "/pelto-no-such-name.txt");
