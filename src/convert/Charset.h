@@ -10,7 +10,7 @@
 
 // A lead byte: 0x80 to 0x9F or 0xE0 to 0xFF. The byte after it belongs to it,
 // whatever its value. 0xA0 to 0xDF are single characters (half-width kana).
-inline bool IsLeadByte(unsigned char c)
+constexpr bool IsLeadByte(unsigned char c)
 {
     return static_cast<unsigned char>(c - 0x80) < 0x20 || c >= 0xE0;
 }
@@ -18,7 +18,7 @@ inline bool IsLeadByte(unsigned char c)
 // A source line break (soft break) vanishes between two double-byte
 // characters: when the character written before it was double-byte and the
 // byte after it starts another one.
-inline bool IsSoftBreakJoiner(bool bPrevDoubleByte, unsigned char next)
+constexpr bool IsSoftBreakJoiner(bool bPrevDoubleByte, unsigned char next)
 {
     return bPrevDoubleByte && IsLeadByte(next);
 }

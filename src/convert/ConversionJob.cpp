@@ -60,24 +60,95 @@ uint64_t CConversionJob::ReadChunk(std::string& chunk, uint64_t room)
         sum += n;
         if (n <= 1)
             return sum;
-        // Is a tag still open at the end of the line? The byte behind the
-        // line is the string's terminator, so a '<' at the very end counts.
-        const char* p = chunk.c_str() + start;
-        const char* end = chunk.c_str() + chunk.size();
-        for (; p < end; ++p) {
-            if (*p == '<') {
-                if (p[1] != '!')
-                    open = true;
-            } else if (*p == '>') {
-                open = false;
-            }
-        }
+        // Is a tag still open at the end of the line? Only the last '>' or
+        // '<' that is not followed by '!' decides; with neither, the state of
+        // the lines before stays. The byte behind the line is the string's
+        // terminator, so a '<' at the very end counts.
+        const char* begin = chunk.c_str() + start;
+        const size_t length = chunk.size() - start;
+        const char* close = static_cast<const char*>(memrchr(begin, '>', length));
+        const char* lt = static_cast<const char*>(memrchr(begin, '<', length));
+        while (lt && lt > close && lt[1] == '!')
+            lt = static_cast<const char*>(memrchr(begin, '<', size_t(lt - begin)));
+        if (lt && lt > close)
+            open = true;
+        else if (close)
+            open = false;
         if (!open)
             return sum;
         left -= int64_t(n);
         if (left <= 0)
             return sum;
     }
+}
+
+namespace {
+
+// Byte classes of the chunk scanner.
+enum : unsigned char {
+    SCAN_SPECIAL = 0,  // terminator, control bytes, '<', '>', '&': decided one by one
+    SCAN_PLAIN = 1,    // a single-byte character that is stored as it is
+    SCAN_LEAD = 2,     // the lead byte of a double-byte character
+    SCAN_BLANK = 3,    // a blank: stored unless it follows one
+};
+
+struct SScanClasses {
+    unsigned char m_classes[256];
+    constexpr SScanClasses() : m_classes()
+    {
+        for (int c = 0; c < 256; ++c) {
+            const unsigned char b = static_cast<unsigned char>(c);
+            if (b < 0x20 || b == '<' || b == '>' || b == '&')
+                m_classes[c] = SCAN_SPECIAL;
+            else if (b == ' ')
+                m_classes[c] = SCAN_BLANK;
+            else if (IsLeadByte(b))
+                m_classes[c] = SCAN_LEAD;
+            else
+                m_classes[c] = SCAN_PLAIN;
+        }
+    }
+};
+
+constexpr SScanClasses SCAN_CLASSES;
+
+}  // namespace
+
+const unsigned char* CConversionJob::StoreTextRun(const unsigned char* p, const unsigned char* end)
+{
+    // What PutChar does for text bytes while no filter and no line start is
+    // involved: store them, dropping a blank after a blank (outside PRE).
+    // The line is made long enough for the rest of the chunk first; without
+    // the memory for that, the bytes go the ordinary way.
+    const size_t want = size_t(end - p) + 2;
+    if (size_t(m_pLineLimit - m_pCursor) < want) {
+        GrowLine(want);
+        if (size_t(m_pLineLimit - m_pCursor) < want)
+            return p;
+    }
+    const bool bKeepBlanks = (m_nMode & MODE_PRE) != 0;
+    unsigned char* out = m_pCursor;
+    for (;;) {
+        const unsigned char* run = p;
+        for (;;) {
+            const unsigned char kind = SCAN_CLASSES.m_classes[*p];
+            if (kind == SCAN_PLAIN)
+                ++p;
+            else if (kind == SCAN_LEAD && p[1])
+                p += 2;
+            else
+                break;
+        }
+        std::memcpy(out, run, size_t(p - run));
+        out += p - run;
+        if (*p != ' ')
+            break;  // a special byte, or a lead byte at the chunk's end
+        if (bKeepBlanks || out[-1] != ' ')
+            *out++ = ' ';
+        ++p;
+    }
+    m_pCursor = out;
+    return p;
 }
 
 void CConversionJob::ScanChunk(const unsigned char* chunk)
@@ -88,8 +159,17 @@ void CConversionJob::ScanChunk(const unsigned char* chunk)
         PutChar(MARK_SOFTBREAK);
     }
     const unsigned char* p = chunk;
+    const unsigned char* const end = chunk + std::strlen(reinterpret_cast<const char*>(chunk));
     char name[TAG_NAME_SIZE];
     while (unsigned char c = *p) {
+        if (SCAN_CLASSES.m_classes[c] != SCAN_SPECIAL &&
+            !(m_nMode & (MODE_SCRIPT | MODE_COMMENT | MODE_NOSPACE)) && m_pCursor[-1] != '\n') {
+            const unsigned char* next = StoreTextRun(p, end);
+            if (next != p) {
+                p = next;
+                continue;
+            }
+        }
         if (c < 0x20) {
             if (c == '\t')
                 PutChar((m_nMode & MODE_PRE) ? '\t' : ' ');
@@ -101,16 +181,21 @@ void CConversionJob::ScanChunk(const unsigned char* chunk)
                 ++p;
                 continue;
             }
-            ReadTagName(p + 1, name, TAG_NAME_SIZE);
+            // The name's bytes are single-byte characters other than '>',
+            // so the skip can go on behind them.
+            p = ReadTagName(p + 1, name, TAG_NAME_SIZE);
             HandleTag(name);
             // Skip the tag up to and including its '>', stepping over
-            // double-byte characters as pairs.
-            ++p;
-            while (*p && *p != '>') {
-                if (IsLeadByte(*p) && p[1])
-                    p += 2;
-                else
+            // double-byte characters as pairs; a lead byte just before the
+            // terminator stops at the terminator.
+            for (;;) {
+                const unsigned char kind = SCAN_CLASSES.m_classes[*p];
+                if (kind == SCAN_LEAD)
+                    p += p[1] ? 2 : 1;
+                else if (*p && *p != '>')
                     ++p;
+                else
+                    break;
             }
             if (*p == '>')
                 ++p;
@@ -237,15 +322,17 @@ const unsigned char* CConversionJob::DecodeEntity(const unsigned char* text)
 
 const unsigned char* ReadTagName(const unsigned char* source, char* name, int size)
 {
+    // A name byte is above 0x20 taken as a signed char (so neither the
+    // terminator, a control byte nor anything from 0x80 on) and not '>'.
     int copied = 0;
-    while (*source && copied < size - 1 && *source != '>' &&
-           static_cast<signed char>(*source) > 0x20) {
-        name[copied++] = static_cast<char>(*source++);
+    for (unsigned char c; copied < size - 1 && static_cast<unsigned char>((c = *source) - 0x21) < 0x5F &&
+                          c != '>';
+         ++source) {
+        // Lower-cased as it is copied, as StrLwr would afterwards.
+        name[copied++] = static_cast<char>((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
     }
-    if (size > 0) {
+    if (size > 0)
         name[copied] = '\0';
-        StrLwr(name);
-    }
     return source;
 }
 

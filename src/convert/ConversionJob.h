@@ -138,11 +138,16 @@ public:
     CCharsetEncoder m_encoder;     // encodes numeric character references; opened once per job
 
 private:
+    // Stores the run of text bytes at p as PutChar would while no mode
+    // filter applies and the line is not empty; returns the first byte not
+    // stored.
+    const unsigned char* StoreTextRun(const unsigned char* p, const unsigned char* end);
     // Indents a line that receives its first byte (list indentation).
     void StartLine();
-    // Makes room for at least two more bytes in the line: grows the buffer,
-    // or writes the line out as a piece when no memory can be had.
-    void GrowLine();
+    // Makes room for at least need more bytes in the line: grows the
+    // buffer, or writes the line out as a piece when no memory can be had
+    // (the room is then at least two bytes).
+    void GrowLine(size_t need = 2);
     // Writes bytes that hold no marker and no LF, keeping the history.
     void WritePlain(const unsigned char* text, size_t length);
     // Writes count copies of c in pieces, keeping the history.

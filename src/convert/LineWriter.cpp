@@ -18,6 +18,22 @@ constexpr uint64_t RUN_PIECE = 65536;
 // Rules up to this length are buffered like any other text.
 constexpr int64_t RULE_BUFFERED_MAX = 65536;
 
+// Bytes a character takes, by its first byte, for the walk of
+// ConvertMarkers: 2 for a lead byte, 1 for a single byte, 0 for the marker
+// lead 0xFF, which needs a closer look.
+struct SMarkerSteps {
+    unsigned char m_steps[256];
+    constexpr SMarkerSteps() : m_steps()
+    {
+        for (int c = 0; c < 256; ++c) {
+            const unsigned char b = static_cast<unsigned char>(c);
+            m_steps[c] = b == MARK_LEAD ? 0 : IsLeadByte(b) ? 2 : 1;
+        }
+    }
+};
+
+constexpr SMarkerSteps MARKER_STEPS;
+
 }  // namespace
 
 size_t ConvertMarkers(const unsigned char* source, size_t length, unsigned char* dest,
@@ -30,47 +46,53 @@ size_t ConvertMarkers(const unsigned char* source, size_t length, unsigned char*
     bool prev = bLastDoubleByte;
     size_t i = 0;
     size_t o = 0;
-    while (i < length) {
-        const unsigned char b = source[i];
-        if (b < 0x80) {
-            dest[o++] = b;
-            ++i;
-            prev = false;
-            // Plain single-byte text needs no decision at all.
-            while (i < length && source[i] < 0x80)
-                dest[o++] = source[i++];
-            continue;
+    for (;;) {
+        // A run of characters up to the next 0xFF is written as it is.
+        const size_t runStart = i;
+        while (i < length) {
+            const unsigned char b = source[i];
+            const unsigned char step = MARKER_STEPS.m_steps[b];
+            if (step == 0)
+                break;
+            prev = step == 2;
+            i += step;
+            if (b < 0x80) {
+                // Plain ASCII goes eight bytes at a time.
+                while (i + 8 <= length) {
+                    uint64_t word;
+                    std::memcpy(&word, source + i, 8);
+                    if (word & 0x8080808080808080ull)
+                        break;
+                    i += 8;
+                }
+            }
         }
-        if (b == MARK_LEAD) {
-            const unsigned char kind = i + 1 < length ? source[i + 1] : 0;
-            if (kind == MARK_HARDSPACE && i + 1 < length) {
+        if (i > length)
+            i = length;  // a lead byte at the very end stands alone
+        if (i > runStart) {
+            if (dest + o != source + runStart)
+                std::memmove(dest + o, source + runStart, i - runStart);
+            o += i - runStart;
+        }
+        if (i >= length)
+            break;
+
+        // source[i] is 0xFF.
+        const bool bPair = i + 1 < length;
+        const unsigned char kind = bPair ? source[i + 1] : 0;
+        if (bPair && kind == MARK_HARDSPACE) {
+            dest[o++] = ' ';
+            i += 2;
+        } else if (bPair && kind == MARK_SOFTBREAK) {
+            i += 2;
+            const unsigned char next = i < length ? source[i] : 0;
+            if (!IsSoftBreakJoiner(prev, next) && !(o > 0 && dest[o - 1] == ' '))
                 dest[o++] = ' ';
-                i += 2;
-            } else if (kind == MARK_SOFTBREAK && i + 1 < length) {
-                i += 2;
-                const unsigned char next = i < length ? source[i] : 0;
-                if (!IsSoftBreakJoiner(prev, next) && !(o > 0 && dest[o - 1] == ' '))
-                    dest[o++] = ' ';
-            } else {
-                dest[o++] = MARK_LEAD;
-                ++i;
-            }
-            prev = false;
-        } else if (IsLeadByte(b)) {
-            dest[o++] = b;
-            if (i + 1 < length) {
-                const unsigned char trail = source[i + 1];
-                dest[o++] = trail;
-                i += 2;
-            } else {
-                ++i;
-            }
-            prev = true;
         } else {
-            dest[o++] = b;
+            dest[o++] = MARK_LEAD;
             ++i;
-            prev = false;
         }
+        prev = false;
     }
     dest[o] = '\0';
     bLastDoubleByte = prev;
@@ -130,11 +152,11 @@ void CConversionJob::StartLine()
     }
 }
 
-void CConversionJob::GrowLine()
+void CConversionJob::GrowLine(size_t need)
 {
     const size_t used = size_t(m_pCursor - m_pLineStart);
     const size_t room = size_t(m_pLineLimit - m_pLineStart);
-    const size_t newRoom = std::max(room * 2, used + 2);
+    const size_t newRoom = std::max(room * 2, used + std::max<size_t>(need, 2));
     const size_t newSize = LINE_HISTORY + newRoom + LINE_SLACK;
     unsigned char* buffer = new (std::nothrow) unsigned char[newSize];
     if (!buffer) {

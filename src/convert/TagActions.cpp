@@ -4,7 +4,7 @@
 
 #include "convert/ConversionJob.h"
 
-#include <cstring>
+#include <cstdint>
 
 namespace {
 
@@ -27,57 +27,122 @@ enum ETagAction {
     TAG_TERM,
 };
 
+// A tag name of up to 8 bytes packed into one integer, first byte lowest,
+// so that a name is compared with one integer comparison.
+constexpr uint64_t PackTagName(const char* name)
+{
+    uint64_t key = 0;
+    for (int i = 0; i < 8 && name[i]; ++i)
+        key |= uint64_t(static_cast<unsigned char>(name[i])) << (8 * i);
+    return key;
+}
+
+// Longest name of the table.
+constexpr int TAG_NAME_MAX = 7;
+
 struct STagEntry {
-    const char* m_pszName;
+    uint64_t m_nKey;  // PackTagName of the name
     ETagAction m_nAction;
     int m_nListType;  // for TAG_OPEN_LIST
 };
 
-// Compared in this order; the first match acts.
+// The names with an action; every name occurs once.
 const STagEntry TAG_TABLE[] = {
-    {"br", TAG_BREAK, 0},
-    {"p", TAG_BLANK_LINE, 0},
-    {"body", TAG_BLANK_LINE, 0},
-    {"head", TAG_BLANK_LINE, 0},
-    {"pre", TAG_PRE, 0},
-    {"/pre", TAG_END_PRE, 0},
-    {"center", TAG_CENTER, 0},
-    {"/center", TAG_END_CENTER, 0},
-    {"script", TAG_SCRIPT, 0},
-    {"/script", TAG_END_SCRIPT, 0},
-    {"hr", TAG_RULE, 0},
-    {"title", TAG_TITLE, 0},
-    {"/title", TAG_END_TITLE, 0},
-    {"/td", TAG_BREAK, 0},
-    {"/tr", TAG_BREAK, 0},
-    {"ol", TAG_OPEN_LIST, LIST_OL},
-    {"/ol", TAG_CLOSE_LIST, 0},
-    {"ul", TAG_OPEN_LIST, LIST_UL},
-    {"/ul", TAG_CLOSE_LIST, 0},
-    {"li", TAG_ITEM, 0},
-    {"menu", TAG_OPEN_LIST, LIST_MENU},
-    {"/menu", TAG_CLOSE_LIST, 0},
-    {"dir", TAG_OPEN_LIST, LIST_DIR},
-    {"/dir", TAG_CLOSE_LIST, 0},
-    {"dl", TAG_OPEN_LIST, LIST_DL},
-    {"/dl", TAG_CLOSE_LIST, 0},
-    {"dd", TAG_DEFINITION, 0},
-    {"dt", TAG_TERM, 0},
+    {PackTagName("br"), TAG_BREAK, 0},
+    {PackTagName("p"), TAG_BLANK_LINE, 0},
+    {PackTagName("body"), TAG_BLANK_LINE, 0},
+    {PackTagName("head"), TAG_BLANK_LINE, 0},
+    {PackTagName("pre"), TAG_PRE, 0},
+    {PackTagName("/pre"), TAG_END_PRE, 0},
+    {PackTagName("center"), TAG_CENTER, 0},
+    {PackTagName("/center"), TAG_END_CENTER, 0},
+    {PackTagName("script"), TAG_SCRIPT, 0},
+    {PackTagName("/script"), TAG_END_SCRIPT, 0},
+    {PackTagName("hr"), TAG_RULE, 0},
+    {PackTagName("title"), TAG_TITLE, 0},
+    {PackTagName("/title"), TAG_END_TITLE, 0},
+    {PackTagName("/td"), TAG_BREAK, 0},
+    {PackTagName("/tr"), TAG_BREAK, 0},
+    {PackTagName("ol"), TAG_OPEN_LIST, LIST_OL},
+    {PackTagName("/ol"), TAG_CLOSE_LIST, 0},
+    {PackTagName("ul"), TAG_OPEN_LIST, LIST_UL},
+    {PackTagName("/ul"), TAG_CLOSE_LIST, 0},
+    {PackTagName("li"), TAG_ITEM, 0},
+    {PackTagName("menu"), TAG_OPEN_LIST, LIST_MENU},
+    {PackTagName("/menu"), TAG_CLOSE_LIST, 0},
+    {PackTagName("dir"), TAG_OPEN_LIST, LIST_DIR},
+    {PackTagName("/dir"), TAG_CLOSE_LIST, 0},
+    {PackTagName("dl"), TAG_OPEN_LIST, LIST_DL},
+    {PackTagName("/dl"), TAG_CLOSE_LIST, 0},
+    {PackTagName("dd"), TAG_DEFINITION, 0},
+    {PackTagName("dt"), TAG_TERM, 0},
 };
+
+constexpr size_t TAG_COUNT = sizeof TAG_TABLE / sizeof TAG_TABLE[0];
+
+// The table is looked up through a small hash of the packed name: a
+// multiplier under which no two names share a slot, found at compile time.
+constexpr int TAG_HASH_BITS = 7;
+constexpr size_t TAG_HASH_SLOTS = size_t(1) << TAG_HASH_BITS;
+
+constexpr size_t TagSlot(uint64_t key, uint64_t multiplier)
+{
+    return size_t((key * multiplier) >> (64 - TAG_HASH_BITS));
+}
+
+constexpr bool IsCollisionFree(uint64_t multiplier)
+{
+    bool used[TAG_HASH_SLOTS] = {};
+    for (size_t i = 0; i < TAG_COUNT; ++i) {
+        const size_t slot = TagSlot(TAG_TABLE[i].m_nKey, multiplier);
+        if (used[slot])
+            return false;
+        used[slot] = true;
+    }
+    return true;
+}
+
+constexpr uint64_t FindMultiplier()
+{
+    uint64_t multiplier = 0x9E3779B97F4A7C15ull;
+    for (int tries = 0; tries < 100000; ++tries) {
+        if (IsCollisionFree(multiplier))
+            return multiplier;
+        multiplier += 0x5851F42D4C957F2Eull;  // any odd-ish step will do
+        multiplier |= 1;
+    }
+    return 0;
+}
+
+constexpr uint64_t TAG_HASH_MULTIPLIER = FindMultiplier();
+static_assert(TAG_HASH_MULTIPLIER != 0, "no collision-free hash for the tag names");
+
+struct STagIndex {
+    unsigned char m_slots[TAG_HASH_SLOTS];  // entry + 1, 0 for an empty slot
+    constexpr STagIndex() : m_slots()
+    {
+        for (size_t i = 0; i < TAG_COUNT; ++i)
+            m_slots[TagSlot(TAG_TABLE[i].m_nKey, TAG_HASH_MULTIPLIER)] = static_cast<unsigned char>(i + 1);
+    }
+};
+
+constexpr STagIndex TAG_INDEX;
 
 }  // namespace
 
 void CConversionJob::HandleTag(const char* name)
 {
-    const STagEntry* entry = nullptr;
-    for (const STagEntry& candidate : TAG_TABLE) {
-        if (std::strcmp(name, candidate.m_pszName) == 0) {
-            entry = &candidate;
-            break;
-        }
-    }
-    if (!entry)
+    // Names longer than any of the table have no action.
+    int length = 0;
+    while (length <= TAG_NAME_MAX && name[length])
+        ++length;
+    if (length > TAG_NAME_MAX)
         return;
+    const uint64_t key = PackTagName(name);
+    const unsigned char slot = TAG_INDEX.m_slots[TagSlot(key, TAG_HASH_MULTIPLIER)];
+    if (slot == 0 || TAG_TABLE[slot - 1].m_nKey != key)
+        return;
+    const STagEntry* entry = &TAG_TABLE[slot - 1];
 
     switch (entry->m_nAction) {
     case TAG_BREAK:
