@@ -18,21 +18,32 @@ constexpr uint64_t RUN_PIECE = 65536;
 // Rules up to this length are buffered like any other text.
 constexpr int64_t RULE_BUFFERED_MAX = 65536;
 
-// Bytes a character takes, by its first byte, for the walk of
-// ConvertMarkers: 2 for a lead byte, 1 for a single byte, 0 for the marker
-// lead 0xFF, which needs a closer look.
-struct SMarkerSteps {
-    unsigned char m_steps[256];
-    constexpr SMarkerSteps() : m_steps()
-    {
-        for (int c = 0; c < 256; ++c) {
-            const unsigned char b = static_cast<unsigned char>(c);
-            m_steps[c] = b == MARK_LEAD ? 0 : IsLeadByte(b) ? 2 : 1;
-        }
+// How many bytes just before pos, but not before base, are lead bytes.
+size_t LeadRunBefore(const unsigned char* text, size_t base, size_t pos)
+{
+    size_t count = 0;
+    while (pos > base && IsLeadByte(text[pos - 1])) {
+        --pos;
+        ++count;
     }
-};
+    return count;
+}
 
-constexpr SMarkerSteps MARKER_STEPS;
+// Whether the character that ends just before pos is double-byte, where base
+// (< pos) starts a character and prevAtBase says the same for base. A lead
+// byte takes the byte after it whatever that is, so a character starts right
+// behind every byte that is not a lead byte; from there the lead bytes pair
+// up, and the parity of their run settles where the characters lie.
+bool EndsDoubleByte(const unsigned char* text, size_t base, size_t pos, bool prevAtBase)
+{
+    if (pos == base)
+        return prevAtBase;
+    if (LeadRunBefore(text, base, pos) > 0)
+        return true;  // an even run is pairs; an odd one ends with a lone lead byte
+    // The last byte is not a lead byte: the trail of a pair when an odd run
+    // of lead bytes precedes it.
+    return (LeadRunBefore(text, base, pos - 1) & 1) != 0;
+}
 
 }  // namespace
 
@@ -43,41 +54,33 @@ size_t ConvertMarkers(const unsigned char* source, size_t length, unsigned char*
         dest[0] = '\0';
         return 0;
     }
-    bool prev = bLastDoubleByte;
-    size_t i = 0;
+    // Only a 0xFF that starts a character is a marker, and only the
+    // characters next to a soft break matter, so the text between markers is
+    // found with memchr and copied as a block.
+    bool prev = bLastDoubleByte;  // for the character ending at base
+    size_t base = 0;              // a character starts here
+    size_t start = 0;             // first source byte not yet written
     size_t o = 0;
     for (;;) {
-        // A run of characters up to the next 0xFF is written as it is.
-        const size_t runStart = i;
-        while (i < length) {
-            const unsigned char b = source[i];
-            const unsigned char step = MARKER_STEPS.m_steps[b];
-            if (step == 0)
-                break;
-            prev = step == 2;
-            i += step;
-            if (b < 0x80) {
-                // Plain ASCII goes eight bytes at a time.
-                while (i + 8 <= length) {
-                    uint64_t word;
-                    std::memcpy(&word, source + i, 8);
-                    if (word & 0x8080808080808080ull)
-                        break;
-                    i += 8;
-                }
-            }
+        const void* hit = std::memchr(source + base, MARK_LEAD, length - base);
+        const size_t m = hit ? size_t(static_cast<const unsigned char*>(hit) - source) : length;
+        if (hit && (LeadRunBefore(source, base, m) & 1)) {
+            // This 0xFF is the second byte of a double-byte character.
+            base = m + 1;
+            prev = true;
+            continue;
         }
-        if (i > length)
-            i = length;  // a lead byte at the very end stands alone
-        if (i > runStart) {
-            if (dest + o != source + runStart)
-                std::memmove(dest + o, source + runStart, i - runStart);
-            o += i - runStart;
+        prev = EndsDoubleByte(source, base, m, prev);
+        if (m > start) {
+            if (dest + o != source + start)
+                std::memmove(dest + o, source + start, m - start);
+            o += m - start;
         }
-        if (i >= length)
+        if (!hit)
             break;
 
-        // source[i] is 0xFF.
+        // A marker, or a 0xFF standing for itself.
+        size_t i = m;
         const bool bPair = i + 1 < length;
         const unsigned char kind = bPair ? source[i + 1] : 0;
         if (bPair && kind == MARK_HARDSPACE) {
@@ -93,6 +96,7 @@ size_t ConvertMarkers(const unsigned char* source, size_t length, unsigned char*
             ++i;
         }
         prev = false;
+        base = start = i;
     }
     dest[o] = '\0';
     bLastDoubleByte = prev;
