@@ -107,6 +107,11 @@ TEST(ConvertMarkersTable, EveryRow)
         {"\x82", false, "\x82", true},                          // lead byte at the end
         {"\x81\xff\xa0", false, "\x81\xff\xa0", false},        // partner 0xFF, then a byte
         {"\xb1\xff\xa1\xb2", false, "\xb1 \xb2", false},        // kana are single bytes
+        {"\x81\x81\xff\xa1\x82\xa0", false, "\x81\x81\x82\xa0", true},  // pair of lead bytes
+        {"\x81\x81\x81\xff\xa1", false, "\x81\x81\x81\xff\xa1", false},  // 0xFF as a trail byte
+        {"a\x82\xa0\xff\xa1\x82\xa2", false, "a\x82\xa0\x82\xa2", true},  // trail byte below 0xE0
+        {"\x82\x82\xa0\xff\xa1\x82\xa2", true, "\x82\x82\xa0 \x82\xa2", true},  // 0xA0 single
+        {"\xff\xa0\x82\xff\xa1", false, " \x82\xff\xa1", false},  // marker, then a pair with 0xFF
     };
     for (const SRow& row : rows) {
         std::string buffer = row.m_strSource + '\x7f';  // room for the terminator
