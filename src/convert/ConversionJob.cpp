@@ -4,6 +4,7 @@
 
 #include "convert/ConversionJob.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -92,6 +93,10 @@ enum : unsigned char {
     SCAN_BLANK = 3,    // a blank: stored unless it follows one
 };
 
+// Most bytes of a chunk that one call of StoreTextRun stores; the line grows
+// by at most this much beyond the text it holds.
+constexpr size_t STORE_WINDOW = 256 * 1024;
+
 struct SScanClasses {
     unsigned char m_classes[256];
     constexpr SScanClasses() : m_classes()
@@ -118,31 +123,35 @@ const unsigned char* CConversionJob::StoreTextRun(const unsigned char* p, const 
 {
     // What PutChar does for text bytes while no filter and no line start is
     // involved: store them, dropping a blank after a blank (outside PRE).
-    // The line is made long enough for the rest of the chunk first; without
-    // the memory for that, the bytes go the ordinary way.
-    const size_t want = size_t(end - p) + 2;
+    // The line is given room for a window of the chunk first, so the walk
+    // needs no room checks; without memory for that, the bytes go the
+    // ordinary way.
+    const size_t want = std::min(size_t(end - p), STORE_WINDOW) + 2;
     if (size_t(m_pLineLimit - m_pCursor) < want) {
         GrowLine(want);
         if (size_t(m_pLineLimit - m_pCursor) < want)
             return p;
     }
+    // Every byte stored comes from a byte read before stop, so the line
+    // cannot pass its limit.
+    const unsigned char* const stop = p + (want - 2);
     const bool bKeepBlanks = (m_nMode & MODE_PRE) != 0;
     unsigned char* out = m_pCursor;
     for (;;) {
         const unsigned char* run = p;
         for (;;) {
             const unsigned char kind = SCAN_CLASSES.m_classes[*p];
-            if (kind == SCAN_PLAIN)
+            if (kind == SCAN_PLAIN && p < stop)
                 ++p;
-            else if (kind == SCAN_LEAD && p[1])
+            else if (kind == SCAN_LEAD && p[1] && p + 1 < stop)
                 p += 2;
             else
                 break;
         }
         std::memcpy(out, run, size_t(p - run));
         out += p - run;
-        if (*p != ' ')
-            break;  // a special byte, or a lead byte at the chunk's end
+        if (*p != ' ' || p >= stop)
+            break;  // a special byte, a lead byte at the chunk's end, or the window's end
         if (bKeepBlanks || out[-1] != ' ')
             *out++ = ' ';
         ++p;

@@ -219,6 +219,8 @@ std::vector<SConversionCase> BuildCases()
          Repeat(KANA_I, 3000) + "\r\n"},
         {"tag across the old cut is removed", Repeat("x", 4090) + "<b class=y>z", DEFAULTS,
          Repeat("x", 4090) + "z\r\n"},
+        {"line of several hundred KiB", Repeat("ab\x82\xa0 ", 70000) + Repeat("a  ", 120000),
+         DEFAULTS, Repeat("ab\x82\xa0 ", 70000) + Repeat("a ", 120000) + "\r\n"},
         {"hard spaces on a long line", Repeat("a&nbsp;", 3000), DEFAULTS,
          Repeat("a ", 3000) + "\r\n"},
         {"open tag joins lines until the room is used",
