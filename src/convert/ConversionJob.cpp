@@ -356,5 +356,9 @@ void CConversionJob::ConvertOpenFiles()
         }
         break;
     }
-    EnsureLineStart();
+    // End the last line. Unlike EnsureLineStart this ignores the mode
+    // filters: text buffered before an unclosed script or comment at the end
+    // of the file was accepted when it was stored and must not be lost.
+    if (m_pCursor[-1] != '\n')
+        EndLine();
 }

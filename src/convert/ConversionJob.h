@@ -65,8 +65,9 @@ public:
     // --- conversion loop ---
     // Clears the converter state for a new file: mode, line, history, lists.
     void Reset();
-    // Runs the conversion loop from m_input to m_output, both open, ending
-    // with EnsureLineStart. Does not close either file.
+    // Runs the conversion loop from m_input to m_output, both open, and ends
+    // the last line (also inside an unclosed script or comment, so that text
+    // buffered before it is kept). Does not close either file.
     void ConvertOpenFiles();
     // Reads one source line into chunk (replacing its contents), and more
     // lines joined to it while a tag stays open, until room is used up.

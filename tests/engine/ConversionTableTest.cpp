@@ -177,6 +177,9 @@ std::vector<SConversionCase> BuildCases()
         {"script tag closes an open string", "<script>\"a<script>b\"c\"</script>", DEFAULTS,
          "a\r\nc\r\n"},
         {"unclosed script at the end", "<script>x", DEFAULTS, ""},
+        {"text before an unclosed script is kept", "a\nb<script>x", DEFAULTS, "a b\r\n"},
+        {"text before an unclosed comment is kept", "a<!-- x", DEFAULTS, "a\r\n"},
+        {"text before an unclosed script without strings", "a<script>\"s\"", NO_SCRIPT, "a\r\n"},
 
         // Lists
         {"ordered list", "t<ol><li>x<li>y</ol>z", DEFAULTS,

@@ -15,8 +15,10 @@
 TEST(JobFixture, ResetClearsStateBetweenFiles)
 {
     CConversionJob job;
-    // Leaves a list, preformatting, centring and a comment open.
-    EXPECT_EQ(ConvertWithJob(job, "<ul><li>a<pre><center>b<!-- c"), "   \x81\x45" "a\r\n");
+    // Leaves a list, preformatting, centring and a comment open; the text
+    // before the comment is still written, centred and indented.
+    EXPECT_EQ(ConvertWithJob(job, "<ul><li>a<pre><center>b<!-- c"),
+              "   \x81\x45" "a\r\n" + std::string(33 + 5, ' ') + "b\r\n");
     EXPECT_EQ(ConvertWithJob(job, " x  y"), "x y\r\n");
     EXPECT_EQ(job.m_lists.GetDepth(), 0);
 }
