@@ -119,6 +119,38 @@ constexpr SScanClasses SCAN_CLASSES;
 
 }  // namespace
 
+namespace {
+
+// The walk of StoreTextRun from p, storing at out. Bounded: no byte at or
+// behind stop is read as text. Unbounded: the chunk's terminator, a special
+// byte, ends the walk anyway.
+template <bool kBounded>
+const unsigned char* StoreText(const unsigned char* p, const unsigned char* stop, bool bKeepBlanks,
+                               unsigned char*& out)
+{
+    for (;;) {
+        const unsigned char* run = p;
+        for (;;) {
+            const unsigned char kind = SCAN_CLASSES.m_classes[*p];
+            if (kind == SCAN_PLAIN && (!kBounded || p < stop))
+                ++p;
+            else if (kind == SCAN_LEAD && p[1] && (!kBounded || p + 1 < stop))
+                p += 2;
+            else
+                break;
+        }
+        std::memcpy(out, run, size_t(p - run));
+        out += p - run;
+        if (*p != ' ' || (kBounded && p >= stop))
+            return p;  // a special byte, a lead byte at the chunk's end, or the window's end
+        if (bKeepBlanks || out[-1] != ' ')
+            *out++ = ' ';
+        ++p;
+    }
+}
+
+}  // namespace
+
 const unsigned char* CConversionJob::StoreTextRun(const unsigned char* p, const unsigned char* end)
 {
     // What PutChar does for text bytes while no filter and no line start is
@@ -126,36 +158,21 @@ const unsigned char* CConversionJob::StoreTextRun(const unsigned char* p, const 
     // The line is given room for a window of the chunk first, so the walk
     // needs no room checks; without memory for that, the bytes go the
     // ordinary way.
-    const size_t want = std::min(size_t(end - p), STORE_WINDOW) + 2;
+    const size_t rest = size_t(end - p);
+    const size_t want = std::min(rest, STORE_WINDOW) + 2;
     if (size_t(m_pLineLimit - m_pCursor) < want) {
         GrowLine(want);
         if (size_t(m_pLineLimit - m_pCursor) < want)
             return p;
     }
-    // Every byte stored comes from a byte read before stop, so the line
-    // cannot pass its limit.
-    const unsigned char* const stop = p + (want - 2);
+    // Every byte stored comes from a byte read before p + want - 2, so the
+    // line cannot pass its limit.
     const bool bKeepBlanks = (m_nMode & MODE_PRE) != 0;
     unsigned char* out = m_pCursor;
-    for (;;) {
-        const unsigned char* run = p;
-        for (;;) {
-            const unsigned char kind = SCAN_CLASSES.m_classes[*p];
-            if (kind == SCAN_PLAIN && p < stop)
-                ++p;
-            else if (kind == SCAN_LEAD && p[1] && p + 1 < stop)
-                p += 2;
-            else
-                break;
-        }
-        std::memcpy(out, run, size_t(p - run));
-        out += p - run;
-        if (*p != ' ' || p >= stop)
-            break;  // a special byte, a lead byte at the chunk's end, or the window's end
-        if (bKeepBlanks || out[-1] != ' ')
-            *out++ = ' ';
-        ++p;
-    }
+    if (rest <= STORE_WINDOW)
+        p = StoreText<false>(p, end, bKeepBlanks, out);
+    else
+        p = StoreText<true>(p, p + (want - 2), bKeepBlanks, out);
     m_pCursor = out;
     return p;
 }

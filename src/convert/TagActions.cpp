@@ -132,13 +132,13 @@ constexpr STagIndex TAG_INDEX;
 
 void CConversionJob::HandleTag(const char* name)
 {
-    // Names longer than any of the table have no action.
+    // Pack the name; names longer than any of the table have no action.
+    uint64_t key = 0;
     int length = 0;
-    while (length <= TAG_NAME_MAX && name[length])
-        ++length;
+    for (; length <= TAG_NAME_MAX && name[length]; ++length)
+        key |= uint64_t(static_cast<unsigned char>(name[length])) << (8 * length);
     if (length > TAG_NAME_MAX)
         return;
-    const uint64_t key = PackTagName(name);
     const unsigned char slot = TAG_INDEX.m_slots[TagSlot(key, TAG_HASH_MULTIPLIER)];
     if (slot == 0 || TAG_TABLE[slot - 1].m_nKey != key)
         return;
