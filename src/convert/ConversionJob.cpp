@@ -346,17 +346,33 @@ const unsigned char* CConversionJob::DecodeEntity(const unsigned char* text)
     return text;
 }
 
+namespace {
+
+// What a byte adds to a tag name: the byte lower-cased (A-Z only), or 0 when
+// it ends the name. A name byte is above 0x20 taken as a signed char (so
+// neither the terminator, a control byte nor anything from 0x80 on) and is
+// not '>'.
+struct STagNameBytes {
+    char m_bytes[256];
+    constexpr STagNameBytes() : m_bytes()
+    {
+        for (int c = 0x21; c < 0x80; ++c) {
+            if (c != '>')
+                m_bytes[c] = static_cast<char>((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
+        }
+    }
+};
+
+constexpr STagNameBytes TAG_NAME_BYTES;
+
+}  // namespace
+
 const unsigned char* ReadTagName(const unsigned char* source, char* name, int size)
 {
-    // A name byte is above 0x20 taken as a signed char (so neither the
-    // terminator, a control byte nor anything from 0x80 on) and not '>'.
+    // Lower-cased as it is copied, as StrLwr would afterwards.
     int copied = 0;
-    for (unsigned char c; copied < size - 1 && static_cast<unsigned char>((c = *source) - 0x21) < 0x5F &&
-                          c != '>';
-         ++source) {
-        // Lower-cased as it is copied, as StrLwr would afterwards.
-        name[copied++] = static_cast<char>((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
-    }
+    for (char c; copied < size - 1 && (c = TAG_NAME_BYTES.m_bytes[*source]) != 0; ++source)
+        name[copied++] = c;
     if (size > 0)
         name[copied] = '\0';
     return source;
