@@ -89,8 +89,9 @@ public:
     inline void PutChar(unsigned char c);
     // PutChar for every byte of a zero-terminated string.
     void PutString(const char* text);
-    // PutChar(c) count times (none when count <= 0), then PutChar('\n').
-    // A long run is written out in pieces instead of being buffered whole.
+    // PutChar(c) count times (none when count <= 0), then PutChar('\n'), for
+    // a c other than a blank, a double quote or LF (the rule of "hr"). A long
+    // run is written out in pieces instead of being buffered whole.
     void PutRule(unsigned char c, int64_t count);
     // Writes the buffered line (centred under MODE_CENTER) without a line
     // end and empties the line.
@@ -153,8 +154,8 @@ private:
     void WritePlain(const unsigned char* text, size_t length);
     // Writes count copies of c in pieces, keeping the history.
     void WriteRun(unsigned char c, uint64_t count);
-    // Whether PutChar would store c (not a space, a quote or LF) in the
-    // present mode.
+    // Whether PutChar would store a byte other than a blank, a double quote
+    // or LF in the present mode.
     bool PassesFilters() const;
     // Ends the line: FlushLine, then NewLine.
     void EndLine();
