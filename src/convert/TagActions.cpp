@@ -47,7 +47,7 @@ struct STagEntry {
 };
 
 // The names with an action; every name occurs once.
-const STagEntry TAG_TABLE[] = {
+constexpr STagEntry TAG_TABLE[] = {
     {PackTagName("br"), TAG_BREAK, 0},
     {PackTagName("p"), TAG_BLANK_LINE, 0},
     {PackTagName("body"), TAG_BLANK_LINE, 0},
