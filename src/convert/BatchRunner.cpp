@@ -64,7 +64,7 @@ void JoinAll(std::list<CWorker>& workers)
 
 bool StartConversion(CConversionJob* job, const COptions& options, CWindowServices* window)
 {
-    job->m_nPageWidth = static_cast<int32_t>(options.m_nPageWidth);
+    job->m_nPageWidth = JobPageWidth(options.m_nPageWidth);
     job->m_bScriptString = options.m_bScriptString;
     job->m_bComment = options.m_bComment;
     job->m_bRenameSave = options.m_bRenameSave;

@@ -10,9 +10,7 @@
 int ConvertStandardStreams(const COptions& options)
 {
     CConversionJob job;
-    // The job holds a signed width; anything wider is as wide as it can be.
-    job.m_nPageWidth = options.m_nPageWidth > unsigned(INT32_MAX) ? INT32_MAX
-                                                                   : int32_t(options.m_nPageWidth);
+    job.m_nPageWidth = JobPageWidth(options.m_nPageWidth);
     job.m_bScriptString = options.m_bScriptString;
     job.m_bComment = options.m_bComment;
 

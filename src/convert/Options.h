@@ -11,3 +11,10 @@ struct COptions {
     std::string m_strSaveFolder;    // output folder when m_bSameFolder is off
     bool m_bRenameSave = false;     // a taken output name is numbered instead of asking
 };
+
+// The page width as a job holds it (a signed number): any wider page is as
+// wide as it can be, rather than turning negative and losing its rules.
+inline int JobPageWidth(unsigned nPageWidth)
+{
+    return nPageWidth > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(nPageWidth);
+}
