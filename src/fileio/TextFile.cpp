@@ -47,6 +47,17 @@ ssize_t PlatformWrite(int fd, const void* data, size_t size) {
     return ::write(fd, data, size);
 }
 
+// A large copy is filled faster in large pages: far fewer page faults.
+void AdviseLargePages(void* buffer, size_t size) {
+    constexpr uintptr_t LARGE_PAGE = uintptr_t(2) << 20;
+    if (size < 2 * LARGE_PAGE)
+        return;
+    uintptr_t begin = (reinterpret_cast<uintptr_t>(buffer) + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(buffer) + size) & ~(LARGE_PAGE - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 char* CopyString(const char* text) {
     size_t length = std::strlen(text);
     char* copy = static_cast<char*>(std::malloc(length + 1));
@@ -319,6 +330,7 @@ bool CTextFile::Load() {
             ? static_cast<unsigned char*>(std::malloc(static_cast<size_t>(m_nSize)))
             : nullptr;
         if (buffer) {
+            AdviseLargePages(buffer, static_cast<size_t>(m_nSize));
             m_pData = buffer;
             uint64_t got = 0;
             while (got < m_nSize) {
