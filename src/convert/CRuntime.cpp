@@ -3,6 +3,7 @@
 #include "convert/CRuntime.h"
 
 #include <climits>
+#include <cstdint>
 
 namespace {
 
@@ -28,14 +29,7 @@ int StrNICmp(const char* a, const char* b, size_t n)
 
 int StrICmp(const char* a, const char* b)
 {
-    for (size_t i = 0;; ++i) {
-        const unsigned char ca = FoldCase(static_cast<unsigned char>(a[i]));
-        const unsigned char cb = FoldCase(static_cast<unsigned char>(b[i]));
-        if (ca != cb)
-            return int(ca) - int(cb);
-        if (ca == 0)
-            return 0;
-    }
+    return StrNICmp(a, b, SIZE_MAX);
 }
 
 char* StrLwr(char* text)

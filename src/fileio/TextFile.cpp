@@ -595,12 +595,17 @@ uint64_t CTextFile::ReadLine(char* dest, uint64_t size) {
     std::memcpy(dest, start, static_cast<size_t>(length));
     dest[length] = '\0';
     m_nPos += length;
+    ConsumeLineEnd();
+    return length + 1;
+}
+
+// Steps over the line end at the read position: LF, CR, CR LF or a zero byte.
+void CTextFile::ConsumeLineEnd() {
     if (m_nPos < m_nSize) {
         unsigned char end = m_pData[m_nPos++];
         if (end == 0x0D && m_nPos < m_nSize && m_pData[m_nPos] == 0x0A)
             ++m_nPos;
     }
-    return length + 1;
 }
 
 uint64_t CTextFile::ReadWholeLine(std::string& dest) {
@@ -613,11 +618,7 @@ uint64_t CTextFile::ReadWholeLine(std::string& dest) {
     uint64_t length = FindLineEnd(start, left);
     dest.append(reinterpret_cast<const char*>(start), static_cast<size_t>(length));
     m_nPos += length;
-    if (m_nPos < m_nSize) {
-        unsigned char end = m_pData[m_nPos++];
-        if (end == 0x0D && m_nPos < m_nSize && m_pData[m_nPos] == 0x0A)
-            ++m_nPos;
-    }
+    ConsumeLineEnd();
     return length + 1;
 }
 

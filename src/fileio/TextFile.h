@@ -76,6 +76,7 @@ public:
     static void SetWriteFailureForTesting(uint64_t nFailAfterBytes);
 
 private:
+    void ConsumeLineEnd();                         // steps over LF, CR, CR LF or a zero byte
     bool Load();                                   // fills the memory copy from m_hFile
     bool WriteAll(const char* data, size_t size);  // one platform write, looped; sets m_bWriteFailed
     bool WritePending();                           // writes and empties m_strPending
