@@ -10,6 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -112,39 +116,24 @@ void CopyWholeChars(char* dest, int size, const char* source) {
     dest[used] = '\0';
 }
 
-// True when one of the eight bytes of word is 0x00, LF or CR; lowest gets the
-// index of the first such byte (in memory order).
-inline bool FindLineEndInWord(uint64_t word, unsigned& lowest) {
-    constexpr uint64_t ONES = 0x0101010101010101ull;
-    constexpr uint64_t HIGHS = 0x8080808080808080ull;
-    auto zeroBytes = [](uint64_t v) { return (v - ONES) & ~v & HIGHS; };
-    uint64_t hits = zeroBytes(word) | zeroBytes(word ^ (ONES * 0x0A)) | zeroBytes(word ^ (ONES * 0x0D));
-    if (hits == 0)
-        return false;
-    // The lowest flagged byte is always a true hit (false flags appear only
-    // above a true one), so on a little-endian machine it is the first.
-    if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
-        lowest = static_cast<unsigned>(__builtin_ctzll(hits)) / 8;
-    } else {
-        lowest = 0;
-        unsigned char bytes[8];
-        std::memcpy(bytes, &word, 8);
-        while (bytes[lowest] != 0 && bytes[lowest] != 0x0A && bytes[lowest] != 0x0D)
-            ++lowest;
-    }
-    return true;
-}
-
 // Offset of the first 0x00, LF or CR in data[0, size), or size if none.
+// Sixteen bytes are compared at a time where the processor has SSE2 (every
+// x86-64 does); the rest byte by byte.
 uint64_t FindLineEnd(const unsigned char* data, uint64_t size) {
     uint64_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, data + i, 8);
-        unsigned lowest;
-        if (FindLineEndInWord(word, lowest))
-            return i + lowest;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8(0x0A);
+    const __m128i cr = _mm_set1_epi8(0x0D);
+    const __m128i nul = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, nul));
+        const int mask = _mm_movemask_epi8(hits);
+        if (mask != 0)
+            return i + static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(mask)));
     }
+#endif
     for (; i < size; ++i) {
         unsigned char c = data[i];
         if (c == 0 || c == 0x0A || c == 0x0D)
