@@ -6,6 +6,12 @@ cd "$(dirname "$0")/.."
 root=$PWD
 bash scripts/setup.sh
 
+# A Shift_JIS locale, so that the multibyte path and console tests run too.
+if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.sjis$' && [ "$(id -u)" -eq 0 ]; then
+  localedef -c --no-warnings=ascii -f SHIFT_JIS -i ja_JP ja_JP.SJIS || true
+  locale -a 2>/dev/null | grep -qi '^ja_JP\.sjis$' || echo "(no Shift_JIS locale: its tests are skipped)"
+fi
+
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
