@@ -8,6 +8,7 @@
 
 #include "convert/ConversionJob.h"
 #include "platform/WindowServices.h"
+#include "ui/StringTable.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ bool StartConversion(CConversionJob* job, const COptions& options, CWindowServic
 
     if (window) {
         window->BringToFront();
-        window->MessageBox("変換を開始できません。スレッドを作成できませんでした。", MB_ICONERROR | MB_OK);
+        window->MessageBox(window->LoadString(IDS_CANNOT_START), MB_ICONERROR | MB_OK);
     }
     delete job;
     return false;

@@ -10,6 +10,7 @@ std::string LoadResString(unsigned id)
     case IDS_SELECT_FOLDER: return "ファイル保存フォルダの選択";
     case IDS_TOO_MANY_FILES: return "ファイル名の変更保存が出来ません。\nファイルが多すぎます。";
     case IDS_CANNOT_WRITE: return "ファイル \"%s\" に書き込めません。";
+    case IDS_CANNOT_START: return "変換を開始できません。スレッドを作成できませんでした。";
     default: return std::string();
     }
 }
