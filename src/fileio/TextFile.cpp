@@ -621,24 +621,24 @@ uint64_t CTextFile::WriteText(const char* text) {
     bool ok = true;
     uint64_t written = 0;
     const char* p = text;
-    size_t left = std::strlen(text);
-    while (left > 0) {
-        // Copy up to the next LF, in pieces that keep the collected text near
-        // its limit however long the text is.
-        size_t room = PENDING_LIMIT > m_strPending.size() ? PENDING_LIMIT - m_strPending.size() : 1;
-        size_t span = left < room ? left : room;
-        const char* lf = static_cast<const char*>(std::memchr(p, '\n', span));
-        size_t run = lf ? static_cast<size_t>(lf - p) : span;
-        m_strPending.append(p, run);
-        written += run;
-        p += run;
-        left -= run;
-        if (lf) {
-            m_strPending.append("\r\n", 2);
-            written += 2;
-            ++p;
-            --left;
+    for (;;) {
+        // The run up to the next LF or the end, in pieces that keep the
+        // collected text near its limit however long the run is.
+        const char* lf = ::strchrnul(p, '\n');
+        while (p < lf) {
+            size_t room = PENDING_LIMIT > m_strPending.size() ? PENDING_LIMIT - m_strPending.size() : 1;
+            size_t run = static_cast<size_t>(lf - p) < room ? static_cast<size_t>(lf - p) : room;
+            m_strPending.append(p, run);
+            written += run;
+            p += run;
+            if (m_strPending.size() >= PENDING_LIMIT && !WritePending())
+                ok = false;
         }
+        if (*p == '\0')
+            break;
+        m_strPending.append("\r\n", 2);
+        written += 2;
+        ++p;
         if (m_strPending.size() >= PENDING_LIMIT && !WritePending())
             ok = false;
     }
