@@ -51,16 +51,10 @@ ssize_t PlatformWrite(int fd, const void* data, size_t size) {
     return ::write(fd, data, size);
 }
 
-// A large copy is filled faster in large pages: far fewer page faults.
-void AdviseLargePages(void* buffer, size_t size) {
-    constexpr uintptr_t LARGE_PAGE = uintptr_t(2) << 20;
-    if (size < 2 * LARGE_PAGE)
-        return;
-    uintptr_t begin = (reinterpret_cast<uintptr_t>(buffer) + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
-    uintptr_t end = (reinterpret_cast<uintptr_t>(buffer) + size) & ~(LARGE_PAGE - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
+// Copies of at least this size are made in a mapping of their own whose pages
+// are all faulted in by one call: reading into them then costs far less than
+// faulting in an allocation page by page while the read fills it.
+constexpr size_t LARGE_COPY = size_t(1) << 20;
 
 char* CopyString(const char* text) {
     size_t length = std::strlen(text);
@@ -295,9 +289,9 @@ int CTextFile::Attach(int fd, uint32_t flags, const char* name) {
     return 1;
 }
 
-// Makes the memory copy: a read-only mapping of a regular file from the
-// current position to its end (or an allocation read in full when it cannot
-// be mapped); anything else is read to its end.
+// Makes the memory copy: a regular file is read from the current position to
+// its end into memory of its own (mapped only when no memory can be had for
+// the copy); anything else is read to its end.
 bool CTextFile::Load() {
     m_bLoaded = 1;
     m_nPos = 0;
@@ -315,11 +309,20 @@ bool CTextFile::Load() {
         // The copy is read into memory: a mapping would crash the process if
         // another program shortened the file during the conversion. Only a
         // file too large for an allocation is mapped.
-        unsigned char* buffer = m_nSize <= SIZE_MAX
-            ? static_cast<unsigned char*>(std::malloc(static_cast<size_t>(m_nSize)))
-            : nullptr;
+        unsigned char* buffer = nullptr;
+        if (m_nSize >= LARGE_COPY && m_nSize <= SIZE_MAX) {
+            void* copy = ::mmap(nullptr, static_cast<size_t>(m_nSize), PROT_READ | PROT_WRITE,
+                                MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+            if (copy != MAP_FAILED) {
+                buffer = static_cast<unsigned char*>(copy);
+                m_pMapBase = copy;
+                m_nMapLength = static_cast<size_t>(m_nSize);
+                m_bMapped = true;
+            }
+        } else if (m_nSize <= SIZE_MAX) {
+            buffer = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(m_nSize)));
+        }
         if (buffer) {
-            AdviseLargePages(buffer, static_cast<size_t>(m_nSize));
             m_pData = buffer;
             uint64_t got = 0;
             while (got < m_nSize) {

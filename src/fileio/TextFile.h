@@ -91,7 +91,7 @@ private:
     char* m_pszPath;               // copy of the path that was opened
     int m_hFile;                   // descriptor, -1 when closed
     // platform additions
-    bool m_bMapped;                // m_pData is a mapping, not an allocation
+    bool m_bMapped;                // m_pData lies in a mapping (the file's, or a large copy's), not an allocation
     bool m_bWriteFailed;           // a write since Open failed
     std::string m_strPending;      // text collected by WriteText, written at Flush or Close
     bool m_bWritable;              // opened with write access
