@@ -15,6 +15,19 @@ constexpr bool IsLeadByte(unsigned char c)
     return static_cast<unsigned char>(c - 0x80) < 0x20 || c >= 0xE0;
 }
 
+// How many bytes just before pos, but not before base, are lead bytes. Where
+// base starts a character, pos starts one too exactly when this count is even:
+// a lead byte takes the byte after it whatever that is, so a character starts
+// behind every byte that is not a lead byte, and from there the lead bytes
+// pair up.
+inline size_t LeadRunBefore(const unsigned char* base, const unsigned char* pos)
+{
+    const unsigned char* p = pos;
+    while (p > base && IsLeadByte(p[-1]))
+        --p;
+    return static_cast<size_t>(pos - p);
+}
+
 // A source line break (soft break) vanishes between two double-byte
 // characters: when the character written before it was double-byte and the
 // byte after it starts another one.

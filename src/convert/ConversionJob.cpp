@@ -8,6 +8,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "convert/CRuntime.h"
 
 CConversionJob::CConversionJob()
@@ -121,31 +125,59 @@ constexpr SScanClasses SCAN_CLASSES;
 
 namespace {
 
-// The walk of StoreTextRun from p, storing at out. Bounded: no byte at or
-// behind stop is read as text. Unbounded: the chunk's terminator, a special
-// byte, ends the walk anyway.
-template <bool kBounded>
-const unsigned char* StoreText(const unsigned char* p, const unsigned char* stop, bool bKeepBlanks,
+// The first byte in [p, limit) that is special or a blank (a byte that may
+// end a run of stored text), or limit. Sixteen bytes are compared at a time
+// where the processor has SSE2 (every x86-64 does); the rest byte by byte.
+const unsigned char* FindRunBreak(const unsigned char* p, const unsigned char* limit)
+{
+#if defined(__SSE2__)
+    const __m128i blank = _mm_set1_epi8(' ');  // min(v, ' ') == v: controls and the blank
+    const __m128i amp = _mm_set1_epi8('&');
+    const __m128i angle = _mm_set1_epi8('>');  // v | 2 == '>': '<' and '>'
+    const __m128i two = _mm_set1_epi8(2);
+    for (; limit - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, blank), v), _mm_cmpeq_epi8(v, amp)),
+            _mm_cmpeq_epi8(_mm_or_si128(v, two), angle));
+        const int mask = _mm_movemask_epi8(hits);
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#endif
+    for (; p < limit; ++p) {
+        const unsigned char kind = SCAN_CLASSES.m_classes[*p];
+        if (kind == SCAN_SPECIAL || kind == SCAN_BLANK)
+            return p;
+    }
+    return limit;
+}
+
+// The walk of StoreTextRun from p, storing at out; no byte at or behind limit
+// is read as text. A run ends at a special byte or a blank that starts a
+// character: such a byte right behind an odd run of lead bytes is the second
+// byte of a pair and is stored with it. A lead byte whose pair would reach
+// limit (or the chunk's terminator) is left for the caller.
+const unsigned char* StoreText(const unsigned char* p, const unsigned char* limit, bool bKeepBlanks,
                                unsigned char*& out)
 {
+    const unsigned char* run = p;  // first byte not yet stored
     for (;;) {
-        const unsigned char* run = p;
-        for (;;) {
-            const unsigned char kind = SCAN_CLASSES.m_classes[*p];
-            if (kind == SCAN_PLAIN && (!kBounded || p < stop))
-                ++p;
-            else if (kind == SCAN_LEAD && p[1] && (!kBounded || p + 1 < stop))
-                p += 2;
-            else
-                break;
+        const unsigned char* stop = FindRunBreak(p, limit);
+        const bool bSecond = (LeadRunBefore(p, stop) & 1) != 0;
+        if (bSecond && stop < limit) {
+            p = stop + 1;  // a character starts behind the pair
+            continue;
         }
-        std::memcpy(out, run, size_t(p - run));
-        out += p - run;
-        if (*p != ' ' || (kBounded && p >= stop))
-            return p;  // a special byte, a lead byte at the chunk's end, or the window's end
+        if (bSecond)
+            --stop;
+        std::memcpy(out, run, size_t(stop - run));
+        out += stop - run;
+        if (stop == limit || *stop != ' ')
+            return stop;
         if (bKeepBlanks || out[-1] != ' ')
             *out++ = ' ';
-        ++p;
+        run = p = stop + 1;
     }
 }
 
@@ -169,10 +201,7 @@ const unsigned char* CConversionJob::StoreTextRun(const unsigned char* p, const 
     // line cannot pass its limit.
     const bool bKeepBlanks = (m_nMode & MODE_PRE) != 0;
     unsigned char* out = m_pCursor;
-    if (rest <= STORE_WINDOW)
-        p = StoreText<false>(p, end, bKeepBlanks, out);
-    else
-        p = StoreText<true>(p, p + (want - 2), bKeepBlanks, out);
+    p = StoreText(p, p + (want - 2), bKeepBlanks, out);
     m_pCursor = out;
     return p;
 }

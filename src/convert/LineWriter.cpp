@@ -18,17 +18,6 @@ constexpr uint64_t RUN_PIECE = 65536;
 // Rules up to this length are buffered like any other text.
 constexpr int64_t RULE_BUFFERED_MAX = 65536;
 
-// How many bytes just before pos, but not before base, are lead bytes.
-size_t LeadRunBefore(const unsigned char* text, size_t base, size_t pos)
-{
-    size_t count = 0;
-    while (pos > base && IsLeadByte(text[pos - 1])) {
-        --pos;
-        ++count;
-    }
-    return count;
-}
-
 // Whether the character that ends just before pos is double-byte, where base
 // (< pos) starts a character and prevAtBase says the same for base. A lead
 // byte takes the byte after it whatever that is, so a character starts right
@@ -38,11 +27,11 @@ bool EndsDoubleByte(const unsigned char* text, size_t base, size_t pos, bool pre
 {
     if (pos == base)
         return prevAtBase;
-    if (LeadRunBefore(text, base, pos) > 0)
+    if (LeadRunBefore(text + base, text + pos) > 0)
         return true;  // an even run is pairs; an odd one ends with a lone lead byte
     // The last byte is not a lead byte: the trail of a pair when an odd run
     // of lead bytes precedes it.
-    return (LeadRunBefore(text, base, pos - 1) & 1) != 0;
+    return (LeadRunBefore(text + base, text + pos - 1) & 1) != 0;
 }
 
 }  // namespace
@@ -64,7 +53,7 @@ size_t ConvertMarkers(const unsigned char* source, size_t length, unsigned char*
     for (;;) {
         const void* hit = std::memchr(source + base, MARK_LEAD, length - base);
         const size_t m = hit ? size_t(static_cast<const unsigned char*>(hit) - source) : length;
-        if (hit && (LeadRunBefore(source, base, m) & 1)) {
+        if (hit && (LeadRunBefore(source + base, source + m) & 1)) {
             // This 0xFF is the second byte of a double-byte character.
             base = m + 1;
             prev = true;

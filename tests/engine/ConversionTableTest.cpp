@@ -70,6 +70,20 @@ std::vector<SConversionCase> BuildCases()
         {"lead byte at the end of a line", "a\x82", DEFAULTS, "a\x82 \r\n"},
         {"partner byte taken whatever it is", "\x81<b>", DEFAULTS, "\x81<b>\r\n"},
         {"0xFF and another byte stay", "\xff\x41", DEFAULTS, "\xff\x41\r\n"},
+        // Text runs are searched sixteen bytes at a time: second bytes that
+        // look like a blank, a tag, a reference or a control byte, and runs
+        // of lead bytes of either parity in front of a real break.
+        {"second bytes that look like breaks in a long run",
+         Repeat("abcdefgh", 3) + "\x81 \x81<\x81&\x81>\x81\x1f" + Repeat("\x88\x9f", 9) + " z",
+         DEFAULTS, Repeat("abcdefgh", 3) + "\x81 \x81<\x81&\x81>\x81\x1f" + Repeat("\x88\x9f", 9) + " z\r\n"},
+        {"even run of lead bytes before a tag", Repeat("\x88\x9f", 12) + "<br>" + Repeat("q", 20),
+         DEFAULTS, Repeat("\x88\x9f", 12) + "\r\n" + Repeat("q", 20) + "\r\n"},
+        {"odd run of lead bytes takes the tag's less-than", Repeat("p", 17) + "\xe0\x81\x81<br>x",
+         DEFAULTS, Repeat("p", 17) + "\xe0\x81\x81<br>x\r\n"},
+        {"even run of lead bytes leaves the tag whole", Repeat("p", 17) + "\x81\x81<br>x", DEFAULTS,
+         Repeat("p", 17) + "\x81\x81\r\nx\r\n"},
+        {"lead byte at the end of a long line", Repeat("\x88\x9f", 20) + "\x81", DEFAULTS,
+         Repeat("\x88\x9f", 20) + "\x81 \r\n"},
 
         // Tags in the loop
         {"tag removed", "a<b>c</b>d", DEFAULTS, "acd\r\n"},
@@ -224,6 +238,8 @@ std::vector<SConversionCase> BuildCases()
          Repeat("x", 4090) + "z\r\n"},
         {"line of several hundred KiB", Repeat("ab\x82\xa0 ", 70000) + Repeat("a  ", 120000),
          DEFAULTS, Repeat("ab\x82\xa0 ", 70000) + Repeat("a ", 120000) + "\r\n"},
+        {"double-byte line across the walk's window", "x" + Repeat(KANA_A, 200000), DEFAULTS,
+         "x" + Repeat(KANA_A, 200000) + "\r\n"},
         {"hard spaces on a long line", Repeat("a&nbsp;", 3000), DEFAULTS,
          Repeat("a ", 3000) + "\r\n"},
         {"open tag joins lines until the room is used",
