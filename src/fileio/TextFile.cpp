@@ -621,6 +621,14 @@ uint64_t CTextFile::WriteText(const char* text) {
         m_bWriteFailed = true;
         return 0;
     }
+    if (text[0] == '\n' && text[1] == '\0') {
+        // A line end alone, the commonest call.
+        m_strPending.push_back('\r');
+        m_strPending.push_back('\n');
+        if (m_strPending.size() >= PENDING_LIMIT && !WritePending())
+            return 0;
+        return 2;
+    }
     bool ok = true;
     uint64_t written = 0;
     const char* p = text;
