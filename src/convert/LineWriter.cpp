@@ -51,7 +51,10 @@ size_t ConvertMarkers(const unsigned char* source, size_t length, unsigned char*
     size_t start = 0;             // first source byte not yet written
     size_t o = 0;
     for (;;) {
-        const void* hit = std::memchr(source + base, MARK_LEAD, length - base);
+        // Markers often follow each other (indentation is a run of them).
+        const void* hit = base < length && source[base] == MARK_LEAD
+            ? source + base
+            : std::memchr(source + base, MARK_LEAD, length - base);
         const size_t m = hit ? size_t(static_cast<const unsigned char*>(hit) - source) : length;
         if (hit && (LeadRunBefore(source + base, source + m) & 1)) {
             // This 0xFF is the second byte of a double-byte character.
