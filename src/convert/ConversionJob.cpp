@@ -183,6 +183,57 @@ const unsigned char* StoreText(const unsigned char* p, const unsigned char* limi
 
 }  // namespace
 
+namespace {
+
+// The first byte in [p, limit) that is '<', '>', '&' or, with bQuote, a
+// double quote: the bytes that still matter where text is dropped.
+const unsigned char* FindDropBreak(const unsigned char* p, const unsigned char* limit, bool bQuote)
+{
+#if defined(__SSE2__)
+    const __m128i amp = _mm_set1_epi8('&');
+    const __m128i angle = _mm_set1_epi8('>');  // v | 2 == '>': '<' and '>'
+    const __m128i two = _mm_set1_epi8(2);
+    const __m128i quote = bQuote ? _mm_set1_epi8('"') : amp;
+    for (; limit - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, quote)),
+            _mm_cmpeq_epi8(_mm_or_si128(v, two), angle));
+        const int mask = _mm_movemask_epi8(hits);
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#endif
+    for (; p < limit; ++p) {
+        if (*p == '<' || *p == '>' || *p == '&' || (bQuote && *p == '"'))
+            return p;
+    }
+    return limit;
+}
+
+}  // namespace
+
+const unsigned char* CConversionJob::SkipDroppedText(const unsigned char* p, const unsigned char* end)
+{
+    // Where PutChar drops every byte (a script without its strings, or
+    // outside them; a comment that is not written), the bytes up to the next
+    // one that starts a tag, may end a comment, starts a reference, or opens
+    // a script string are passed over at once. A '<', '>' or '&' right behind
+    // an odd run of lead bytes is the second byte of a pair and is passed
+    // over too. A double quote stops the pass wherever it stands: PutChar
+    // sees the second byte of a pair as well, so a quote there opens a
+    // string all the same, and the lead byte before it, dropped, changes
+    // nothing. A lead byte just before the end is dropped with its missing
+    // partner.
+    const bool bQuote = (m_nMode & MODE_SCRIPT) && m_bScriptString;
+    for (;;) {
+        const unsigned char* stop = FindDropBreak(p, end, bQuote);
+        if (stop == end || *stop == '"' || !(LeadRunBefore(p, stop) & 1))
+            return stop;
+        p = stop + 1;
+    }
+}
+
 const unsigned char* CConversionJob::StoreTextRun(const unsigned char* p, const unsigned char* end)
 {
     // What PutChar does for text bytes while no filter and no line start is
@@ -220,6 +271,12 @@ void CConversionJob::ScanChunk(const unsigned char* chunk)
         if (SCAN_CLASSES.m_classes[c] != SCAN_SPECIAL &&
             !(m_nMode & (MODE_SCRIPT | MODE_COMMENT | MODE_NOSPACE)) && m_pCursor[-1] != '\n') {
             const unsigned char* next = StoreTextRun(p, end);
+            if (next != p) {
+                p = next;
+                continue;
+            }
+        } else if (SCAN_CLASSES.m_classes[c] != SCAN_SPECIAL && DropsText()) {
+            const unsigned char* next = SkipDroppedText(p, end);
             if (next != p) {
                 p = next;
                 continue;

@@ -144,6 +144,18 @@ private:
     // filter applies and the line is not empty; returns the first byte not
     // stored.
     const unsigned char* StoreTextRun(const unsigned char* p, const unsigned char* end);
+    // Whether PutChar drops every byte in the present mode (a double quote
+    // aside, which may open a script string).
+    bool DropsText() const
+    {
+        if (m_nMode & MODE_SCRIPT)
+            return !m_bScriptString || !(m_nMode & MODE_QUOTE);
+        return (m_nMode & MODE_COMMENT) && !m_bComment;
+    }
+    // Passes over the bytes at p that PutChar would drop, up to the next one
+    // that matters to the scanner (or, in a script, may open a string);
+    // returns it.
+    const unsigned char* SkipDroppedText(const unsigned char* p, const unsigned char* end);
     // Indents a line that receives its first byte (list indentation).
     void StartLine();
     // Makes room for at least need more bytes in the line: grows the
