@@ -160,19 +160,3 @@ bool SaveWindowPos(int left, int top)
     settings.setValue("WindowPos", QString::asprintf("%d,%d", left, top));
     return Finish(settings);
 }
-
-void COptionOverrides::Apply(COptions& options) const
-{
-    if (m_nPageWidth)
-        options.m_nPageWidth = *m_nPageWidth;
-    if (m_bScriptString)
-        options.m_bScriptString = *m_bScriptString;
-    if (m_bComment)
-        options.m_bComment = *m_bComment;
-    if (m_bSameFolder)
-        options.m_bSameFolder = *m_bSameFolder;
-    if (m_strSaveFolder)
-        options.m_strSaveFolder = *m_strSaveFolder;
-    if (m_bRenameSave)
-        options.m_bRenameSave = *m_bRenameSave;
-}

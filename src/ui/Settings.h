@@ -3,7 +3,6 @@
 // the user's config folder, $XDG_CONFIG_HOME (else ~/.config)
 // /Kestrova/<program>.conf, group "Settings".
 
-#include <optional>
 #include <string>
 
 #include "convert/Options.h"
@@ -24,16 +23,3 @@ bool SaveOptions(const COptions& options);
 std::string LoadWindowPosText();
 // Stores "WindowPos" as "%d,%d". False when it could not be written.
 bool SaveWindowPos(int left, int top);
-
-// Options given on the command line: they override the stored ones for one
-// run and are never saved.
-struct COptionOverrides {
-    std::optional<unsigned> m_nPageWidth;
-    std::optional<bool> m_bScriptString;
-    std::optional<bool> m_bComment;
-    std::optional<bool> m_bSameFolder;
-    std::optional<std::string> m_strSaveFolder;  // --output-dir also turns m_bSameFolder off
-    std::optional<bool> m_bRenameSave;
-
-    void Apply(COptions& options) const;
-};

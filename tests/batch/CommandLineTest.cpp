@@ -34,7 +34,8 @@ enum class Input { NONE, TERMINAL };
 // `typed` waits.
 RunResult RunProgram(const std::string& folder, const std::string& config, std::vector<std::string> args,
               const std::vector<std::string>& extraEnv = {}, Input input = Input::NONE,
-              const std::string& typed = std::string(), const std::string& stdinBytes = std::string())
+              const std::string& typed = std::string(), const std::string& stdinBytes = std::string(),
+              const std::string& program = PELTO_BINARY)
 {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -47,7 +48,7 @@ RunResult RunProgram(const std::string& folder, const std::string& config, std::
     env.push_back("XDG_CONFIG_HOME=" + config);
     for (const std::string& e : extraEnv)
         env.push_back(e);
-    args.insert(args.begin(), PELTO_BINARY);
+    args.insert(args.begin(), program);
 
     std::vector<char*> argv, envp;
     for (std::string& a : args)
@@ -294,6 +295,27 @@ TEST_F(CommandLine, TakenNameIsReplacedWhenTheTerminalSaysYes)
         EXPECT_EQ(Escaped(ReadFileBytes(Work("a.txt"))), bYes ? "new\\r\\n" : "old") << typed;
         EXPECT_NE(r.err.find(" [y/N] "), std::string::npos) << r.err;
     }
+}
+
+TEST_F(CommandLine, WithoutItsCompanionOnlyTheFilterWorks)
+{
+    // The filter form is the program alone; batches need the companion
+    // beside it, and its absence is said, not taken for success.
+    const std::string lone = m_root / "lone";
+    ASSERT_EQ(mkdir(lone.c_str(), 0777), 0);
+    WriteFileBytes(lone + "/pelto", ReadFileBytes(PELTO_BINARY));
+    ASSERT_EQ(chmod((lone + "/pelto").c_str(), 0755), 0);
+    WriteFileBytes(Work("a.html"), "a");
+
+    RunResult filter = RunProgram(m_strWork, m_strConfig, {"-"}, {}, Input::NONE, "", "<hr>", lone + "/pelto");
+    EXPECT_EQ(filter.status, 0) << filter.err;
+    EXPECT_EQ(filter.out, Rule(78));
+
+    RunResult batch = RunProgram(m_strWork, m_strConfig, {"--console", "a.html"}, {}, Input::NONE, "", "",
+                                 lone + "/pelto");
+    EXPECT_EQ(batch.status, 1);
+    EXPECT_NE(batch.err.find("pelto-ui"), std::string::npos) << batch.err;
+    EXPECT_FALSE(FileExists(Work("a.txt")));
 }
 
 TEST_F(CommandLine, ConsoleEvenWithADisplay)
