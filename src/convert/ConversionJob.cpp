@@ -50,6 +50,48 @@ void CConversionJob::Reset()
     m_lists.Clear();
 }
 
+namespace {
+
+enum { TAG_STATE_CLOSED, TAG_STATE_OPEN, TAG_STATE_KEPT };
+
+// Whether a tag is still open at the end of line[0, length): the last '>',
+// or the last '<' that is not followed by '!', decides, whichever comes
+// later; with neither, the state of the lines before is kept. line[length]
+// must be readable, so that a '<' at the very end counts. The line is
+// searched from its end sixteen bytes at a time where the processor has
+// SSE2 (every x86-64 does).
+int TagStateAtEnd(const char* line, size_t length)
+{
+    size_t i = length;
+#if defined(__SSE2__)
+    const __m128i angle = _mm_set1_epi8('>');  // v | 2 == '>': '<' and '>'
+    const __m128i two = _mm_set1_epi8(2);
+    for (; i >= 16; i -= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i - 16));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v, two), angle)));
+        while (mask != 0) {
+            const int bit = 31 - __builtin_clz(mask);
+            const char* at = line + i - 16 + bit;
+            if (*at == '>')
+                return TAG_STATE_CLOSED;
+            if (at[1] != '!')
+                return TAG_STATE_OPEN;
+            mask &= ~(1u << bit);
+        }
+    }
+#endif
+    while (i > 0) {
+        const char* at = line + --i;
+        if (*at == '>')
+            return TAG_STATE_CLOSED;
+        if (*at == '<' && at[1] != '!')
+            return TAG_STATE_OPEN;
+    }
+    return TAG_STATE_KEPT;
+}
+
+}  // namespace
+
 uint64_t CConversionJob::ReadChunk(std::string& chunk, uint64_t room)
 {
     chunk.clear();
@@ -65,20 +107,10 @@ uint64_t CConversionJob::ReadChunk(std::string& chunk, uint64_t room)
         sum += n;
         if (n <= 1)
             return sum;
-        // Is a tag still open at the end of the line? Only the last '>' or
-        // '<' that is not followed by '!' decides; with neither, the state of
-        // the lines before stays. The byte behind the line is the string's
-        // terminator, so a '<' at the very end counts.
-        const char* begin = chunk.c_str() + start;
-        const size_t length = chunk.size() - start;
-        const char* close = static_cast<const char*>(memrchr(begin, '>', length));
-        const char* lt = static_cast<const char*>(memrchr(begin, '<', length));
-        while (lt && lt > close && lt[1] == '!')
-            lt = static_cast<const char*>(memrchr(begin, '<', size_t(lt - begin)));
-        if (lt && lt > close)
-            open = true;
-        else if (close)
-            open = false;
+        // The byte behind the line is the string's terminator.
+        const int state = TagStateAtEnd(chunk.c_str() + start, chunk.size() - start);
+        if (state != TAG_STATE_KEPT)
+            open = state == TAG_STATE_OPEN;
         if (!open)
             return sum;
         left -= int64_t(n);
@@ -259,13 +291,18 @@ const unsigned char* CConversionJob::StoreTextRun(const unsigned char* p, const 
 
 void CConversionJob::ScanChunk(const unsigned char* chunk)
 {
+    ScanChunk(chunk, std::strlen(reinterpret_cast<const char*>(chunk)));
+}
+
+void CConversionJob::ScanChunk(const unsigned char* chunk, size_t length)
+{
     // The source line break ahead of this chunk.
     if (!(m_nMode & MODE_PRE) && m_pCursor[-1] != '\n') {
         PutChar(MARK_LEAD);
         PutChar(MARK_SOFTBREAK);
     }
     const unsigned char* p = chunk;
-    const unsigned char* const end = chunk + std::strlen(reinterpret_cast<const char*>(chunk));
+    const unsigned char* const end = chunk + length;
     char name[TAG_NAME_SIZE];
     while (unsigned char c = *p) {
         if (SCAN_CLASSES.m_classes[c] != SCAN_SPECIAL &&
@@ -470,7 +507,7 @@ void CConversionJob::ConvertOpenFiles()
         const uint64_t n = ReadChunk(m_strChunk, CHUNK_ROOM);
         // 0: the input cannot be read by lines at all.
         if (n > 1 || (n == 1 && !m_input.IsEOF())) {
-            ScanChunk(reinterpret_cast<const unsigned char*>(m_strChunk.c_str()));
+            ScanChunk(reinterpret_cast<const unsigned char*>(m_strChunk.c_str()), m_strChunk.size());
             continue;
         }
         break;

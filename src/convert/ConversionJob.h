@@ -75,6 +75,8 @@ public:
     uint64_t ReadChunk(std::string& chunk, uint64_t room);
     // Walks one zero-terminated chunk: tags, references, text, line end.
     void ScanChunk(const unsigned char* chunk);
+    // The same for a chunk whose length (up to its terminator) is known.
+    void ScanChunk(const unsigned char* chunk, size_t length);
     // Decodes a character reference; text points just behind the '&'.
     // Returns where scanning goes on.
     const unsigned char* DecodeEntity(const unsigned char* text);
