@@ -157,29 +157,33 @@ constexpr SScanClasses SCAN_CLASSES;
 
 namespace {
 
-// The first byte in [p, limit) that is special or a blank (a byte that may
-// end a run of stored text), or limit. Sixteen bytes are compared at a time
-// where the processor has SSE2 (every x86-64 does); the rest byte by byte.
-const unsigned char* FindRunBreak(const unsigned char* p, const unsigned char* limit)
+// The first byte in [p, limit) that is '<', '>' or '&', or, as asked, a
+// control byte or a blank (bBlanks) or a double quote (bQuote); or limit.
+// Sixteen bytes are compared at a time where the processor has SSE2 (every
+// x86-64 does); the rest byte by byte.
+const unsigned char* FindBreak(const unsigned char* p, const unsigned char* limit, bool bBlanks, bool bQuote)
 {
 #if defined(__SSE2__)
-    const __m128i blank = _mm_set1_epi8(' ');  // min(v, ' ') == v: controls and the blank
     const __m128i amp = _mm_set1_epi8('&');
     const __m128i angle = _mm_set1_epi8('>');  // v | 2 == '>': '<' and '>'
     const __m128i two = _mm_set1_epi8(2);
+    const __m128i blank = _mm_set1_epi8(' ');  // min(v, ' ') == v: controls and the blank
+    const __m128i blanks = bBlanks ? _mm_set1_epi8(-1) : _mm_setzero_si128();
+    const __m128i quote = bQuote ? _mm_set1_epi8('"') : amp;
     for (; limit - p >= 16; p += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i hits = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, blank), v), _mm_cmpeq_epi8(v, amp)),
-            _mm_cmpeq_epi8(_mm_or_si128(v, two), angle));
+            _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, quote)),
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, two), angle),
+                         _mm_and_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, blank), v), blanks)));
         const int mask = _mm_movemask_epi8(hits);
         if (mask != 0)
             return p + __builtin_ctz(static_cast<unsigned>(mask));
     }
 #endif
     for (; p < limit; ++p) {
-        const unsigned char kind = SCAN_CLASSES.m_classes[*p];
-        if (kind == SCAN_SPECIAL || kind == SCAN_BLANK)
+        const unsigned char c = *p;
+        if (c == '<' || c == '>' || c == '&' || (bBlanks && c <= ' ') || (bQuote && c == '"'))
             return p;
     }
     return limit;
@@ -195,7 +199,7 @@ const unsigned char* StoreText(const unsigned char* p, const unsigned char* limi
 {
     const unsigned char* run = p;  // first byte not yet stored
     for (;;) {
-        const unsigned char* stop = FindRunBreak(p, limit);
+        const unsigned char* stop = FindBreak(p, limit, true, false);
         const bool bSecond = (LeadRunBefore(p, stop) & 1) != 0;
         if (bSecond && stop < limit) {
             p = stop + 1;  // a character starts behind the pair
@@ -215,36 +219,6 @@ const unsigned char* StoreText(const unsigned char* p, const unsigned char* limi
 
 }  // namespace
 
-namespace {
-
-// The first byte in [p, limit) that is '<', '>', '&' or, with bQuote, a
-// double quote: the bytes that still matter where text is dropped.
-const unsigned char* FindDropBreak(const unsigned char* p, const unsigned char* limit, bool bQuote)
-{
-#if defined(__SSE2__)
-    const __m128i amp = _mm_set1_epi8('&');
-    const __m128i angle = _mm_set1_epi8('>');  // v | 2 == '>': '<' and '>'
-    const __m128i two = _mm_set1_epi8(2);
-    const __m128i quote = bQuote ? _mm_set1_epi8('"') : amp;
-    for (; limit - p >= 16; p += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i hits = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, quote)),
-            _mm_cmpeq_epi8(_mm_or_si128(v, two), angle));
-        const int mask = _mm_movemask_epi8(hits);
-        if (mask != 0)
-            return p + __builtin_ctz(static_cast<unsigned>(mask));
-    }
-#endif
-    for (; p < limit; ++p) {
-        if (*p == '<' || *p == '>' || *p == '&' || (bQuote && *p == '"'))
-            return p;
-    }
-    return limit;
-}
-
-}  // namespace
-
 const unsigned char* CConversionJob::SkipDroppedText(const unsigned char* p, const unsigned char* end)
 {
     // Where PutChar drops every byte (a script without its strings, or
@@ -259,7 +233,7 @@ const unsigned char* CConversionJob::SkipDroppedText(const unsigned char* p, con
     // partner.
     const bool bQuote = (m_nMode & MODE_SCRIPT) && m_bScriptString;
     for (;;) {
-        const unsigned char* stop = FindDropBreak(p, end, bQuote);
+        const unsigned char* stop = FindBreak(p, end, false, bQuote);
         if (stop == end || *stop == '"' || !(LeadRunBefore(p, stop) & 1))
             return stop;
         p = stop + 1;
