@@ -279,15 +279,13 @@ void CConversionJob::ScanChunk(const unsigned char* chunk, size_t length)
     const unsigned char* const end = chunk + length;
     char name[TAG_NAME_SIZE];
     while (unsigned char c = *p) {
-        if (SCAN_CLASSES.m_classes[c] != SCAN_SPECIAL &&
-            !(m_nMode & (MODE_SCRIPT | MODE_COMMENT | MODE_NOSPACE)) && m_pCursor[-1] != '\n') {
-            const unsigned char* next = StoreTextRun(p, end);
-            if (next != p) {
-                p = next;
-                continue;
-            }
-        } else if (SCAN_CLASSES.m_classes[c] != SCAN_SPECIAL && DropsText()) {
-            const unsigned char* next = SkipDroppedText(p, end);
+        if (SCAN_CLASSES.m_classes[c] != SCAN_SPECIAL) {
+            // A run of text at once: stored, or passed over where it is dropped.
+            const unsigned char* next = p;
+            if (!(m_nMode & (MODE_SCRIPT | MODE_COMMENT | MODE_NOSPACE)) && m_pCursor[-1] != '\n')
+                next = StoreTextRun(p, end);
+            else if (DropsText())
+                next = SkipDroppedText(p, end);
             if (next != p) {
                 p = next;
                 continue;

@@ -188,19 +188,8 @@ void CConversionJob::FlushLine()
 
 void CConversionJob::WriteLine(unsigned char* piece, size_t length)
 {
-    if (length > 0) {
-        const size_t n = ConvertMarkers(piece, length, piece, m_bLastDoubleByte);
-        if (n > 0) {
-            m_output.WriteText(reinterpret_cast<const char*>(piece));
-            if (n >= 2) {
-                m_pLineStart[-2] = piece[n - 2];
-                m_pLineStart[-1] = piece[n - 1];
-            } else {
-                m_pLineStart[-2] = m_pLineStart[-1];
-                m_pLineStart[-1] = piece[0];
-            }
-        }
-    }
+    if (length > 0)
+        WritePlain(piece, ConvertMarkers(piece, length, piece, m_bLastDoubleByte));
     m_pCursor = m_pLineStart;
 }
 
