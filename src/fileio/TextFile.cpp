@@ -21,6 +21,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include "platform/MbPath.h"
+
 namespace {
 
 // WriteText writes its collected text once this much has come together.
@@ -73,22 +75,6 @@ size_t CharLength(const char* text, size_t remaining, std::mbstate_t& state) {
         return 1;
     }
     return n;
-}
-
-// The last single-byte character c in text, found by stepping over whole
-// characters so that a trailing byte equal to c is never taken for it.
-const char* FindLastChar(const char* text, char c) {
-    const char* found = nullptr;
-    size_t remaining = std::strlen(text);
-    std::mbstate_t state{};
-    while (remaining > 0) {
-        size_t n = CharLength(text, remaining, state);
-        if (n == 1 && *text == c)
-            found = text;
-        text += n;
-        remaining -= n;
-    }
-    return found;
 }
 
 // Copies source into dest character by character, as far as whole characters
@@ -667,8 +653,8 @@ char* CTextFile::GetFileName(char* dest, int size) {
     if (!dest || size <= 0)
         return dest;
     const char* name = m_pszPath ? m_pszPath : "";
-    const char* slash = FindLastChar(name, '/');
-    CopyWholeChars(dest, size, slash ? slash + 1 : name);
+    const size_t slash = MbFindLast(name, std::strlen(name), '/');
+    CopyWholeChars(dest, size, slash == std::string::npos ? name : name + slash + 1);
     return dest;
 }
 
@@ -676,8 +662,8 @@ char* CTextFile::GetFileTitle(char* dest, int size) {
     GetFileName(dest, size);
     if (!dest || size <= 0)
         return dest;
-    char* dot = const_cast<char*>(FindLastChar(dest, '.'));
-    if (dot)
-        *dot = '\0';
+    const size_t dot = MbFindLast(dest, std::strlen(dest), '.');
+    if (dot != std::string::npos)
+        dest[dot] = '\0';
     return dest;
 }
