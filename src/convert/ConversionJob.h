@@ -124,6 +124,9 @@ public:
     bool m_bScriptString;          // quoted text inside SCRIPT is written
     bool m_bComment;               // comments are written
     bool m_bRenameSave;            // a taken output name is numbered instead of asking
+    std::string m_strEncoding;     // input encoding: "auto" (or empty) detects it per file, else a label
+    std::string m_strOutputEncoding;  // output encoding: "auto" (or empty) writes the mode's own, else a label
+    bool m_bLfLineEnds;            // output lines end in LF alone instead of CR LF
     CTextFile m_input;             // the HTML input, opened and closed per file
     CTextFile m_output;            // the text output, opened and closed per file
     CWindowServices* m_pDialog;    // the window that started the batch; not owned
