@@ -59,6 +59,19 @@ public:
     // file was not opened with TF_TEXT.
     uint64_t ReadWholeLine(std::string& dest);
 
+    // The loaded bytes from the read position to the end of the memory
+    // copy; null (size 0) when there are none or the file was not loaded.
+    const unsigned char* LoadedData(uint64_t& size) const;
+    // Moves the read position of the memory copy n bytes on (a byte-order
+    // mark), at most to its end.
+    void SkipLoaded(uint64_t n);
+    // Replaces the memory copy with text (a decoded copy of the file); the
+    // read position goes to its start and the old copy is freed at once.
+    void ReplaceLoaded(std::string&& text);
+    // Collects bytes for writing as they are, without turning LF into CR LF
+    // (text already in its output form). Returns the bytes taken, 0 on failure.
+    uint64_t WriteBytes(const char* data, size_t size);
+
     // Writes out text that WriteText has collected. False when any write since
     // Open has failed.
     bool Flush();
