@@ -12,6 +12,12 @@
 //   bit 7     the job converts the page three times; the second and third
 //             results must be the same bytes (Reset forgets everything that
 //             matters between files)
+//
+// The second byte chooses the encodings:
+//   bits 0-1  the input: detected (0 and 3), Shift_JIS (1) or UTF-8 (2)
+//   bit 2     the output is written in UTF-8 whatever the mode
+// Text in UTF-8 (the Unicode mode's own output, or any output written in
+// UTF-8) must be valid UTF-8.
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -28,6 +34,7 @@
 #include <string>
 
 #include "convert/ConversionJob.h"
+#include "convert/Utf8Text.h"
 #include "fileio/TextFile.h"
 
 namespace {
@@ -46,6 +53,9 @@ constexpr unsigned OPT_COMMENTS = 0x10;
 constexpr unsigned OPT_NO_SCRIPT_STRINGS = 0x20;
 constexpr unsigned OPT_PIPE = 0x40;
 constexpr unsigned OPT_REPEAT = 0x80;
+
+const char* const kInputEncodings[4] = {"auto", "shift_jis", "utf-8", "auto"};
+constexpr unsigned ENC_OUTPUT_UTF8 = 0x04;
 
 // Output file flags of the filter form (standard output).
 constexpr uint32_t kOutputFlags = TF_WRITE | TF_TEXT;
@@ -177,7 +187,7 @@ bool IsLead(unsigned char c)
 }
 
 // Checks what holds for the text of any page with any options.
-void CheckText(const std::string& text, const uint8_t* html, size_t size)
+void CheckText(const std::string& text, const uint8_t* html, size_t size, bool bUtf8)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
@@ -216,6 +226,17 @@ void CheckText(const std::string& text, const uint8_t* html, size_t size)
     if (looseCr > references)
         Fail("a carriage return that does not end a line");
 
+    // UTF-8 text is valid throughout: ill-formed input became U+FFFD, no
+    // character was split, and no marker (0xFF) survived.
+    if (bUtf8) {
+        uint64_t valid = 0;
+        uint64_t invalid = 0;
+        CountUtf8(p, n, valid, invalid);
+        if (invalid != 0)
+            Fail("UTF-8 text holds an ill-formed sequence");
+        return;
+    }
+
     // Line-buffer markers never reach the text: walk each line character by
     // character as the marker conversion does, and no character may start
     // with 0xFF 0xA0 or 0xFF 0xA1.
@@ -245,11 +266,12 @@ void CheckText(const std::string& text, const uint8_t* html, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0)
+    if (size < 2)
         return 0;
     const unsigned options = data[0];
-    const uint8_t* html = data + 1;
-    size_t htmlSize = size - 1;
+    const unsigned encodings = data[1];
+    const uint8_t* html = data + 2;
+    size_t htmlSize = size - 2;
     // The huge width turns every rule into 100 KB of text; a short page is
     // enough to cross every piece boundary, and keeps the run fast.
     if (kPageWidths[options & 0x0F] > 65536 && htmlSize > kHugeWidthPageLimit)
@@ -260,9 +282,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     job->m_nPageWidth = kPageWidths[options & 0x0F];
     job->m_bComment = (options & OPT_COMMENTS) != 0;
     job->m_bScriptString = (options & OPT_NO_SCRIPT_STRINGS) == 0;
+    job->m_strEncoding = kInputEncodings[encodings & 0x03];
+    const bool bUtf8Output = (encodings & ENC_OUTPUT_UTF8) != 0;
+    if (bUtf8Output)
+        job->m_strOutputEncoding = "utf-8";
 
     std::string text = Convert(*job, html, htmlSize, pipeInput);
-    CheckText(text, html, htmlSize);
+    CheckText(text, html, htmlSize, bUtf8Output || job->m_bUnicode);
 
     if (options & OPT_REPEAT) {
         // The first conversion may end with a double-byte character, which

@@ -3,7 +3,7 @@
 # is missing. As root it runs apt-get; otherwise it prints the line to run.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev qt6-base-dev
+packages=(cmake ninja-build g++ libgtest-dev qt6-base-dev libicu-dev
           clang-14 libclang-rt-14-dev fonts-ipafont-gothic xvfb xauth libc-bin locales)
 
 missing=()

@@ -36,6 +36,9 @@ constexpr bool IsSoftBreakJoiner(bool bPrevDoubleByte, unsigned char next)
     return bPrevDoubleByte && IsLeadByte(next);
 }
 
+// The bullet of lists: the katakana middle dot, two columns wide.
+constexpr char SJIS_BULLET[] = "\x81\x45";
+
 // Longest encoding that CCharsetEncoder::Encode produces, in bytes.
 constexpr size_t CHARSET_MAX_BYTES = 4;
 

@@ -13,6 +13,9 @@
 #endif
 
 #include "convert/CRuntime.h"
+#include "convert/EncodingDetect.h"
+#include "convert/NamedReferences.h"
+#include "convert/Utf8Charset.h"
 
 CConversionJob::CConversionJob()
     : m_nMode(0),
@@ -29,7 +32,10 @@ CConversionJob::CConversionJob()
       m_pLineLimit(nullptr),
       m_pCursor(nullptr),
       m_bLastDoubleByte(false),
-      m_nLineBufferSize(0)
+      m_bUnicode(false),
+      m_nLastChar(' '),
+      m_nLineBufferSize(0),
+      m_bPlainOutput(true)
 {
     m_nLineBufferSize = LINE_HISTORY + LINE_INITIAL_ROOM + LINE_SLACK;
     m_pLineBuffer = new unsigned char[m_nLineBufferSize];
@@ -136,9 +142,11 @@ enum : unsigned char {
 // by at most this much beyond the text it holds.
 constexpr size_t STORE_WINDOW = 256 * 1024;
 
+// bPairs: the Shift_JIS mode's table, with its lead bytes; in the Unicode
+// mode every byte from 0x80 on is part of a character stored as it is.
 struct SScanClasses {
     unsigned char m_classes[256];
-    constexpr SScanClasses() : m_classes()
+    constexpr explicit SScanClasses(bool bPairs) : m_classes()
     {
         for (int c = 0; c < 256; ++c) {
             const unsigned char b = static_cast<unsigned char>(c);
@@ -146,7 +154,7 @@ struct SScanClasses {
                 m_classes[c] = SCAN_SPECIAL;
             else if (b == ' ')
                 m_classes[c] = SCAN_BLANK;
-            else if (IsLeadByte(b))
+            else if (bPairs && IsLeadByte(b))
                 m_classes[c] = SCAN_LEAD;
             else
                 m_classes[c] = SCAN_PLAIN;
@@ -154,7 +162,26 @@ struct SScanClasses {
     }
 };
 
-constexpr SScanClasses SCAN_CLASSES;
+constexpr SScanClasses SCAN_CLASSES_SJIS(true);
+constexpr SScanClasses SCAN_CLASSES_UTF8(false);
+
+template <bool bPairs>
+constexpr const SScanClasses& ScanClasses()
+{
+    return bPairs ? SCAN_CLASSES_SJIS : SCAN_CLASSES_UTF8;
+}
+
+// The lead bytes just before pos (not before base) in the Shift_JIS mode,
+// whose parity tells whether pos is the second byte of a pair; none in the
+// Unicode mode, where a byte never takes the one after it.
+template <bool bPairs>
+inline size_t LeadRun(const unsigned char* base, const unsigned char* pos)
+{
+    if constexpr (bPairs)
+        return LeadRunBefore(base, pos);
+    else
+        return 0;
+}
 
 }  // namespace
 
@@ -197,13 +224,14 @@ const unsigned char* FindBreak(const unsigned char* p, const unsigned char* limi
 // character: such a byte right behind an odd run of lead bytes is the second
 // byte of a pair and is stored with it. A lead byte whose pair would reach
 // limit (or the chunk's terminator) is left for the caller.
+template <bool bPairs>
 const unsigned char* StoreText(const unsigned char* p, const unsigned char* limit, bool bKeepBlanks,
                                unsigned char*& out)
 {
     const unsigned char* run = p;  // first byte not yet stored
     for (;;) {
         const unsigned char* stop = FindBreak(p, limit, true, false);
-        const bool bSecond = (LeadRunBefore(p, stop) & 1) != 0;
+        const bool bSecond = (LeadRun<bPairs>(p, stop) & 1) != 0;
         if (bSecond && stop < limit) {
             p = stop + 1;  // a character starts behind the pair
             continue;
@@ -222,6 +250,7 @@ const unsigned char* StoreText(const unsigned char* p, const unsigned char* limi
 
 }  // namespace
 
+template <bool bPairs>
 const unsigned char* CConversionJob::SkipDroppedText(const unsigned char* p, const unsigned char* end)
 {
     // Where PutChar drops every byte (a script without its strings, or
@@ -237,12 +266,13 @@ const unsigned char* CConversionJob::SkipDroppedText(const unsigned char* p, con
     const bool bQuote = (m_nMode & MODE_SCRIPT) && m_bScriptString;
     for (;;) {
         const unsigned char* stop = FindBreak(p, end, false, bQuote);
-        if (stop == end || *stop == '"' || !(LeadRunBefore(p, stop) & 1))
+        if (stop == end || *stop == '"' || !(LeadRun<bPairs>(p, stop) & 1))
             return stop;
         p = stop + 1;
     }
 }
 
+template <bool bPairs>
 const unsigned char* CConversionJob::StoreTextRun(const unsigned char* p, const unsigned char* end)
 {
     // What PutChar does for text bytes while no filter and no line start is
@@ -261,7 +291,7 @@ const unsigned char* CConversionJob::StoreTextRun(const unsigned char* p, const 
     // line cannot pass its limit.
     const bool bKeepBlanks = (m_nMode & MODE_PRE) != 0;
     unsigned char* out = m_pCursor;
-    p = StoreText(p, p + (want - 2), bKeepBlanks, out);
+    p = StoreText<bPairs>(p, p + (want - 2), bKeepBlanks, out);
     m_pCursor = out;
     return p;
 }
@@ -273,6 +303,16 @@ void CConversionJob::ScanChunk(const unsigned char* chunk)
 
 void CConversionJob::ScanChunk(const unsigned char* chunk, size_t length)
 {
+    if (m_bUnicode)
+        ScanChunkIn<false>(chunk, length);
+    else
+        ScanChunkIn<true>(chunk, length);
+}
+
+template <bool bPairs>
+void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
+{
+    const SScanClasses& classes = ScanClasses<bPairs>();
     // The source line break ahead of this chunk.
     if (!(m_nMode & MODE_PRE) && m_pCursor[-1] != '\n') {
         PutChar(MARK_LEAD);
@@ -282,13 +322,13 @@ void CConversionJob::ScanChunk(const unsigned char* chunk, size_t length)
     const unsigned char* const end = chunk + length;
     char name[TAG_NAME_SIZE];
     while (unsigned char c = *p) {
-        if (SCAN_CLASSES.m_classes[c] != SCAN_SPECIAL) {
+        if (classes.m_classes[c] != SCAN_SPECIAL) {
             // A run of text at once: stored, or passed over where it is dropped.
             const unsigned char* next = p;
             if (!(m_nMode & (MODE_SCRIPT | MODE_COMMENT | MODE_NOSPACE)) && m_pCursor[-1] != '\n')
-                next = StoreTextRun(p, end);
+                next = StoreTextRun<bPairs>(p, end);
             else if (DropsText())
-                next = SkipDroppedText(p, end);
+                next = SkipDroppedText<bPairs>(p, end);
             if (next != p) {
                 p = next;
                 continue;
@@ -313,7 +353,7 @@ void CConversionJob::ScanChunk(const unsigned char* chunk, size_t length)
             // double-byte characters as pairs; a lead byte just before the
             // terminator stops at the terminator.
             for (;;) {
-                const unsigned char kind = SCAN_CLASSES.m_classes[*p];
+                const unsigned char kind = classes.m_classes[*p];
                 if (kind == SCAN_LEAD)
                     p += p[1] ? 2 : 1;
                 else if (*p && *p != '>')
@@ -330,7 +370,7 @@ void CConversionJob::ScanChunk(const unsigned char* chunk, size_t length)
             ++p;
         } else if (c == '&') {
             p = DecodeEntity(p + 1);
-        } else if (IsLeadByte(c)) {
+        } else if (bPairs && IsLeadByte(c)) {
             PutChar(c);
             if (!p[1]) {
                 PutChar(' ');
@@ -379,8 +419,33 @@ int DigitValue(unsigned char c, bool bHex)
 
 }  // namespace
 
+void CConversionJob::PutCodePoint(uint32_t c)
+{
+    if (c == 0xA0) {
+        PutChar(MARK_LEAD);
+        PutChar(MARK_HARDSPACE);
+        return;
+    }
+    unsigned char bytes[UTF8_MAX_BYTES];
+    const size_t n = EncodeUtf8(c, bytes);
+    for (size_t i = 0; i < n; ++i)
+        PutChar(bytes[i]);
+}
+
 const unsigned char* CConversionJob::DecodeEntity(const unsigned char* text)
 {
+    // The Unicode mode knows every name of HTML, longest first, exactly as
+    // it is listed (case and ';' included); scanning goes on behind it.
+    if (m_bUnicode) {
+        uint32_t codePoints[2];
+        int count = 0;
+        if (const size_t n = FindNamedReference(text, codePoints, count)) {
+            for (int i = 0; i < count; ++i)
+                PutCodePoint(codePoints[i]);
+            return text + n;
+        }
+    }
+    // The five names of the Shift_JIS mode, without regard to case.
     for (const SEntityName& entity : ENTITY_NAMES) {
         if (StrNICmp(reinterpret_cast<const char*>(text), entity.m_pszName, entity.m_nLength) == 0) {
             if (entity.m_nByte) {
@@ -422,7 +487,10 @@ const unsigned char* CConversionJob::DecodeEntity(const unsigned char* text)
                 PutChar(MARK_HARDSPACE);
             } else if (value >= 1 && value <= 127) {
                 PutChar(static_cast<unsigned char>(value));
-            } else if (value >= 161 && value <= CODE_POINT_LIMIT) {
+            } else if (m_bUnicode && value >= 161 && value <= CODE_POINT_LIMIT &&
+                       !(value >= 0xD800 && value <= 0xDFFF)) {
+                PutCodePoint(value);
+            } else if (!m_bUnicode && value >= 161 && value <= CODE_POINT_LIMIT) {
                 unsigned char bytes[CHARSET_MAX_BYTES];
                 const size_t n = m_encoder.Encode(value, bytes);
                 for (size_t i = 0; i < n; ++i)
@@ -476,8 +544,40 @@ const unsigned char* ReadTagName(const unsigned char* source, char* name, int si
     return source;
 }
 
+namespace {
+
+// "auto" (or nothing) leaves the choice to the program.
+bool IsAutomatic(const std::string& name)
+{
+    return name.empty() || StrICmp(name.c_str(), "auto") == 0;
+}
+
+}  // namespace
+
+void CConversionJob::PrepareFile()
+{
+    SEncoding forced;
+    const bool bForced = !IsAutomatic(m_strEncoding) && LookUpInputLabel(m_strEncoding, forced);
+    uint64_t size = 0;
+    const unsigned char* data = m_input.LoadedData(size);
+    SPreparedInput prepared;
+    PrepareInput(data, size_t(size), bForced ? &forced : nullptr, prepared);
+    m_bUnicode = prepared.m_bUnicode;
+    if (prepared.m_bReplaced)
+        m_input.ReplaceLoaded(std::move(prepared.m_strText));
+    else if (prepared.m_nSkip > 0)
+        m_input.SkipLoaded(prepared.m_nSkip);
+    m_lists.m_pszBullet = m_bUnicode ? UTF8_BULLET : SJIS_BULLET;
+
+    SEncoding target;
+    const bool bTarget = !IsAutomatic(m_strOutputEncoding) && LookUpOutputLabel(m_strOutputEncoding, target);
+    m_outputEncoder.Begin(m_bUnicode, bTarget ? &target : nullptr, m_bLfLineEnds);
+    m_bPlainOutput = m_outputEncoder.IsPlain();
+}
+
 void CConversionJob::ConvertOpenFiles()
 {
+    PrepareFile();
     for (;;) {
         const uint64_t n = ReadChunk(m_strChunk, CHUNK_ROOM);
         // 0: the input cannot be read by lines at all.
@@ -492,4 +592,10 @@ void CConversionJob::ConvertOpenFiles()
     // of the file was accepted when it was stored and must not be lost.
     if (m_pCursor[-1] != '\n')
         EndLine();
+    if (!m_bPlainOutput) {
+        m_strEncoded.clear();
+        m_outputEncoder.Finish(m_strEncoded);
+        if (!m_strEncoded.empty())
+            m_output.WriteBytes(m_strEncoded.data(), m_strEncoded.size());
+    }
 }

@@ -9,6 +9,7 @@
 
 #include "convert/Charset.h"
 #include "convert/ListStack.h"
+#include "convert/OutputEncoder.h"
 #include "fileio/TextFile.h"
 
 class CWindowServices;
@@ -48,6 +49,14 @@ constexpr int TAG_NAME_SIZE = 64;
 // terminating zero is added behind it.
 size_t ConvertMarkers(const unsigned char* source, size_t length, unsigned char* dest,
                       bool& bLastDoubleByte);
+
+// ConvertMarkers for the Unicode mode's UTF-8 text: a soft break vanishes
+// next to a ZERO WIDTH SPACE or between two wide characters (see
+// IsSoftBreakJoinerUtf8), else after a blank, else it is one blank.
+// lastChar carries the last character written from one piece to the next
+// (a blank after a marker or a run: a character that is not wide).
+size_t ConvertMarkersUtf8(const unsigned char* source, size_t length, unsigned char* dest,
+                          uint32_t& lastChar);
 
 // Copies a tag name from source (just behind the '<') into name: at most
 // size - 1 bytes, stopping at the terminator, '>' and any byte that as a
@@ -138,16 +147,37 @@ public:
     CListStack m_lists;            // the open lists; changed by the tag actions, cleared by Reset
     std::vector<std::string> m_files;  // the inputs of the batch, in order
     bool m_bLastDoubleByte;        // last character ConvertMarkers wrote was double-byte; kept across files
+    bool m_bUnicode;               // the file is converted in the Unicode mode (UTF-8 text); set per file
+    uint32_t m_nLastChar;          // Unicode mode: last character ConvertMarkersUtf8 wrote; kept across files
 
     // Engine internals.
     size_t m_nLineBufferSize;      // bytes allocated at m_pLineBuffer
     std::string m_strChunk;        // the chunk buffer of the loop, reused from file to file
     CCharsetEncoder m_encoder;     // encodes numeric character references; opened once per job
+    COutputEncoder m_outputEncoder;  // output encoding and line ends of the present file
+    bool m_bPlainOutput;           // the output needs neither conversion nor other line ends
+    std::string m_strEncoded;      // scratch for encoded output text
+
+    // Decides the mode of the file open in m_input (the encoding the user
+    // named, or detection), makes its loaded text ready for that mode, and
+    // sets up the output encoding. Called by ConvertOpenFiles.
+    void PrepareFile();
 
 private:
+    // The scanner and its text runs for one mode: bPairs is the Shift_JIS
+    // mode, where a lead byte takes the byte after it.
+    template <bool bPairs>
+    void ScanChunkIn(const unsigned char* chunk, size_t length);
+    // Writes a code point of a reference in the Unicode mode: U+00A0 as the
+    // hard space, ASCII through PutChar, anything else as its UTF-8 bytes.
+    void PutCodePoint(uint32_t c);
+    // Columns of a buffered line for centring: bytes in the Shift_JIS mode,
+    // columns of characters in the Unicode mode; markers count 2.
+    uint64_t LineColumns(const unsigned char* text, size_t length) const;
     // Stores the run of text bytes at p as PutChar would while no mode
     // filter applies and the line is not empty; returns the first byte not
     // stored.
+    template <bool bPairs>
     const unsigned char* StoreTextRun(const unsigned char* p, const unsigned char* end);
     // Whether PutChar drops every byte in the present mode (a double quote
     // aside, which may open a script string).
@@ -160,6 +190,7 @@ private:
     // Passes over the bytes at p that PutChar would drop, up to the next one
     // that matters to the scanner (or, in a script, may open a string);
     // returns it.
+    template <bool bPairs>
     const unsigned char* SkipDroppedText(const unsigned char* p, const unsigned char* end);
     // Indents a line that receives its first byte (list indentation).
     void StartLine();

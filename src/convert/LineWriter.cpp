@@ -11,6 +11,8 @@
 #include <cstring>
 #include <new>
 
+#include "convert/Utf8Charset.h"
+
 namespace {
 
 // Longest piece of a run of one byte (centring pad, long rule) written at once.
@@ -95,6 +97,61 @@ size_t ConvertMarkers(const unsigned char* source, size_t length, unsigned char*
     return o;
 }
 
+size_t ConvertMarkersUtf8(const unsigned char* source, size_t length, unsigned char* dest,
+                          uint32_t& lastChar)
+{
+    if (length == 0) {
+        dest[0] = '\0';
+        return 0;
+    }
+    // Valid UTF-8 holds no 0xFF, so every 0xFF is a marker; the text between
+    // markers is copied as a block and only the characters next to a soft
+    // break are decoded.
+    uint32_t prev = lastChar;  // the character ending at start
+    size_t start = 0;          // first source byte not yet written
+    size_t o = 0;
+    for (;;) {
+        const void* hit = start < length && source[start] == MARK_LEAD
+            ? source + start
+            : std::memchr(source + start, MARK_LEAD, length - start);
+        const size_t m = hit ? size_t(static_cast<const unsigned char*>(hit) - source) : length;
+        if (m > start) {
+            prev = LastUtf8Char(source + start, source + m);
+            if (dest + o != source + start)
+                std::memmove(dest + o, source + start, m - start);
+            o += m - start;
+        }
+        if (!hit)
+            break;
+
+        size_t i = m;
+        const bool bPair = i + 1 < length;
+        const unsigned char kind = bPair ? source[i + 1] : 0;
+        if (bPair && kind == MARK_HARDSPACE) {
+            dest[o++] = ' ';
+            i += 2;
+        } else if (bPair && kind == MARK_SOFTBREAK) {
+            i += 2;
+            // The character behind the break, if the piece has one there.
+            uint32_t next = 0;
+            if (i < length && source[i] != MARK_LEAD) {
+                size_t len;
+                next = DecodeUtf8(source + i, source + length, len);
+            }
+            if (!IsSoftBreakJoinerUtf8(prev, next) && !(o > 0 && dest[o - 1] == ' '))
+                dest[o++] = ' ';
+        } else {
+            dest[o++] = MARK_LEAD;
+            ++i;
+        }
+        prev = ' ';
+        start = i;
+    }
+    dest[o] = '\0';
+    lastChar = prev;
+    return o;
+}
+
 void CConversionJob::PutString(const char* text)
 {
     for (; *text; ++text)
@@ -128,7 +185,7 @@ void CConversionJob::PutRule(unsigned char c, int64_t count)
     PutChar(c);
     const uint64_t rest = uint64_t(count - 1);
     if (m_nMode & MODE_CENTER) {
-        const int64_t length = int64_t(m_pCursor - m_pLineStart) + int64_t(rest);
+        const int64_t length = int64_t(LineColumns(m_pLineStart, size_t(m_pCursor - m_pLineStart))) + int64_t(rest);
         const int64_t d = int64_t(m_nPageWidth) - length;
         if (d >= 2)
             WriteRun(' ', uint64_t(d / 2));
@@ -178,18 +235,26 @@ void CConversionJob::FlushLine()
         return;
     }
     if (m_nMode & MODE_CENTER) {
-        // The length as buffered: markers and indentation count two bytes.
-        const int64_t d = int64_t(m_nPageWidth) - int64_t(length);
+        // The length as buffered: markers and indentation count two.
+        const int64_t d = int64_t(m_nPageWidth) - int64_t(LineColumns(m_pLineStart, length));
         if (d >= 2)
             WriteRun(' ', uint64_t(d / 2));
     }
     WriteLine(m_pLineStart, length);
 }
 
+uint64_t CConversionJob::LineColumns(const unsigned char* text, size_t length) const
+{
+    return m_bUnicode ? Utf8LineColumns(text, length) : length;
+}
+
 void CConversionJob::WriteLine(unsigned char* piece, size_t length)
 {
-    if (length > 0)
-        WritePlain(piece, ConvertMarkers(piece, length, piece, m_bLastDoubleByte));
+    if (length > 0) {
+        const size_t n = m_bUnicode ? ConvertMarkersUtf8(piece, length, piece, m_nLastChar)
+                                    : ConvertMarkers(piece, length, piece, m_bLastDoubleByte);
+        WritePlain(piece, n);
+    }
     m_pCursor = m_pLineStart;
 }
 
@@ -197,7 +262,13 @@ void CConversionJob::WritePlain(const unsigned char* text, size_t length)
 {
     if (length == 0)
         return;
-    m_output.WriteText(reinterpret_cast<const char*>(text));
+    if (m_bPlainOutput) {
+        m_output.WriteText(reinterpret_cast<const char*>(text));
+    } else {
+        m_strEncoded.clear();
+        m_outputEncoder.Encode(reinterpret_cast<const char*>(text), length, m_strEncoded);
+        m_output.WriteBytes(m_strEncoded.data(), m_strEncoded.size());
+    }
     if (length >= 2) {
         m_pLineStart[-2] = text[length - 2];
         m_pLineStart[-1] = text[length - 1];
@@ -223,6 +294,7 @@ void CConversionJob::WriteRun(unsigned char c, uint64_t count)
     }
     // The run was converted like any piece: its last character is single-byte.
     m_bLastDoubleByte = false;
+    m_nLastChar = c;
 }
 
 void CConversionJob::EndLine()
@@ -233,7 +305,13 @@ void CConversionJob::EndLine()
 
 void CConversionJob::NewLine()
 {
-    m_output.WriteText("\n");
+    if (m_bPlainOutput) {
+        m_output.WriteText("\n");
+    } else {
+        m_strEncoded.clear();
+        m_outputEncoder.Encode("\n", 1, m_strEncoded);
+        m_output.WriteBytes(m_strEncoded.data(), m_strEncoded.size());
+    }
     m_pLineStart[-2] = m_pLineStart[-1];
     m_pLineStart[-1] = '\n';
 }

@@ -6,9 +6,6 @@
 
 namespace {
 
-// The bullet of every list but a numbered one: the katakana middle dot.
-const char LIST_BULLET[] = "\x81\x45";
-
 // Columns of indentation per counting level, and how far a marker hangs left.
 constexpr int LIST_INDENT = 5;
 constexpr int LIST_MARKER_HANG = 2;
@@ -41,7 +38,7 @@ int CListStack::Pop()
 void CListStack::GetMarker(std::string& marker)
 {
     if (m_levels.empty()) {
-        marker = LIST_BULLET;
+        marker = m_pszBullet;
         return;
     }
     ListLevel& level = m_levels.back();
@@ -51,7 +48,7 @@ void CListStack::GetMarker(std::string& marker)
         std::snprintf(number, sizeof number, "%d.", level.m_nCount);
         marker = number;
     } else {
-        marker = LIST_BULLET;
+        marker = m_pszBullet;
     }
 }
 

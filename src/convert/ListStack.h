@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/Charset.h"
+
 // List types.
 constexpr int LIST_OL = 1;    // numbered: "1.", "2.", ...
 constexpr int LIST_UL = 2;    // bullet
@@ -43,6 +45,7 @@ public:
     int GetDepth() const { return static_cast<int>(m_levels.size()); }
 
     bool m_bMarker = false;  // an item marker is being written: indent 2 columns less
+    const char* m_pszBullet = SJIS_BULLET;  // the bullet in the file's encoding; set per file by the job
 
 private:
     std::vector<ListLevel> m_levels;  // open lists, outermost first

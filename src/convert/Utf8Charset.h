@@ -39,3 +39,39 @@ inline size_t EncodeUtf8(uint32_t c, unsigned char* dest)
     dest[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
     return 4;
 }
+
+// The bullet of lists in the Unicode mode: U+30FB KATAKANA MIDDLE DOT, two
+// columns wide like the Shift_JIS mode's.
+constexpr char UTF8_BULLET[] = "\xE3\x83\xBB";
+
+// The code point of the UTF-8 sequence at p (before end) and its length in
+// len. An ill-formed or cut sequence gives U+FFFD and the length 1 (the text
+// the engine sees is valid, so this only guards against misuse).
+uint32_t DecodeUtf8(const unsigned char* p, const unsigned char* end, size_t& len);
+
+// The code point of the character that ends just before pos, not looking
+// before base (base < pos, base starts a character).
+uint32_t LastUtf8Char(const unsigned char* base, const unsigned char* pos);
+
+// A soft break vanishes between two wide characters: East Asian Width
+// Fullwidth, Wide or Halfwidth (not Ambiguous), and not of the Hangul script
+// (Korean separates its words with spaces).
+bool IsWideForSoftBreak(uint32_t c);
+
+// Whether a soft break between before and after vanishes: next to a ZERO
+// WIDTH SPACE, or between two wide characters. after is 0 when no character
+// follows it in the piece.
+inline bool IsSoftBreakJoinerUtf8(uint32_t before, uint32_t after)
+{
+    if (before == UNICODE_ZWSP || after == UNICODE_ZWSP)
+        return true;
+    return before >= 0x80 && after >= 0x80 && IsWideForSoftBreak(before) && IsWideForSoftBreak(after);
+}
+
+// Columns a character takes on the page for centring: 2 for East Asian Width
+// Wide or Fullwidth, 1 for every other character.
+int Utf8CharColumns(uint32_t c);
+
+// Columns of a piece of the line buffer in the Unicode mode: each marker
+// (0xFF and the byte after it) counts 2, each character as Utf8CharColumns.
+uint64_t Utf8LineColumns(const unsigned char* text, size_t length);

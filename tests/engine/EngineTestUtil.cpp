@@ -33,6 +33,16 @@ std::string ReadAll(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+void ApplyOptions(CConversionJob& job, const SConvertOptions& options)
+{
+    job.m_nPageWidth = options.m_nPageWidth;
+    job.m_bScriptString = options.m_bScriptString;
+    job.m_bComment = options.m_bComment;
+    job.m_strEncoding = options.m_strEncoding;
+    job.m_strOutputEncoding = options.m_strOutputEncoding;
+    job.m_bLfLineEnds = options.m_bLfLineEnds;
+}
+
 }  // namespace
 
 std::string ConvertWithJob(CConversionJob& job, const std::string& html)
@@ -61,9 +71,7 @@ std::string ConvertWithJob(CConversionJob& job, const std::string& html)
 std::string ConvertHtml(const std::string& html, const SConvertOptions& options)
 {
     CConversionJob job;
-    job.m_nPageWidth = options.m_nPageWidth;
-    job.m_bScriptString = options.m_bScriptString;
-    job.m_bComment = options.m_bComment;
+    ApplyOptions(job, options);
     return ConvertWithJob(job, html);
 }
 
@@ -98,9 +106,7 @@ uint64_t ConvertCounting(const std::string& html, const SConvertOptions& options
     });
     {
         CConversionJob job;
-        job.m_nPageWidth = options.m_nPageWidth;
-        job.m_bScriptString = options.m_bScriptString;
-        job.m_bComment = options.m_bComment;
+        ApplyOptions(job, options);
         job.Reset();
         if (!job.m_output.Attach(fds[1], TF_WRITE | TF_TEXT, "pipe"))
             close(fds[1]);

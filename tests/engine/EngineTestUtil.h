@@ -11,6 +11,9 @@ struct SConvertOptions {
     int32_t m_nPageWidth = 78;
     bool m_bScriptString = true;
     bool m_bComment = false;
+    std::string m_strEncoding = "auto";        // input encoding: auto or a label
+    std::string m_strOutputEncoding = "auto";  // output encoding: auto or a label
+    bool m_bLfLineEnds = false;                // LF line ends instead of CR LF
 };
 
 // Converts html with a fresh job and returns the bytes of the output file.
