@@ -42,6 +42,8 @@ size_t FindNamedReference(const unsigned char* text, uint32_t codePoints[2], int
     codePoints[0] = 0;
     codePoints[1] = 0;
     count = 0;
+    if (text == nullptr)
+        return 0;
 
     // The first entry that sorts after text; the one before it is N.
     size_t low = 0;

@@ -132,6 +132,16 @@ TEST(NamedRefTable, EveryRow)
         EXPECT_EQ(Find(row.m_pszText), row.m_expected) << "text: \"" << Escaped(row.m_pszText) << '"';
 }
 
+TEST(NamedRefTable, NoTextFindsNothing)
+{
+    uint32_t codePoints[2] = {1, 1};
+    int count = 1;
+    EXPECT_EQ(FindNamedReference(nullptr, codePoints, count), 0u);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(codePoints[0], 0u);
+    EXPECT_EQ(codePoints[1], 0u);
+}
+
 TEST(NamedRefTable, SortedWithTheStandardsCount)
 {
     ASSERT_EQ(NAMEDREF_COUNT, 2231u);
