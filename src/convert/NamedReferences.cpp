@@ -1,0 +1,73 @@
+// FindNamedReference: one binary search over the sorted names, then at most
+// a step or two along the entry's prefix links.
+//
+// Why that finds the longest match: every listed name that text starts with
+// sorts at or before text, and a longer such name sorts after a shorter one.
+// So take N, the greatest name that sorts at or before text, and c, the number
+// of leading bytes N and text share. A name that text starts with and that is
+// longer than c bytes would sort between N and text, which N being the
+// greatest rules out. So the answer is at most c bytes long; it is then a
+// prefix of N's first c bytes, which makes it the longest listed prefix of N
+// no longer than c: N itself when c covers N, otherwise found along N's
+// prefix links (each entry knows its own longest listed proper prefix).
+
+#include "convert/NamedReferences.h"
+
+#include "convert/NamedReferenceTable.h"
+
+namespace {
+
+// The number of leading bytes name and text share. Stops at text's zero,
+// since no name holds a zero byte.
+size_t SharedLength(const char* name, const unsigned char* text)
+{
+    size_t n = 0;
+    while (name[n] != 0 && static_cast<unsigned char>(name[n]) == text[n])
+        ++n;
+    return n;
+}
+
+// Whether name sorts at or before text in byte order, a name that text
+// starts with counting as before it.
+bool SortsAtOrBefore(const char* name, const unsigned char* text)
+{
+    const size_t n = SharedLength(name, text);
+    return name[n] == 0 || static_cast<unsigned char>(name[n]) < text[n];
+}
+
+}  // namespace
+
+size_t FindNamedReference(const unsigned char* text, uint32_t codePoints[2], int& count)
+{
+    codePoints[0] = 0;
+    codePoints[1] = 0;
+    count = 0;
+    if (text == nullptr)
+        return 0;
+
+    // The first entry that sorts after text; the one before it is N.
+    size_t low = 0;
+    size_t high = NAMEDREF_COUNT;
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        if (SortsAtOrBefore(NAMEDREF_TABLE[middle].m_pszName, text))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (low == 0)
+        return 0;
+
+    int index = static_cast<int>(low - 1);
+    const size_t shared = SharedLength(NAMEDREF_TABLE[index].m_pszName, text);
+    while (index >= 0 && NAMEDREF_TABLE[index].m_nLength > shared)
+        index = NAMEDREF_TABLE[index].m_nPrefix;
+    if (index < 0)
+        return 0;
+
+    const SNamedReference& found = NAMEDREF_TABLE[index];
+    codePoints[0] = found.m_anCodePoints[0];
+    codePoints[1] = found.m_anCodePoints[1];
+    count = found.m_anCodePoints[1] != 0 ? 2 : 1;
+    return found.m_nLength;
+}
