@@ -23,16 +23,30 @@ struct SEncoding {
     std::string m_strIconvName = "CP932";  // the name iconv_open takes for it
 };
 
+// The ASCII whitespace around labels and between the parts of the
+// declarations that name them: TAB, LF, FF, CR and space.
+constexpr bool IsLabelSpace(unsigned char c)
+{
+    return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+
+// Removes the ASCII whitespace around label and checks what is left: 1 to
+// 40 bytes of ASCII letters, digits, '-', '_', '.' and ':' (so no iconv
+// suffix such as "//TRANSLIT" can ever be given). True with name viewing
+// those bytes; false when label cannot be a label at all.
+bool TrimLabel(std::string_view label, std::string_view& name);
+
 // Looks a label up for reading: matched without regard to ASCII case, after
 // the ASCII whitespace (TAB, LF, FF, CR, space) around it is removed; it
 // must then be 1 to 40 bytes of letters, digits, '-', '_', '.' and ':'.
 // The ASCII labels mean windows-1252. A label outside the table counts when
 // iconv can open a converter from it to UTF-8 (ENC_OTHER, iconv name = the
-// trimmed label). False for anything else.
+// trimmed label). False for anything else, with encoding unchanged. Safe
+// to call from several threads at once.
 bool LookUpInputLabel(std::string_view label, SEncoding& encoding);
 
 // The same for writing: "ansi_x3.4-1968", "ascii" and "us-ascii" mean
 // ENC_ASCII (iconv "ASCII"); UTF-16 labels mean that byte order without a
 // mark; a label outside the table counts when iconv can open a converter
-// from UTF-8 to it.
+// from UTF-8 to it. False (encoding unchanged) for anything else.
 bool LookUpOutputLabel(std::string_view label, SEncoding& encoding);
