@@ -29,6 +29,82 @@ bool ParseUnsigned(const std::string& text, unsigned& value)
     return true;
 }
 
+// The text as a message shows it: control bytes as \xNN, so that the
+// message stays on one line whatever was given.
+std::string Printable(const std::string& text)
+{
+    static const char HEX[] = "0123456789ABCDEF";
+    std::string shown;
+    for (char c : text) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) {
+            shown += "\\x";
+            shown += HEX[b >> 4];
+            shown += HEX[b & 0x0F];
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+// A value as a message shows it, in double quotes.
+std::string Quoted(const std::string& text)
+{
+    return "\"" + Printable(text) + "\"";
+}
+
+// The options that take a value, as "--name value" or "--name=value".
+bool TakesValue(const std::string& name)
+{
+    return name == "--page-width" || name == "--output-dir" || name == "--encoding" ||
+           name == "--output-encoding" || name == "--line-ends";
+}
+
+// Reads the value of one of those options into the overrides. False, with
+// the problem in `error`, for a value the option does not take.
+bool TakeValue(const std::string& name, const std::string& value, COptionOverrides& overrides,
+               std::string& error)
+{
+    if (name == "--page-width") {
+        unsigned width = 0;
+        if (!ParseUnsigned(value, width)) {
+            error = "page width " + Quoted(value) + " is not an unsigned decimal number";
+            return false;
+        }
+        overrides.m_nPageWidth = width;
+    } else if (name == "--output-dir") {
+        if (value.empty()) {
+            error = "option --output-dir needs a folder";
+            return false;
+        }
+        overrides.m_strSaveFolder = value;
+        overrides.m_bSameFolder = false;
+    } else if (name == "--encoding") {
+        std::string encoding;
+        if (!ParseInputEncoding(value, encoding)) {
+            error = "unknown input encoding " + Quoted(value);
+            return false;
+        }
+        overrides.m_strEncoding = encoding;
+    } else if (name == "--output-encoding") {
+        std::string encoding;
+        if (!ParseOutputEncoding(value, encoding)) {
+            error = "unknown output encoding " + Quoted(value);
+            return false;
+        }
+        overrides.m_strOutputEncoding = encoding;
+    } else {
+        bool bLf = false;
+        if (!ParseLineEnds(value, bLf)) {
+            error = "line ends " + Quoted(value) + " are neither crlf nor lf";
+            return false;
+        }
+        overrides.m_bLfLineEnds = bLf;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ParseCommandLine(int argc, char** argv, CCommandLine& result, std::string& error)
@@ -48,7 +124,7 @@ bool ParseCommandLine(int argc, char** argv, CCommandLine& result, std::string& 
             bOptionsEnded = true;
             continue;
         }
-        // "--name=value" or "--name value" for the two options with a value.
+        // "--name=value" or "--name value" for the options with a value.
         std::string name = arg;
         std::string value;
         bool bHasValue = false;
@@ -58,7 +134,7 @@ bool ParseCommandLine(int argc, char** argv, CCommandLine& result, std::string& 
             value = arg.substr(eq + 1);
             bHasValue = true;
         }
-        if (name == "--page-width" || name == "--output-dir") {
+        if (TakesValue(name)) {
             if (!bHasValue) {
                 if (i + 1 >= argc) {
                     error = "option " + name + " needs a value";
@@ -66,25 +142,12 @@ bool ParseCommandLine(int argc, char** argv, CCommandLine& result, std::string& 
                 }
                 value = argv[++i];
             }
-            if (name == "--page-width") {
-                unsigned width = 0;
-                if (!ParseUnsigned(value, width)) {
-                    error = "page width \"" + value + "\" is not an unsigned decimal number";
-                    return false;
-                }
-                result.m_overrides.m_nPageWidth = width;
-            } else {
-                if (value.empty()) {
-                    error = "option --output-dir needs a folder";
-                    return false;
-                }
-                result.m_overrides.m_strSaveFolder = value;
-                result.m_overrides.m_bSameFolder = false;
-            }
+            if (!TakeValue(name, value, result.m_overrides, error))
+                return false;
             continue;
         }
         if (bHasValue) {
-            error = "option " + name + " takes no value";
+            error = "option " + Printable(name) + " takes no value";
             return false;
         }
         if (name == "--comments")
@@ -108,7 +171,7 @@ bool ParseCommandLine(int argc, char** argv, CCommandLine& result, std::string& 
         else if (name == "--version")
             result.m_bVersion = true;
         else {
-            error = "unknown option " + name;
+            error = "unknown option " + Printable(name);
             return false;
         }
     }
@@ -132,7 +195,7 @@ std::string HelpText(const std::string& program)
 {
     return "usage: " + program + " [options] [--] FILE...\n"
            "       " + program + " [options] -     (standard input to standard output)\n"
-           "Converts HTML files into text files with CR LF line ends.\n"
+           "Converts HTML files into text files.\n"
            "\n"
            "  --page-width N          page width in columns for rules and centring\n"
            "  --comments              write the text of comments\n"
@@ -143,6 +206,11 @@ std::string HelpText(const std::string& program)
            "  --same-folder           write each output next to its input\n"
            "  --rename                number an output whose name is taken\n"
            "  --no-rename             ask before replacing a taken output name\n"
+           "  --encoding NAME         read the pages in encoding NAME; auto (the default)\n"
+           "                          detects it for each page\n"
+           "  --output-encoding NAME  write the text in encoding NAME; auto (the default)\n"
+           "                          writes Shift_JIS for Shift_JIS pages, else UTF-8\n"
+           "  --line-ends crlf|lf     end the output lines in CR LF (the default) or LF\n"
            "  --console               convert on the terminal, without the window\n"
            "  --help                  show this text\n"
            "  --version               show the version\n"

@@ -69,6 +69,9 @@ bool StartConversion(CConversionJob* job, const COptions& options, CWindowServic
     job->m_bScriptString = options.m_bScriptString;
     job->m_bComment = options.m_bComment;
     job->m_bRenameSave = options.m_bRenameSave;
+    job->m_strEncoding = options.m_strEncoding;
+    job->m_strOutputEncoding = options.m_strOutputEncoding;
+    job->m_bLfLineEnds = options.m_bLfLineEnds;
     if (!options.m_bSameFolder)
         job->m_strSaveFolder = options.m_strSaveFolder;
     job->m_pDialog = window;

@@ -13,6 +13,9 @@ int ConvertStandardStreams(const COptions& options)
     job.m_nPageWidth = JobPageWidth(options.m_nPageWidth);
     job.m_bScriptString = options.m_bScriptString;
     job.m_bComment = options.m_bComment;
+    job.m_strEncoding = options.m_strEncoding;
+    job.m_strOutputEncoding = options.m_strOutputEncoding;
+    job.m_bLfLineEnds = options.m_bLfLineEnds;
 
     if (!job.m_input.Attach(0, TF_OPEN_INPUT, "-")) {
         std::fprintf(stderr, "pelto: cannot read the standard input\n");

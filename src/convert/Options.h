@@ -1,8 +1,14 @@
 #pragma once
-// The six options of the main dialog, with the defaults used when none are stored.
+// The options of a conversion, with the defaults used when none are stored:
+// the six of the main dialog, and the input encoding, the output encoding
+// and the line ends, which the dialog has no control for.
 
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "convert/CRuntime.h"
+#include "convert/EncodingLabels.h"
 
 struct COptions {
     unsigned m_nPageWidth = 78;     // page width in columns, for rules and centring
@@ -11,6 +17,9 @@ struct COptions {
     bool m_bSameFolder = true;      // outputs go next to their inputs
     std::string m_strSaveFolder;    // output folder when m_bSameFolder is off
     bool m_bRenameSave = false;     // a taken output name is numbered instead of asking
+    std::string m_strEncoding = "auto";        // input encoding: "auto" (detected per file) or a label
+    std::string m_strOutputEncoding = "auto";  // output encoding: "auto" (the mode's own) or a label
+    bool m_bLfLineEnds = false;     // output lines end in LF alone instead of CR LF
 };
 
 // The page width as a job holds it (a signed number): any wider page is as
@@ -18,6 +27,71 @@ struct COptions {
 inline int JobPageWidth(unsigned nPageWidth)
 {
     return nPageWidth > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(nPageWidth);
+}
+
+// The text without the ASCII whitespace (TAB, LF, FF, CR, space) around it,
+// as the encoding labels are read.
+inline std::string_view TrimOptionValue(std::string_view text)
+{
+    constexpr std::string_view BLANKS = "\t\n\f\r ";
+    const size_t first = text.find_first_not_of(BLANKS);
+    if (first == std::string_view::npos)
+        return std::string_view();
+    return text.substr(first, text.find_last_not_of(BLANKS) - first + 1);
+}
+
+// Whether the trimmed text is the word `word` (lower case), in any case.
+inline bool IsOptionWord(std::string_view text, std::string_view word)
+{
+    text = TrimOptionValue(text);
+    return text.size() == word.size() && StrNICmp(text.data(), word.data(), word.size()) == 0;
+}
+
+// The value of --encoding and of the stored Encoding: "auto" in any case
+// becomes "auto", a label LookUpInputLabel accepts is kept (trimmed). False
+// for anything else, with `value` unchanged.
+inline bool ParseInputEncoding(std::string_view text, std::string& value)
+{
+    SEncoding encoding;
+    if (IsOptionWord(text, "auto"))
+        value = "auto";
+    else if (LookUpInputLabel(text, encoding))
+        value = TrimOptionValue(text);
+    else
+        return false;
+    return true;
+}
+
+// The same for --output-encoding and OutputEncoding, with LookUpOutputLabel.
+inline bool ParseOutputEncoding(std::string_view text, std::string& value)
+{
+    SEncoding encoding;
+    if (IsOptionWord(text, "auto"))
+        value = "auto";
+    else if (LookUpOutputLabel(text, encoding))
+        value = TrimOptionValue(text);
+    else
+        return false;
+    return true;
+}
+
+// The value of --line-ends and of the stored LineEnds: "crlf" or "lf" in any
+// case. False for anything else, with bLf unchanged.
+inline bool ParseLineEnds(std::string_view text, bool& bLf)
+{
+    if (IsOptionWord(text, "crlf"))
+        bLf = false;
+    else if (IsOptionWord(text, "lf"))
+        bLf = true;
+    else
+        return false;
+    return true;
+}
+
+// The stored and shown form of the line ends.
+inline const char* LineEndsName(bool bLf)
+{
+    return bLf ? "lf" : "crlf";
 }
 
 // Options given on the command line: they override the stored ones for one
@@ -29,6 +103,9 @@ struct COptionOverrides {
     std::optional<bool> m_bSameFolder;
     std::optional<std::string> m_strSaveFolder;  // --output-dir also turns m_bSameFolder off
     std::optional<bool> m_bRenameSave;
+    std::optional<std::string> m_strEncoding;        // --encoding, as ParseInputEncoding gives it
+    std::optional<std::string> m_strOutputEncoding;  // --output-encoding, as ParseOutputEncoding gives it
+    std::optional<bool> m_bLfLineEnds;               // --line-ends
 
     void Apply(COptions& options) const
     {
@@ -44,5 +121,11 @@ struct COptionOverrides {
             options.m_strSaveFolder = *m_strSaveFolder;
         if (m_bRenameSave)
             options.m_bRenameSave = *m_bRenameSave;
+        if (m_strEncoding)
+            options.m_strEncoding = *m_strEncoding;
+        if (m_strOutputEncoding)
+            options.m_strOutputEncoding = *m_strOutputEncoding;
+        if (m_bLfLineEnds)
+            options.m_bLfLineEnds = *m_bLfLineEnds;
     }
 };

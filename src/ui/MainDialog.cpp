@@ -293,6 +293,10 @@ COptions CMainDialog::CurrentOptions() const
     options.m_bSameFolder = m_bSameFolder;
     options.m_strSaveFolder = m_strSaveFolder;
     options.m_bRenameSave = m_bRenameSave;
+    // No control shows these: the stored values with the overrides.
+    options.m_strEncoding = m_shownOptions.m_strEncoding;
+    options.m_strOutputEncoding = m_shownOptions.m_strOutputEncoding;
+    options.m_bLfLineEnds = m_shownOptions.m_bLfLineEnds;
     return options;
 }
 
@@ -585,5 +589,9 @@ void CMainDialog::DestroyWindow()
     keepStored(options.m_bSameFolder, m_loadedOptions.m_bSameFolder, m_shownOptions.m_bSameFolder);
     keepStored(options.m_strSaveFolder, m_loadedOptions.m_strSaveFolder, m_shownOptions.m_strSaveFolder);
     keepStored(options.m_bRenameSave, m_loadedOptions.m_bRenameSave, m_shownOptions.m_bRenameSave);
+    // The user cannot change these in the dialog: they are saved as loaded.
+    options.m_strEncoding = m_loadedOptions.m_strEncoding;
+    options.m_strOutputEncoding = m_loadedOptions.m_strOutputEncoding;
+    options.m_bLfLineEnds = m_loadedOptions.m_bLfLineEnds;
     SaveOptions(options);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // CMainDialog: the program's window. Files dropped on it are converted as a
-// batch of their own on a worker; it holds the six options, shows the
-// workers' progress, and remembers its options and position between runs.
+// batch of their own on a worker; it holds the options (six of them shown
+// in controls), shows the workers' progress, and remembers its options and
+// position between runs.
 
 #include <QDialog>
 #include <QLineEdit>
@@ -81,7 +82,8 @@ public:
     // the page-width message shown and every member unchanged, when the box
     // holds no number. To the controls: always true.
     bool UpdateData(bool bSaveAndValidate);
-    // The options as the members hold them.
+    // The options as the members hold them; the encodings and line ends,
+    // which no control shows, as stored and overridden.
     COptions CurrentOptions() const;
 
     // Handlers; the widgets' signals and events call them.

@@ -125,6 +125,11 @@ COptions LoadOptions()
     options.m_bSameFolder = ReadInt(settings, "SameFolder", 1) != 0;
     options.m_strSaveFolder = ReadText(settings, "SaveFolder");
     options.m_bRenameSave = ReadInt(settings, "RenameSave", 0) != 0;
+    // A name that is not auto and no label this system takes, or line ends
+    // other than crlf and lf, are passed over: the default stays.
+    ParseInputEncoding(ReadText(settings, "Encoding"), options.m_strEncoding);
+    ParseOutputEncoding(ReadText(settings, "OutputEncoding"), options.m_strOutputEncoding);
+    ParseLineEnds(ReadText(settings, "LineEnds"), options.m_bLfLineEnds);
     settings.endGroup();
     return options;
 }
@@ -139,6 +144,9 @@ bool SaveOptions(const COptions& options)
     settings.setValue("SameFolder", options.m_bSameFolder ? 1 : 0);
     settings.setValue("SaveFolder", TextValue(options.m_strSaveFolder));
     settings.setValue("RenameSave", options.m_bRenameSave ? 1 : 0);
+    settings.setValue("Encoding", TextValue(options.m_strEncoding));
+    settings.setValue("OutputEncoding", TextValue(options.m_strOutputEncoding));
+    settings.setValue("LineEnds", QString::fromLatin1(LineEndsName(options.m_bLfLineEnds)));
     return Finish(settings);
 }
 

@@ -13,10 +13,13 @@ void SetSettingsProgramName(const std::string& argv0);
 // The full path of the settings file.
 std::string SettingsFilePath();
 
-// The six options; the defaults for any value that is absent or unreadable,
-// and for a missing or corrupt file.
+// The options (keys PageWidth, ScriptString, Comment, SameFolder, SaveFolder,
+// RenameSave, Encoding, OutputEncoding, LineEnds); the defaults for any value
+// that is absent, unreadable or not one the option takes, and for a missing
+// or corrupt file.
 COptions LoadOptions();
-// Writes the six options, replacing the file whole. False when it could not be written.
+// Writes the options, replacing the file whole; other keys it holds are
+// kept. False when it could not be written.
 bool SaveOptions(const COptions& options);
 
 // The stored "WindowPos" text, empty when absent.

@@ -165,7 +165,8 @@ TEST_F(CommandLine, Help)
 {
     RunResult r = RunHere({"--help"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("--page-width N"), std::string::npos);
+    for (const char* option : {"--page-width N", "--encoding NAME", "--output-encoding NAME", "--line-ends crlf|lf"})
+        EXPECT_NE(r.out.find(std::string("\n  ") + option + " "), std::string::npos) << option << "\n" << r.out;
 }
 
 TEST_F(CommandLine, UsageErrorsWriteNothing)
@@ -186,6 +187,13 @@ TEST_F(CommandLine, UsageErrorsWriteNothing)
         {},
         {"--console"},
         {"--rename", "--"},
+        {"--encoding", "bogus", "a.html"},
+        {"--encoding=", "a.html"},
+        {"--output-encoding", "no-such-encoding", "a.html"},
+        {"--line-ends", "cr", "a.html"},
+        {"--line-ends"},
+        {"--line-ends=lf\ncr", "a.html"},
+        {"--odd\nname", "a.html"},
     };
     for (const auto& args : rows) {
         std::string shown;
@@ -200,6 +208,57 @@ TEST_F(CommandLine, UsageErrorsWriteNothing)
         EXPECT_EQ(ListFolder(m_strWork), std::vector<std::string>{"a.html"}) << shown;
     }
     EXPECT_FALSE(FileExists(m_strConfig + "/Kestrova"));
+}
+
+TEST_F(CommandLine, BadEncodingAndLineEndValuesAreNamed)
+{
+    struct Row {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Row> rows = {
+        {{"--encoding", "bogus", "a.html"}, "unknown input encoding \"bogus\""},
+        {{"--encoding=", "-"}, "unknown input encoding \"\""},
+        {{"--output-encoding=klingon", "-"}, "unknown output encoding \"klingon\""},
+        {{"--output-encoding"}, "option --output-encoding needs a value"},
+        {{"--line-ends", "CR", "a.html"}, "line ends \"CR\" are neither crlf nor lf"},
+        {{"--line-ends=l\nf", "-"}, "line ends \"l\\x0Af\" are neither crlf nor lf"},
+    };
+    WriteFileBytes(Work("a.html"), "<p>a");
+    for (const Row& row : rows) {
+        RunResult r = RunProgram(m_strWork, m_strConfig, row.args, {}, Input::NONE, "", "<p>a");
+        EXPECT_EQ(r.status, 2) << row.message;
+        EXPECT_EQ(r.out, "") << row.message;
+        EXPECT_EQ(r.err.rfind("pelto: " + row.message + "; usage: ", 0), 0u) << r.err;
+        EXPECT_EQ(ListFolder(m_strWork), std::vector<std::string>{"a.html"}) << row.message;
+    }
+}
+
+TEST_F(CommandLine, EncodingAndLineEndValuesAreTaken)
+{
+    // Names in any case, "auto" too, with either spelling of a value.
+    const std::vector<std::vector<std::string>> rows = {
+        {"--encoding", "utf-8"},
+        {"--encoding=Shift_JIS"},
+        {"--encoding", "AUTO"},
+        {"--output-encoding", "euc-jp"},
+        {"--output-encoding=Auto"},
+        {"--line-ends", "lf"},
+        {"--line-ends=CRLF"},
+    };
+    for (std::vector<std::string> args : rows) {
+        const std::string shown = args[0];
+        args.push_back("-");
+        RunResult r = RunProgram(m_strWork, m_strConfig, args, {}, Input::NONE, "", "<p>a");
+        EXPECT_EQ(r.status, 0) << shown << ": " << r.err;
+        EXPECT_EQ(r.err, "") << shown;
+        EXPECT_NE(r.out.find('a'), std::string::npos) << shown;
+    }
+    // A batch takes them as well.
+    WriteFileBytes(Work("a.html"), "<p>a");
+    RunResult batch = RunHere({"--encoding", "utf-8", "--output-encoding=shift_jis", "--line-ends", "LF", "a.html"});
+    EXPECT_EQ(batch.status, 0) << batch.err;
+    EXPECT_TRUE(FileExists(Work("a.txt")));
 }
 
 TEST_F(CommandLine, ConvertsTheNamedFiles)
@@ -353,6 +412,7 @@ TEST_F(CommandLine, BadStoredOptionsGiveTheDefaults)
         "[Settings]\nPageWidth=wide\nSameFolder=maybe\n",
         std::string("\x00\xFF\xFE[Settings\n=\n\x01\x02", 10),
         "PageWidth=10\n",  // outside the group
+        "[Settings]\nEncoding=bogus\nOutputEncoding=\x01\nLineEnds=cr\n",
     };
     WriteFileBytes(Work("a.html"), "<hr>");
     for (const std::string& text : rows) {

@@ -50,6 +50,9 @@ void ExpectDefaults(const COptions& options)
     EXPECT_TRUE(options.m_bSameFolder);
     EXPECT_EQ(options.m_strSaveFolder, "");
     EXPECT_FALSE(options.m_bRenameSave);
+    EXPECT_EQ(options.m_strEncoding, "auto");
+    EXPECT_EQ(options.m_strOutputEncoding, "auto");
+    EXPECT_FALSE(options.m_bLfLineEnds);
 }
 
 }  // namespace
@@ -74,7 +77,8 @@ TEST_F(SettingsTest, MissingFileGivesTheDefaults)
 TEST_F(SettingsTest, ValuesAreReadFromTheFile)
 {
     Store("[Settings]\nWindowPos=-50,-20\nPageWidth=40\nScriptString=0\nComment=1\n"
-          "SameFolder=0\nSaveFolder=/tmp/out dir\nRenameSave=1\n");
+          "SameFolder=0\nSaveFolder=/tmp/out dir\nRenameSave=1\nEncoding=EUC-JP\n"
+          "OutputEncoding=utf-16le\nLineEnds=lf\n");
     COptions options = LoadOptions();
     EXPECT_EQ(options.m_nPageWidth, 40u);
     EXPECT_FALSE(options.m_bScriptString);
@@ -82,7 +86,63 @@ TEST_F(SettingsTest, ValuesAreReadFromTheFile)
     EXPECT_FALSE(options.m_bSameFolder);
     EXPECT_EQ(options.m_strSaveFolder, "/tmp/out dir");
     EXPECT_TRUE(options.m_bRenameSave);
+    EXPECT_EQ(options.m_strEncoding, "EUC-JP");
+    EXPECT_EQ(options.m_strOutputEncoding, "utf-16le");
+    EXPECT_TRUE(options.m_bLfLineEnds);
     EXPECT_EQ(LoadWindowPosText(), "-50,-20");
+}
+
+TEST_F(SettingsTest, EncodingAndLineEndValuesAreReadOrPassedOver)
+{
+    struct Row {
+        const char* lines;         // the three keys' lines, or some of them
+        const char* encoding;      // Encoding as loaded
+        const char* output;        // OutputEncoding as loaded
+        bool bLf;                  // LineEnds as loaded
+    };
+    const Row rows[] = {
+        {"Encoding=AUTO\nOutputEncoding=Auto\nLineEnds=CRLF\n", "auto", "auto", false},
+        {"Encoding=shift_jis\nOutputEncoding=UTF-8\nLineEnds=LF\n", "shift_jis", "UTF-8", true},
+        {"Encoding=bogus\nOutputEncoding=no-such-encoding\nLineEnds=cr\n", "auto", "auto", false},
+        {"Encoding=\nOutputEncoding=\nLineEnds=\n", "auto", "auto", false},
+        {"Encoding=utf-8, euc-jp\nOutputEncoding=@ByteArray(\xFF)\nLineEnds=lf lf\n", "auto", "auto", false},
+        {"LineEnds=lf\n", "auto", "auto", true},
+    };
+    for (const Row& row : rows) {
+        Store(std::string("[Settings]\nPageWidth=40\n") + row.lines);
+        COptions options = LoadOptions();
+        EXPECT_EQ(options.m_strEncoding, row.encoding) << row.lines;
+        EXPECT_EQ(options.m_strOutputEncoding, row.output) << row.lines;
+        EXPECT_EQ(options.m_bLfLineEnds, row.bLf) << row.lines;
+        EXPECT_EQ(options.m_nPageWidth, 40u) << row.lines;  // the other keys are read as ever
+    }
+}
+
+TEST_F(SettingsTest, AFileOfTheSixOptionsGivesTheNewDefaultsAndKeepsItsValues)
+{
+    const std::string older = "[Settings]\nWindowPos=10,20\nPageWidth=40\nScriptString=0\nComment=1\n"
+                              "SameFolder=0\nSaveFolder=/tmp/out\nRenameSave=1\n";
+    Store(older);
+    COptions options = LoadOptions();
+    EXPECT_EQ(options.m_nPageWidth, 40u);
+    EXPECT_EQ(options.m_strSaveFolder, "/tmp/out");
+    EXPECT_EQ(options.m_strEncoding, "auto");
+    EXPECT_EQ(options.m_strOutputEncoding, "auto");
+    EXPECT_FALSE(options.m_bLfLineEnds);
+
+    // Saved again, the old keys read back as they were, and the new ones are there.
+    ASSERT_TRUE(SaveOptions(options));
+    COptions back = LoadOptions();
+    EXPECT_EQ(back.m_nPageWidth, 40u);
+    EXPECT_FALSE(back.m_bScriptString);
+    EXPECT_TRUE(back.m_bComment);
+    EXPECT_FALSE(back.m_bSameFolder);
+    EXPECT_EQ(back.m_strSaveFolder, "/tmp/out");
+    EXPECT_TRUE(back.m_bRenameSave);
+    EXPECT_EQ(LoadWindowPosText(), "10,20");
+    std::string text = ReadFileBytes(File());
+    for (const char* line : {"Encoding=auto\n", "OutputEncoding=auto\n", "LineEnds=crlf\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << text;
 }
 
 TEST_F(SettingsTest, UnreadableValuesGiveTheirDefaults)
@@ -103,6 +163,9 @@ TEST_F(SettingsTest, SavedValuesComeBack)
     options.m_bComment = true;
     options.m_bSameFolder = false;
     options.m_bRenameSave = true;
+    options.m_strEncoding = "shift_jis";
+    options.m_strOutputEncoding = "utf-8";
+    options.m_bLfLineEnds = true;
     for (std::string folder : {std::string("/tmp/ファイル, \"a\"=b"), std::string("/tmp/\x95\\\x83\x5C")}) {
         options.m_strSaveFolder = folder;
         ASSERT_TRUE(SaveOptions(options));
@@ -114,6 +177,9 @@ TEST_F(SettingsTest, SavedValuesComeBack)
         EXPECT_EQ(back.m_bSameFolder, options.m_bSameFolder);
         EXPECT_EQ(Escaped(back.m_strSaveFolder), Escaped(folder));
         EXPECT_EQ(back.m_bRenameSave, options.m_bRenameSave);
+        EXPECT_EQ(back.m_strEncoding, options.m_strEncoding);
+        EXPECT_EQ(back.m_strOutputEncoding, options.m_strOutputEncoding);
+        EXPECT_EQ(back.m_bLfLineEnds, options.m_bLfLineEnds);
         EXPECT_EQ(LoadWindowPosText(), "-5,300");
     }
 }
@@ -162,6 +228,65 @@ TEST(OptionOverrides, OnlyGivenOptionsChange)
     EXPECT_FALSE(options.m_bSameFolder);
     EXPECT_EQ(options.m_strSaveFolder, "/given");
     EXPECT_FALSE(options.m_bRenameSave);
+
+    COptionOverrides encodings;
+    encodings.m_strOutputEncoding = "utf-8";
+    encodings.m_bLfLineEnds = true;
+    encodings.Apply(options);
+    EXPECT_EQ(options.m_strEncoding, "auto");
+    EXPECT_EQ(options.m_strOutputEncoding, "utf-8");
+    EXPECT_TRUE(options.m_bLfLineEnds);
+    EXPECT_EQ(options.m_nPageWidth, 0u);
+}
+
+TEST(OptionValues, EncodingNamesAreAutoOrALabel)
+{
+    struct Row {
+        std::string text;
+        const char* value;  // as taken, or null when refused
+    };
+    const Row rows[] = {
+        {"auto", "auto"},
+        {"AuTo", "auto"},
+        {" auto\t", "auto"},
+        {"utf-8", "utf-8"},
+        {"\nShift_JIS ", "Shift_JIS"},
+        {"EUC-JP", "EUC-JP"},
+        {"", nullptr},
+        {"  ", nullptr},
+        {"autos", nullptr},
+        {"au to", nullptr},
+        {std::string("auto\0", 5), nullptr},
+        {"bogus", nullptr},
+        {"utf-8 utf-8", nullptr},
+    };
+    for (const Row& row : rows) {
+        for (bool bOutput : {false, true}) {
+            std::string value = "unchanged";
+            bool bTaken = bOutput ? ParseOutputEncoding(row.text, value) : ParseInputEncoding(row.text, value);
+            EXPECT_EQ(bTaken, row.value != nullptr) << Escaped(row.text) << (bOutput ? " (output)" : " (input)");
+            EXPECT_EQ(value, row.value ? row.value : "unchanged") << Escaped(row.text);
+        }
+    }
+}
+
+TEST(OptionValues, LineEndsAreCrlfOrLf)
+{
+    struct Row {
+        const char* text;
+        int nLf;  // 1 for LF, 0 for CR LF, -1 when refused
+    };
+    const Row rows[] = {
+        {"crlf", 0}, {"CRLF", 0}, {" CrLf ", 0}, {"lf", 1}, {"LF", 1}, {"\tlf\n", 1},
+        {"", -1},    {"cr", -1},  {"crlf lf", -1}, {"l f", -1}, {"lflf", -1}, {"\r\n", -1},
+    };
+    for (const Row& row : rows) {
+        for (bool bBefore : {false, true}) {
+            bool bLf = bBefore;
+            EXPECT_EQ(ParseLineEnds(row.text, bLf), row.nLf >= 0) << Escaped(row.text);
+            EXPECT_EQ(bLf, row.nLf >= 0 ? row.nLf == 1 : bBefore) << Escaped(row.text);
+        }
+    }
 }
 
 TEST_F(SettingsTest, CorruptFileGivesTheDefaultsAndIsReplacedBySaving)

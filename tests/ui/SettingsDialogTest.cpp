@@ -163,4 +163,32 @@ TEST_F(SettingsDialogTest, CommandLineOptionsAreUsedButNotSaved)
     EXPECT_FALSE(saved.m_bComment);
 }
 
+TEST_F(SettingsDialogTest, TheEncodingsAndLineEndsAreUsedAndSavedAsStored)
+{
+    // No control shows them: batches take the stored values with the
+    // command line's, and closing saves the stored ones whatever was given.
+    COptions stored;
+    stored.m_strEncoding = "euc-jp";
+    stored.m_bLfLineEnds = true;
+    ASSERT_TRUE(SaveOptions(stored));
+
+    COptionOverrides overrides;
+    overrides.m_strOutputEncoding = "utf-8";
+    overrides.m_bLfLineEnds = false;
+    {
+        auto dialog = Open(overrides);
+        COptions used = dialog->CurrentOptions();
+        EXPECT_EQ(used.m_strEncoding, "euc-jp");
+        EXPECT_EQ(used.m_strOutputEncoding, "utf-8");
+        EXPECT_FALSE(used.m_bLfLineEnds);
+        Edit(*dialog, IDC_PAGEWIDTH)->setText("50");
+        ClickClose(*dialog);
+    }
+    COptions saved = LoadOptions();
+    EXPECT_EQ(saved.m_nPageWidth, 50u);
+    EXPECT_EQ(saved.m_strEncoding, "euc-jp");
+    EXPECT_EQ(saved.m_strOutputEncoding, "auto");
+    EXPECT_TRUE(saved.m_bLfLineEnds);
+}
+
 }  // namespace
