@@ -13,8 +13,9 @@
 // becomes one U+FFFD (a code unit is two bytes in UTF-16, one byte in the
 // byte encodings); windows-1252's five undefined bytes become the C1
 // characters of the same value; whatever the converter gives is made valid
-// UTF-8 (values above U+10FFFF and surrogates become U+FFFD). errors, when
-// given, receives the number of refused code units. False (out unchanged)
-// when no converter can be opened for the encoding.
+// UTF-8 (values above U+10FFFF and surrogates become U+FFFD, one per
+// maximal subpart). errors, when given, receives the number of U+FFFD put
+// in for faults of either kind. False (out and errors unchanged) when no
+// converter can be opened for the encoding.
 bool DecodeToUtf8(const unsigned char* data, size_t size, const SEncoding& encoding, std::string& out,
                   uint64_t* errors = nullptr);
