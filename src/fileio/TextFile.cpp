@@ -1,6 +1,7 @@
 // CTextFile on POSIX: descriptors, advisory locks for the share modes, a
-// read-only mapping (or an allocation) as the memory copy of a loaded file,
-// and a write buffer for WriteText.
+// read-only mapping (or an allocation, or a decoded text put in its place) as
+// the memory copy of a loaded file, and a write buffer for WriteText and
+// WriteBytes.
 
 #include "fileio/TextFile.h"
 
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <utility>
 
 #include "platform/MbPath.h"
 
@@ -142,7 +144,8 @@ CTextFile::CTextFile()
       m_bAttached(false),
       m_bRegular(false),
       m_pMapBase(nullptr),
-      m_nMapLength(0) {}
+      m_nMapLength(0),
+      m_bReplaced(false) {}
 
 CTextFile::~CTextFile() {
     CTextFile::Close();
@@ -412,14 +415,7 @@ void CTextFile::Close() {
     m_strPending.clear();
     std::free(m_pszPath);
     m_pszPath = nullptr;
-    if (m_bMapped)
-        ::munmap(m_pMapBase, m_nMapLength);
-    else
-        std::free(const_cast<unsigned char*>(m_pData));
-    m_pData = nullptr;
-    m_pMapBase = nullptr;
-    m_nMapLength = 0;
-    m_bMapped = false;
+    FreeCopy();
     m_bText = 0;
     m_bLoaded = 0;
     m_nPos = 0;
@@ -427,6 +423,50 @@ void CTextFile::Close() {
     m_bWritable = false;
     m_bAttached = false;
     m_bRegular = false;
+}
+
+// The memory copy is an allocation, a mapping (of the file or of a large
+// copy) or the text ReplaceLoaded was given; each is given back its own way.
+void CTextFile::FreeCopy() {
+    if (m_bMapped)
+        ::munmap(m_pMapBase, m_nMapLength);
+    else if (!m_bReplaced)
+        std::free(const_cast<unsigned char*>(m_pData));
+    std::string().swap(m_strReplaced);
+    m_pData = nullptr;
+    m_pMapBase = nullptr;
+    m_nMapLength = 0;
+    m_bMapped = false;
+    m_bReplaced = false;
+}
+
+const unsigned char* CTextFile::LoadedData(uint64_t& size) const {
+    if (!m_bLoaded || !m_pData || m_nPos >= m_nSize) {
+        size = 0;
+        return nullptr;
+    }
+    size = m_nSize - m_nPos;
+    return m_pData + m_nPos;
+}
+
+void CTextFile::SkipLoaded(uint64_t n) {
+    if (!m_bLoaded)
+        return;
+    uint64_t left = m_nPos < m_nSize ? m_nSize - m_nPos : 0;
+    m_nPos += n < left ? n : left;
+}
+
+void CTextFile::ReplaceLoaded(std::string&& text) {
+    if (!m_bLoaded)
+        return;
+    FreeCopy();
+    m_nPos = 0;
+    m_nSize = text.size();
+    m_bReplaced = true;
+    if (text.empty())
+        return;  // an empty copy has no bytes, as for an empty file
+    m_strReplaced = std::move(text);
+    m_pData = reinterpret_cast<const unsigned char*>(m_strReplaced.data());
 }
 
 void CTextFile::Discard() {
@@ -464,7 +504,9 @@ uint64_t CTextFile::GetLength() {
         return TF_INVALID;
     WritePending();
     // A pipe has no size of its own; once read whole, its size is the copy's.
-    if (m_bLoaded && !m_bRegular)
+    // A replaced copy is the file in another form: positions in it are not
+    // the file's, so its length is the copy's too.
+    if (m_bLoaded && (!m_bRegular || m_bReplaced))
         return m_nSize;
     struct stat st;
     if (::fstat(m_hFile, &st) != 0)
@@ -640,6 +682,27 @@ uint64_t CTextFile::WriteText(const char* text) {
             ok = false;
     }
     return ok ? written : 0;
+}
+
+uint64_t CTextFile::WriteBytes(const char* data, size_t size) {
+    if (!data || size == 0)
+        return 0;
+    if (m_hFile < 0 || !m_bWritable) {
+        m_bWriteFailed = true;
+        return 0;
+    }
+    if (size < PENDING_LIMIT) {
+        m_strPending.append(data, size);
+        if (m_strPending.size() >= PENDING_LIMIT && !WritePending())
+            return 0;
+        return size;
+    }
+    // A large piece goes out behind what is collected, without a copy. After
+    // a failed write of the collected bytes it is not written at all: the
+    // file would have a hole in it.
+    if (!WritePending() || !WriteAll(data, size))
+        return 0;
+    return size;
 }
 
 char* CTextFile::GetFilePath(char* dest, int size) {

@@ -67,9 +67,15 @@ public:
     void SkipLoaded(uint64_t n);
     // Replaces the memory copy with text (a decoded copy of the file); the
     // read position goes to its start and the old copy is freed at once.
+    // Reading, seeking, IsEOF and GetLength then work on the new copy
+    // (GetLength gives its length, no longer the file's). A file without a
+    // memory copy (closed, or open for writing) is left as it is.
     void ReplaceLoaded(std::string&& text);
     // Collects bytes for writing as they are, without turning LF into CR LF
-    // (text already in its output form). Returns the bytes taken, 0 on failure.
+    // (text already in its output form; it may hold zero bytes), in the
+    // same buffer as WriteText, so the order of the two is kept. A piece of
+    // the buffer's size or more is written at once behind what is collected.
+    // Returns the bytes taken, 0 on failure (and for no bytes).
     uint64_t WriteBytes(const char* data, size_t size);
 
     // Writes out text that WriteText has collected. False when any write since
@@ -91,6 +97,7 @@ public:
 private:
     void ConsumeLineEnd();                         // steps over LF, CR, CR LF or a zero byte
     bool Load();                                   // fills the memory copy from m_hFile
+    void FreeCopy();                               // frees the memory copy, whatever holds it
     bool WriteAll(const char* data, size_t size);  // one platform write, looped; sets m_bWriteFailed
     bool WritePending();                           // writes and empties m_strPending
     int OpenOnce(const char* path, int nAccess, int nLock, uint32_t flags);
@@ -112,4 +119,6 @@ private:
     bool m_bRegular;               // the descriptor is a regular file
     void* m_pMapBase;              // start of the mapping (m_pData may lie behind it); null if none
     size_t m_nMapLength;           // length of the mapping
+    bool m_bReplaced;              // ReplaceLoaded gave the copy: m_pData is null or points into m_strReplaced
+    std::string m_strReplaced;     // the memory copy ReplaceLoaded gave; empty otherwise
 };

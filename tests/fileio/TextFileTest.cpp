@@ -1,5 +1,6 @@
-// CTextFile: line reading, CR LF writing, opening rules, locks, write
-// failures, adopted descriptors and path parts.
+// CTextFile: line reading, CR LF writing, writing bytes as they are, opening
+// rules, locks, write failures, the memory copy and its replacement, adopted
+// descriptors and path parts.
 
 #include "fileio/TextFile.h"
 
@@ -660,6 +661,267 @@ TEST_F(TextFileTest, SparseFileOverFourGiB) {
     EXPECT_EQ(file.Seek(size - 2, 0), size - 2);
     EXPECT_EQ(file.Read(buffer, 8), 2u);
     EXPECT_EQ(std::string(buffer, 2), "z\n");
+}
+
+// ---------------------------------------------------------------------------
+// The memory copy's bytes and its replacement
+
+std::string LoadedString(const CTextFile& file) {
+    uint64_t size = 12345;
+    const unsigned char* data = file.LoadedData(size);
+    if (!data) {
+        EXPECT_EQ(size, 0u);
+        return "<none>";
+    }
+    EXPECT_GT(size, 0u);
+    return std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+}
+
+TEST_F(TextFileTest, LoadedDataFollowsTheReadPosition) {
+    std::string path = PathOf("bom.html");
+    WriteBytes(path, std::string("\xEF\xBB\xBF" "ab\n\0cd", 9));
+    CTextFile file;
+    ASSERT_EQ(file.Open(path.c_str(), TF_OPEN_INPUT), 1);
+    EXPECT_EQ(LoadedString(file), std::string("\xEF\xBB\xBF" "ab\n\0cd", 9));
+    file.SkipLoaded(3);
+    EXPECT_EQ(file.GetPosition(), 3u);
+    EXPECT_EQ(LoadedString(file), std::string("ab\n\0cd", 6));
+    char line[8];
+    EXPECT_EQ(file.ReadLine(line, sizeof line), 3u);
+    EXPECT_STREQ(line, "ab");
+    EXPECT_EQ(LoadedString(file), std::string("\0cd", 3));
+    file.SkipLoaded(UINT64_MAX);  // at most to the end
+    EXPECT_EQ(file.GetPosition(), 9u);
+    EXPECT_EQ(file.IsEOF(), 1);
+    EXPECT_EQ(LoadedString(file), "<none>");
+    file.SkipLoaded(1);
+    EXPECT_EQ(file.GetPosition(), 9u);
+}
+
+TEST_F(TextFileTest, NoLoadedDataWithoutACopy) {
+    std::string empty = PathOf("empty.html");
+    WriteBytes(empty, "");
+    std::string output = PathOf("out.txt");
+    CTextFile file;
+    EXPECT_EQ(LoadedString(file), "<none>");  // closed
+    ASSERT_EQ(file.Open(empty.c_str(), TF_OPEN_INPUT), 1);
+    EXPECT_EQ(LoadedString(file), "<none>");
+    ASSERT_EQ(file.Open(output.c_str(), TF_OPEN_OUTPUT), 1);
+    EXPECT_EQ(LoadedString(file), "<none>");
+    file.SkipLoaded(5);
+    EXPECT_EQ(file.WriteText("x\n"), 3u);
+    EXPECT_EQ(file.GetPosition(), 3u);  // the write position, not moved
+    // A file open for writing has no copy to replace: it goes on as it was.
+    file.ReplaceLoaded(std::string("replaced"));
+    EXPECT_EQ(LoadedString(file), "<none>");
+    EXPECT_EQ(file.WriteText("y"), 1u);
+    file.Close();
+    EXPECT_FALSE(file.WriteFailed());
+    EXPECT_EQ(ReadBytes(output), "x\r\ny");
+    file.ReplaceLoaded(std::string("closed"));
+    EXPECT_EQ(file.IsEOF(), 1);
+    EXPECT_EQ(LoadedString(file), "<none>");
+}
+
+// Every line ReadWholeLine gives until the end, each followed by its result.
+std::string AllLines(CTextFile& file) {
+    std::string all;
+    while (!file.IsEOF() && all.size() < 100000000) {
+        uint64_t result = file.ReadWholeLine(all);
+        all += '|' + std::to_string(result) + '|';
+    }
+    return all;
+}
+
+// How the replaced copy was made: an allocation, a mapping of its own (a
+// copy of 1 MiB or more), or the bytes of a pipe.
+enum ECopyKind { COPY_SMALL, COPY_LARGE, COPY_PIPE };
+
+struct ReplaceCase {
+    ECopyKind kind;
+    std::string replacement;
+};
+
+TEST_F(TextFileTest, ReplacedCopyIsWhatEveryReaderSees) {
+    const std::string small = "\xFF\xFE" "a\0b\0";
+    const std::string large(3 * 1024 * 1024 + 1, 'q');
+    const ReplaceCase cases[] = {
+        {COPY_SMALL, "one\r\ntwo\nthree"},
+        {COPY_LARGE, "one\r\ntwo\nthree"},
+        {COPY_PIPE, "one\r\ntwo\nthree"},
+        {COPY_SMALL, std::string(2 * 1024 * 1024, 'r') + "\nend"},
+        {COPY_SMALL, "x"},
+    };
+    for (const ReplaceCase& row : cases) {
+        SCOPED_TRACE("kind " + std::to_string(row.kind) + " replacement \"" + Escape(row.replacement.substr(0, 20)) + "\"");
+        const std::string& original = row.kind == COPY_LARGE ? large : small;
+        CTextFile file;
+        std::string path = PathOf("in.html");
+        if (row.kind == COPY_PIPE) {
+            int fds[2];
+            ASSERT_EQ(::pipe(fds), 0);
+            ASSERT_EQ(::write(fds[1], original.data(), original.size()), static_cast<ssize_t>(original.size()));
+            ::close(fds[1]);
+            ASSERT_EQ(file.Attach(fds[0], TF_OPEN_INPUT, "-"), 1);
+        } else {
+            WriteBytes(path, original);
+            ASSERT_EQ(file.Open(path.c_str(), TF_OPEN_INPUT), 1);
+        }
+        file.SkipLoaded(2);
+        file.ReplaceLoaded(std::string(row.replacement));
+        const uint64_t size = row.replacement.size();
+        EXPECT_EQ(file.GetPosition(), 0u);
+        EXPECT_EQ(file.GetLength(), size);  // the copy's length, not the file's
+        EXPECT_EQ(file.IsEOF(), 0);
+        EXPECT_TRUE(LoadedString(file) == row.replacement);
+
+        // Line by line, it reads as the replacement does from a file of its own.
+        std::string other = PathOf("same.html");
+        WriteBytes(other, row.replacement);
+        CTextFile same;
+        ASSERT_EQ(same.Open(other.c_str(), TF_OPEN_INPUT), 1);
+        EXPECT_TRUE(AllLines(file) == AllLines(same));
+
+        EXPECT_EQ(file.Seek(-1, 2), size - 1);
+        char last = 0;
+        EXPECT_EQ(file.Read(&last, 1), 1u);
+        EXPECT_EQ(last, row.replacement.back());
+        EXPECT_EQ(file.Seek(0, 0), 0u);
+        EXPECT_EQ(same.Seek(0, 0), 0u);
+        char line[4];
+        char sameLine[4];
+        EXPECT_EQ(file.ReadLine(line, sizeof line), same.ReadLine(sameLine, sizeof sameLine));
+        EXPECT_STREQ(line, sameLine);
+
+        // Replaced again, and then closed: each copy is given back once.
+        file.ReplaceLoaded(std::string("second"));
+        EXPECT_EQ(LoadedString(file), "second");
+        EXPECT_EQ(file.GetLength(), 6u);
+        file.Close();
+        EXPECT_EQ(file.GetLength(), TF_INVALID);
+        EXPECT_EQ(LoadedString(file), "<none>");
+
+        // The object opens the next file as before.
+        WriteBytes(path, "next\n");
+        ASSERT_EQ(file.Open(path.c_str(), TF_OPEN_INPUT), 1);
+        EXPECT_EQ(file.GetLength(), 5u);
+        EXPECT_EQ(LoadedString(file), "next\n");
+    }
+}
+
+TEST_F(TextFileTest, EmptyReplacementLeavesAnEmptyCopy) {
+    std::string path = PathOf("in.html");
+    WriteBytes(path, "\xFE\xFF");
+    CTextFile file;
+    ASSERT_EQ(file.Open(path.c_str(), TF_OPEN_INPUT), 1);
+    file.SkipLoaded(2);
+    file.ReplaceLoaded(std::string());
+    EXPECT_EQ(file.IsEOF(), 1);
+    EXPECT_EQ(file.GetLength(), 0u);
+    EXPECT_EQ(file.GetPosition(), 0u);
+    EXPECT_EQ(LoadedString(file), "<none>");
+    std::string line = "kept";
+    EXPECT_EQ(file.ReadWholeLine(line), 1u);
+    EXPECT_EQ(line, "kept");
+    char byte;
+    EXPECT_EQ(file.Read(&byte, 1), 0u);
+    EXPECT_EQ(file.Seek(5, 0), 0u);
+    // The file is still open and still held.
+    CTextFile writer;
+    EXPECT_EQ(writer.Open(path.c_str(), TF_OPEN_OUTPUT), 0);
+    file.Close();
+    EXPECT_EQ(writer.Open(path.c_str(), TF_OPEN_OUTPUT), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Writing bytes as they are
+
+struct Piece {
+    bool bBytes;  // WriteBytes; otherwise WriteText
+    std::string data;
+};
+
+TEST_F(TextFileTest, WriteBytesKeepsItsPlaceAmongWriteText) {
+    const std::string big(200000, 'B');
+    const std::vector<Piece> cases[] = {
+        {{true, "a\nb\r\n"}},
+        {{true, std::string("\x0D\x00\x0A\x00", 4)}, {false, "t\n"}, {true, std::string("\0", 1)}},
+        {{false, "x\n"}, {true, "y\n"}, {false, "z\n"}},
+        {{false, "before\n"}, {true, big}, {false, "after\n"}, {true, big + "\n"}},
+        {{true, std::string(70000, 'S')}, {false, "\n"}},
+    };
+    for (const std::vector<Piece>& pieces : cases) {
+        std::string path = PathOf("out.txt");
+        CTextFile file;
+        ASSERT_EQ(file.Open(path.c_str(), TF_OPEN_OUTPUT), 1);
+        std::string expected;
+        for (const Piece& piece : pieces) {
+            if (piece.bBytes) {
+                EXPECT_EQ(file.WriteBytes(piece.data.data(), piece.data.size()), piece.data.size());
+                expected += piece.data;
+            } else {
+                std::string converted;
+                for (char c : piece.data)
+                    converted += c == '\n' ? std::string("\r\n") : std::string(1, c);
+                EXPECT_EQ(file.WriteText(piece.data.c_str()), converted.size());
+                expected += converted;
+            }
+        }
+        EXPECT_TRUE(file.Flush());
+        file.Close();
+        EXPECT_FALSE(file.WriteFailed());
+        std::string bytes = ReadBytes(path);
+        EXPECT_TRUE(bytes == expected) << "first piece \"" << Escape(pieces[0].data.substr(0, 20)) << "\"\n expected \""
+                                       << Escape(expected.substr(0, 60)) << "\" (" << expected.size() << " bytes)\n actual   \""
+                                       << Escape(bytes.substr(0, 60)) << "\" (" << bytes.size() << " bytes)";
+    }
+}
+
+TEST_F(TextFileTest, WriteBytesTakesNothingFromNothing) {
+    std::string path = PathOf("out.txt");
+    CTextFile file;
+    ASSERT_EQ(file.Open(path.c_str(), TF_OPEN_OUTPUT), 1);
+    EXPECT_EQ(file.WriteBytes("abc", 0), 0u);
+    EXPECT_EQ(file.WriteBytes(nullptr, 3), 0u);
+    file.Close();
+    EXPECT_FALSE(file.WriteFailed());
+    EXPECT_EQ(ReadBytes(path), "");
+}
+
+TEST_F(TextFileTest, WriteBytesFailuresAreReported) {
+    // Not open for writing.
+    std::string input = PathOf("in.txt");
+    WriteBytes(input, "abc");
+    CTextFile file;
+    EXPECT_EQ(file.WriteBytes("x", 1), 0u);  // closed
+    ASSERT_EQ(file.Open(input.c_str(), TF_OPEN_INPUT), 1);
+    EXPECT_EQ(file.WriteBytes("x", 1), 0u);
+    EXPECT_TRUE(file.WriteFailed());
+    file.Close();
+    EXPECT_EQ(ReadBytes(input), "abc");
+
+    // Collected bytes that cannot be written are reported at Close.
+    std::string path = PathOf("out.txt");
+    ASSERT_EQ(file.Open(path.c_str(), TF_OPEN_OUTPUT), 1);
+    CTextFile::SetWriteFailureForTesting(4);
+    EXPECT_EQ(file.WriteBytes("0123456789", 10), 10u);
+    EXPECT_FALSE(file.WriteFailed());
+    file.Close();
+    EXPECT_TRUE(file.WriteFailed());
+    EXPECT_EQ(ReadBytes(path), "0123");
+
+    // A large piece is written at once: its failure is reported at once.
+    CTextFile::SetWriteFailureForTesting(UINT64_MAX);
+    ASSERT_EQ(file.Open(path.c_str(), TF_OPEN_OUTPUT), 1);
+    EXPECT_EQ(file.WriteText("head\n"), 6u);
+    CTextFile::SetWriteFailureForTesting(1000);
+    std::string big(300000, 'w');
+    EXPECT_EQ(file.WriteBytes(big.data(), big.size()), 0u);
+    EXPECT_TRUE(file.WriteFailed());
+    EXPECT_FALSE(file.Flush());
+    file.Close();
+    EXPECT_TRUE(file.WriteFailed());
+    EXPECT_EQ(ReadBytes(path), "head\r\n" + std::string(994, 'w'));
 }
 
 // ---------------------------------------------------------------------------
