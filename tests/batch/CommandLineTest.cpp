@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -71,8 +72,13 @@ RunResult RunProgram(const std::string& folder, const std::string& config, std::
         fcntl(slave, F_SETFD, FD_CLOEXEC);
         EXPECT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
     }
+    // A program that exits before reading its input (a usage error) closes
+    // the pipe under the feeder: that must be a failed write here, not a
+    // signal that ends the tests. The program itself gets the usual default.
+    signal(SIGPIPE, SIG_IGN);
     pid_t pid = fork();
     if (pid == 0) {
+        signal(SIGPIPE, SIG_DFL);
         if (chdir(folder.c_str()) != 0)
             _exit(127);
         dup2(input == Input::TERMINAL ? slave : inPipe[0], 0);

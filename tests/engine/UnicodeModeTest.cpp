@@ -82,7 +82,7 @@ std::vector<SUnicodeCase> BuildCases()
 
         // Named references: longest match, legacy names, two code points,
         // the five names without regard to case
-        {"longest name", "&ltrif;x", DEFAULTS, "◂x\r\n"},
+        {"longest name", "&ltrif;x", UTF8, "◂x\r\n"},
         {"case-sensitive name", "&Lt;&lt;", UTF8, "≪<\r\n"},
         {"legacy name without semicolon", "&ltx;", UTF8, "<x;\r\n"},
         {"legacy copy sign", "&copy2026", UTF8, "©2026\r\n"},
