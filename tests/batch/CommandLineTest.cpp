@@ -260,11 +260,35 @@ TEST_F(CommandLine, EncodingAndLineEndValuesAreTaken)
         EXPECT_EQ(r.err, "") << shown;
         EXPECT_NE(r.out.find('a'), std::string::npos) << shown;
     }
-    // A batch takes them as well.
-    WriteFileBytes(Work("a.html"), "<p>a");
+    // A batch takes them as well: a UTF-8 page written in Shift_JIS with LF.
+    WriteFileBytes(Work("a.html"), "<p>\xe6\x97\xa5\xe6\x9c\xac<br>x");
     RunResult batch = RunHere({"--encoding", "utf-8", "--output-encoding=shift_jis", "--line-ends", "LF", "a.html"});
     EXPECT_EQ(batch.status, 0) << batch.err;
-    EXPECT_TRUE(FileExists(Work("a.txt")));
+    EXPECT_EQ(Escaped(ReadFileBytes(Work("a.txt"))), Escaped("\x93\xfa\x96\x7b\nx\n"));
+}
+
+TEST_F(CommandLine, StoredEncodingOptionsApplyToBatchesNotToTheFilter)
+{
+    // A Shift_JIS page, stored: write UTF-8 with LF line ends.
+    StoreSettings("[Settings]\nEncoding=auto\nOutputEncoding=UTF-8\nLineEnds=lf\n");
+    const std::string page = "\x82\xa0<br>\x82\xa2";
+    WriteFileBytes(Work("a.html"), page);
+    RunResult r = RunHere({"a.html"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Escaped(ReadFileBytes(Work("a.txt"))), Escaped("\xe3\x81\x82\n\xe3\x81\x84\n"));
+
+    // The command line wins for the run; the filter reads nothing stored.
+    unlink(Work("a.txt").c_str());
+    RunResult crlf = RunHere({"--line-ends", "crlf", "--output-encoding", "auto", "a.html"});
+    EXPECT_EQ(crlf.status, 0) << crlf.err;
+    EXPECT_EQ(Escaped(ReadFileBytes(Work("a.txt"))), Escaped(page.substr(0, 2) + "\r\n" + page.substr(6) + "\r\n"));
+    RunResult filter = RunProgram(m_strWork, m_strConfig, {"-"}, {}, Input::NONE, "", page);
+    EXPECT_EQ(filter.status, 0) << filter.err;
+    EXPECT_EQ(Escaped(filter.out), Escaped("\x82\xa0\r\n\x82\xa2\r\n"));
+    RunResult utf16 = RunProgram(m_strWork, m_strConfig, {"--output-encoding", "utf-16be", "-"}, {}, Input::NONE, "",
+                                 "\xef\xbb\xbf" "a");
+    EXPECT_EQ(utf16.status, 0) << utf16.err;
+    EXPECT_EQ(Escaped(utf16.out), Escaped(std::string("\0a\0\r\0\n", 6)));
 }
 
 TEST_F(CommandLine, ConvertsTheNamedFiles)
