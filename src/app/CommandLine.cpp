@@ -51,7 +51,10 @@ std::string Printable(const std::string& text)
 // A value as a message shows it, in double quotes.
 std::string Quoted(const std::string& text)
 {
-    return "\"" + Printable(text) + "\"";
+    std::string quoted(1, '"');
+    quoted += Printable(text);
+    quoted += '"';
+    return quoted;
 }
 
 // The options that take a value, as "--name value" or "--name=value".
