@@ -1,12 +1,16 @@
 #include "app/CommandLine.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "platform/MbPath.h"
 
@@ -61,7 +65,7 @@ std::string Quoted(const std::string& text)
 bool TakesValue(const std::string& name)
 {
     return name == "--page-width" || name == "--output-dir" || name == "--encoding" ||
-           name == "--output-encoding" || name == "--line-ends";
+           name == "--output-encoding" || name == "--line-ends" || name == "--jobs";
 }
 
 // Reads the value of one of those options into the overrides. False, with
@@ -97,6 +101,14 @@ bool TakeValue(const std::string& name, const std::string& value, COptionOverrid
             return false;
         }
         overrides.m_strOutputEncoding = encoding;
+    } else if (name == "--jobs") {
+        unsigned nJobs = 0;
+        if (!ParseJobs(value, nJobs)) {
+            error = "worker count " + Quoted(value) + " is not a number from 0 (automatic) to " +
+                    std::to_string(JOBS_LIMIT);
+            return false;
+        }
+        overrides.m_nJobs = nJobs;
     } else {
         bool bLf = false;
         if (!ParseLineEnds(value, bLf)) {
@@ -137,6 +149,22 @@ bool ParseCommandLine(int argc, char** argv, CCommandLine& result, std::string& 
             value = arg.substr(eq + 1);
             bHasValue = true;
         }
+        if (name == "--files-from") {
+            if (!bHasValue) {
+                if (i + 1 >= argc) {
+                    error = "option --files-from needs a file name (- for the standard input)";
+                    return false;
+                }
+                value = argv[++i];
+            }
+            if (value.empty()) {
+                error = "option --files-from needs a file name (- for the standard input)";
+                return false;
+            }
+            result.m_bFilesFrom = true;
+            result.m_strFilesFrom = value;
+            continue;
+        }
         if (TakesValue(name)) {
             if (!bHasValue) {
                 if (i + 1 >= argc) {
@@ -167,6 +195,8 @@ bool ParseCommandLine(int argc, char** argv, CCommandLine& result, std::string& 
             result.m_overrides.m_bRenameSave = true;
         else if (name == "--no-rename")
             result.m_overrides.m_bRenameSave = false;
+        else if (name == "--null")
+            result.m_bNull = true;
         else if (name == "--console")
             result.m_bConsole = true;
         else if (name == "--help")
@@ -183,8 +213,76 @@ bool ParseCommandLine(int argc, char** argv, CCommandLine& result, std::string& 
             error = "\"-\" cannot be combined with file names";
             return false;
         }
+        if (result.m_bFilesFrom) {
+            error = "\"-\" cannot be combined with --files-from";
+            return false;
+        }
         result.m_bFilter = true;
     }
+    if (result.m_bNull && !result.m_bFilesFrom) {
+        error = "option --null needs --files-from";
+        return false;
+    }
+    return true;
+}
+
+bool ReadNameList(const std::string& path, bool bNull, std::vector<std::string>& names, std::string& error)
+{
+    const bool bStdin = path == "-";
+    const std::string shown = bStdin ? std::string("the standard input") : Quoted(path);
+    int fd = bStdin ? 0 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot open the name list " + shown + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        if (!bStdin)
+            close(fd);
+        error = "the name list " + shown + " is a folder";
+        return false;
+    }
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = "cannot read the name list " + shown + ": " + std::strerror(errno);
+            if (!bStdin)
+                close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    if (!bStdin)
+        close(fd);
+
+    std::vector<std::string> found;
+    const char end = bNull ? '\0' : '\n';
+    size_t line = 1;
+    for (size_t start = 0; start < text.size(); ++line) {
+        size_t stop = text.find(end, start);
+        if (stop == std::string::npos)
+            stop = text.size();
+        std::string name = text.substr(start, stop - start);
+        start = stop + 1;
+        if (!bNull) {
+            if (!name.empty() && name.back() == '\r')
+                name.pop_back();
+            if (name.find('\0') != std::string::npos) {
+                error = "line " + std::to_string(line) + " of the name list " + shown +
+                        " holds a NUL byte (--null reads names ended by NUL)";
+                return false;
+            }
+        }
+        if (!name.empty())
+            found.push_back(std::move(name));
+    }
+    names.insert(names.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     return true;
 }
 
@@ -214,6 +312,11 @@ std::string HelpText(const std::string& program)
            "  --output-encoding NAME  write the text in encoding NAME; auto (the default)\n"
            "                          writes Shift_JIS for Shift_JIS pages, else UTF-8\n"
            "  --line-ends crlf|lf     end the output lines in CR LF (the default) or LF\n"
+           "  --jobs N                convert with N workers at a time; 0 (the default)\n"
+           "                          takes as many as there are CPUs to use\n"
+           "  --files-from FILE       convert the names in FILE too, one a line\n"
+           "                          (- reads them from the standard input)\n"
+           "  --null                  the names in FILE end in a NUL byte (find -print0)\n"
            "  --console               convert on the terminal, without the window\n"
            "  --help                  show this text\n"
            "  --version               show the version\n"

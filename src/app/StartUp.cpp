@@ -54,7 +54,7 @@ std::optional<int> RunWithoutToolkit(int argc, char** argv, CCommandLine& line)
         return ConvertStandardStreams(options);
     }
     // No names and no dialog to open: nothing to do.
-    if (line.m_files.empty() && (line.m_bConsole || !HasDisplay()))
+    if (line.m_files.empty() && !line.m_bFilesFrom && (line.m_bConsole || !HasDisplay()))
         return Usage(program, std::string());
     return std::nullopt;
 }

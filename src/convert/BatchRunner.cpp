@@ -1,12 +1,20 @@
 #include "convert/BatchRunner.h"
 
+#include <sched.h>
+
+#include <atomic>
 #include <condition_variable>
 #include <list>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
+#include <vector>
 
 #include "convert/ConversionJob.h"
+#include "convert/StopRequest.h"
 #include "platform/WindowServices.h"
 #include "ui/StringTable.h"
 
@@ -24,16 +32,114 @@ std::condition_variable g_finished;  // signalled when a worker finishes
 std::list<CWorker> g_workers;        // started and not yet joined
 int g_nRunning = 0;                  // workers whose batch has not finished
 int g_nFailedFiles = 0;              // files skipped or failed, all batches
+int g_nConvertedFiles = 0;           // files converted, all batches
 bool g_bThreadStartFails = false;    // test seam
 
-// The worker's entry: runs the batch, frees the job, reports the end.
-void ConversionThread(CConversionJob* job, CWorker* self)
+// The window of a batch with several workers: every call goes on to the
+// batch's window, and message boxes are shown one at a time, so that a
+// batch asks one question after another however many workers it has.
+class CSerialWindow : public CWindowServices {
+public:
+    explicit CSerialWindow(CWindowServices* window) : m_pWindow(window) {}
+    std::string LoadString(unsigned id) override { return m_pWindow->LoadString(id); }
+    int MessageBox(const std::string& text, unsigned type) override
+    {
+        std::lock_guard<std::mutex> hold(m_questionLock);
+        return m_pWindow->MessageBox(text, type);
+    }
+    void BringToFront() override { m_pWindow->BringToFront(); }
+    void SetStatusText(int id, const std::string& text) override { m_pWindow->SetStatusText(id, text); }
+    void PostConvertDone() override { m_pWindow->PostConvertDone(); }
+    void BeginFiles(size_t count) override { m_pWindow->BeginFiles(count); }
+    void FileFinished(int result, uint64_t inputBytes) override { m_pWindow->FileFinished(result, inputBytes); }
+
+private:
+    CWindowServices* m_pWindow;  // the batch's window; not owned
+    std::mutex m_questionLock;   // held while a box waits for its answer
+};
+
+// The files of a batch in groups that share a numbering key, each in the
+// order given; the groups in the order of their first file.
+std::vector<std::vector<size_t>> GroupByNumberingKey(const CConversionJob& job)
 {
-    job->RunBatch();
+    std::vector<std::vector<size_t>> groups;
+    std::unordered_map<std::string, size_t> groupOf;
+    groupOf.reserve(job.m_files.size());
+    for (size_t i = 0; i < job.m_files.size(); ++i) {
+        auto [it, bNew] = groupOf.emplace(job.NumberingKey(job.m_files[i].c_str()), groups.size());
+        if (bNew)
+            groups.emplace_back();
+        groups[it->second].push_back(i);
+    }
+    return groups;
+}
+
+// Runs the batch of `job` on up to nWorkers threads (this one included),
+// each with a job of its own holding every option. A worker takes a whole
+// group at a time, so files that may compete for numbered names are
+// converted one after the other by one worker, in their order, and come out
+// with the same names in every run.
+void RunParallelBatch(CConversionJob& job, const COptions& options, unsigned nWorkers)
+{
+    std::vector<std::vector<size_t>> groups = GroupByNumberingKey(job);
+    if (nWorkers > groups.size())
+        nWorkers = static_cast<unsigned>(groups.size());
+
+    CWindowServices* window = job.m_pDialog;
+    CSerialWindow serial(window);
+    job.BeginBatch();
+    std::atomic<size_t> nextGroup{0};
+    auto work = [&job, &groups, &nextGroup](CConversionJob& worker) {
+        for (;;) {
+            size_t g = nextGroup.fetch_add(1);
+            if (g >= groups.size())
+                return;
+            for (size_t i : groups[g]) {
+                if (StopRequested())
+                    return;
+                worker.ConvertListed(job.m_files[i]);
+            }
+        }
+    };
+
+    std::vector<std::unique_ptr<CConversionJob>> helpers;
+    std::vector<std::thread> threads;
+    job.m_pDialog = &serial;
+    for (unsigned w = 1; w < nWorkers; ++w) {
+        auto helper = std::make_unique<CConversionJob>();
+        ApplyOptions(*helper, options, &serial);
+        try {
+            threads.emplace_back(work, std::ref(*helper));
+        } catch (const std::system_error&) {
+            break;  // fewer workers: the ones there share the files
+        }
+        helpers.push_back(std::move(helper));
+    }
+    work(job);
+    for (std::thread& thread : threads)
+        thread.join();
+    job.m_pDialog = window;
+    for (const auto& helper : helpers) {
+        job.m_nFailedFiles += helper->m_nFailedFiles;
+        job.m_nConvertedFiles += helper->m_nConvertedFiles;
+    }
+    job.EndBatch();
+}
+
+// The worker's entry: runs the batch, frees the job, reports the end.
+void ConversionThread(CConversionJob* job, COptions options, CWorker* self)
+{
+    unsigned nWorkers = options.m_nJobs == 0 ? AutomaticWorkerCount() : options.m_nJobs;
+    if (nWorkers > 1 && job->m_files.size() > 1)
+        RunParallelBatch(*job, options, nWorkers);
+    else
+        job->RunBatch();
     int failed = job->m_nFailedFiles;
+    int converted = job->m_nConvertedFiles;
     delete job;
     std::lock_guard<std::mutex> hold(g_lock);
     g_nFailedFiles += failed;
+    g_nConvertedFiles += converted;
     --g_nRunning;
     self->m_bFinished = true;
     g_finished.notify_all();
@@ -63,18 +169,32 @@ void JoinAll(std::list<CWorker>& workers)
 
 }  // namespace
 
+void ApplyOptions(CConversionJob& job, const COptions& options, CWindowServices* window)
+{
+    job.m_nPageWidth = JobPageWidth(options.m_nPageWidth);
+    job.m_bScriptString = options.m_bScriptString;
+    job.m_bComment = options.m_bComment;
+    job.m_bRenameSave = options.m_bRenameSave;
+    job.m_strEncoding = options.m_strEncoding;
+    job.m_strOutputEncoding = options.m_strOutputEncoding;
+    job.m_bLfLineEnds = options.m_bLfLineEnds;
+    job.m_strSaveFolder = options.m_bSameFolder ? std::string() : options.m_strSaveFolder;
+    job.m_pDialog = window;
+}
+
+unsigned AutomaticWorkerCount()
+{
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&cpus));
+    unsigned n = std::thread::hardware_concurrency();
+    return n > 0 ? n : 1;
+}
+
 bool StartConversion(CConversionJob* job, const COptions& options, CWindowServices* window)
 {
-    job->m_nPageWidth = JobPageWidth(options.m_nPageWidth);
-    job->m_bScriptString = options.m_bScriptString;
-    job->m_bComment = options.m_bComment;
-    job->m_bRenameSave = options.m_bRenameSave;
-    job->m_strEncoding = options.m_strEncoding;
-    job->m_strOutputEncoding = options.m_strOutputEncoding;
-    job->m_bLfLineEnds = options.m_bLfLineEnds;
-    if (!options.m_bSameFolder)
-        job->m_strSaveFolder = options.m_strSaveFolder;
-    job->m_pDialog = window;
+    ApplyOptions(*job, options, window);
 
     std::list<CWorker> done;
     bool bStarted = false;
@@ -87,7 +207,7 @@ bool StartConversion(CConversionJob* job, const COptions& options, CWindowServic
             if (g_bThreadStartFails)
                 throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
             // The worker cannot finish before it takes g_lock, which is held here.
-            worker->m_thread = std::thread(ConversionThread, job, worker);
+            worker->m_thread = std::thread(ConversionThread, job, options, worker);
             ++g_nRunning;
             bStarted = true;
         } catch (const std::system_error&) {
@@ -127,6 +247,12 @@ int FailedFileCount()
 {
     std::lock_guard<std::mutex> hold(g_lock);
     return g_nFailedFiles;
+}
+
+int ConvertedFileCount()
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_nConvertedFiles;
 }
 
 void SetThreadStartFailsForTest(bool bFails)

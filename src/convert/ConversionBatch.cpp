@@ -1,6 +1,9 @@
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "convert/ConversionJob.h"
+#include "convert/StopRequest.h"
 #include "platform/WindowServices.h"
 #include "ui/StringTable.h"
 
@@ -8,6 +11,11 @@ namespace {
 
 const char* const STATUS_CONVERTING = "Converting...";
 const char* const STATUS_DONE = "Done.";
+
+// How often a numbered name found free may turn out taken when it is
+// created (another process numbering in the same folder) before the file is
+// given up as failed.
+constexpr int CREATE_RETRY_LIMIT = 1000;
 
 // Brings the window to the front and shows `id` formatted with a path, as a
 // warning; the answer changes nothing.
@@ -18,38 +26,83 @@ void WarnAboutFile(CWindowServices* window, unsigned id, const std::string& path
                        MB_ICONWARNING | MB_OKCANCEL);
 }
 
+bool Exists(const std::string& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
 }  // namespace
+
+void CConversionJob::BeginBatch()
+{
+    m_pDialog->SetStatusText(IDC_STATUS, STATUS_CONVERTING);
+    m_pDialog->BeginFiles(m_files.size());
+}
+
+void CConversionJob::ConvertListed(const std::string& path)
+{
+    m_pDialog->SetStatusText(IDC_FILENAME, path);
+    if (ConvertFile(path.c_str()))
+        ++m_nConvertedFiles;
+    else
+        ++m_nFailedFiles;
+    m_pDialog->FileFinished(m_nFileResult, m_nInputBytes);
+}
+
+void CConversionJob::EndBatch()
+{
+    // After a stop the batch is not done; the notice still tells that it
+    // has ended.
+    if (!StopRequested())
+        m_pDialog->SetStatusText(IDC_STATUS, STATUS_DONE);
+    m_pDialog->PostConvertDone();
+}
 
 bool CConversionJob::RunBatch()
 {
-    m_pDialog->SetStatusText(IDC_STATUS, STATUS_CONVERTING);
+    BeginBatch();
     for (const std::string& path : m_files) {
-        m_pDialog->SetStatusText(IDC_FILENAME, path);
-        if (!ConvertFile(path.c_str()))
-            ++m_nFailedFiles;
+        if (StopRequested())
+            break;
+        ConvertListed(path);
     }
-    m_pDialog->SetStatusText(IDC_STATUS, STATUS_DONE);
-    m_pDialog->PostConvertDone();
+    EndBatch();
     return true;
 }
 
 bool CConversionJob::ConvertFile(const char* input)
 {
     Reset();
+    m_nInputBytes = 0;
+    m_nFileResult = FILE_SKIPPED;
     std::string output;
     bool bReplace = false;
     if (!MakeOutputPath(input, output, bReplace))
         return false;
 
+    m_nFileResult = FILE_FAILED;
     if (m_input.Open(input, TF_OPEN_INPUT) != 1) {
         WarnAboutFile(m_pDialog, IDS_CANNOT_OPEN, input);
         return false;
     }
+    m_nInputBytes = m_input.GetLength();
     // A name found free is created only if it still is free: a file that
     // appeared meanwhile (another batch, another program) is never replaced
-    // unasked.
-    uint32_t flags = bReplace ? TF_OPEN_OUTPUT : TF_OPEN_OUTPUT | TF_CREATE_NEW;
-    if (m_output.Open(output.c_str(), flags) != 1) {
+    // unasked. With renaming on, such a name is taken and the next number is
+    // tried.
+    uint64_t token = 0;
+    for (int attempt = 0;; ++attempt) {
+        uint32_t flags = bReplace ? TF_OPEN_OUTPUT : TF_OPEN_OUTPUT | TF_CREATE_NEW;
+        if (OpenRecordedOutput(m_output, output, flags, token) == 1)
+            break;
+        if (m_bRenameSave && !bReplace && attempt < CREATE_RETRY_LIMIT && Exists(output)) {
+            if (MakeOutputPath(input, output, bReplace))
+                continue;
+            m_input.Close();
+            m_nFileResult = FILE_SKIPPED;
+            return false;
+        }
         m_input.Close();
         WarnAboutFile(m_pDialog, IDS_CANNOT_OPEN, output);
         return false;
@@ -57,10 +110,20 @@ bool CConversionJob::ConvertFile(const char* input)
 
     ConvertOpenFiles();
 
+    // Stopped half-way: the incomplete output is removed, and nobody is
+    // asked about it.
+    if (m_bStopped) {
+        m_output.Discard();
+        FinishOutput(token);
+        m_input.Close();
+        m_nFileResult = FILE_STOPPED;
+        return false;
+    }
     // A write that failed leaves an incomplete output: it is removed and
     // the file counts as failed.
     if (!m_output.Flush() || m_output.WriteFailed()) {
         m_output.Discard();
+        FinishOutput(token);
         m_input.Close();
         WarnAboutFile(m_pDialog, IDS_CANNOT_WRITE, output);
         return false;
@@ -69,8 +132,11 @@ bool CConversionJob::ConvertFile(const char* input)
     m_input.Close();
     if (m_output.WriteFailed()) {
         std::remove(output.c_str());
+        FinishOutput(token);
         WarnAboutFile(m_pDialog, IDS_CANNOT_WRITE, output);
         return false;
     }
+    FinishOutput(token);
+    m_nFileResult = FILE_CONVERTED;
     return true;
 }

@@ -15,6 +15,7 @@
 #include "convert/CRuntime.h"
 #include "convert/EncodingDetect.h"
 #include "convert/NamedReferences.h"
+#include "convert/StopRequest.h"
 #include "convert/Utf8Charset.h"
 
 CConversionJob::CConversionJob()
@@ -578,7 +579,12 @@ void CConversionJob::PrepareFile()
 void CConversionJob::ConvertOpenFiles()
 {
     PrepareFile();
+    m_bStopped = false;
     for (;;) {
+        if (StopRequested()) {
+            m_bStopped = true;
+            break;
+        }
         const uint64_t n = ReadChunk(m_strChunk, CHUNK_ROOM);
         // 0: the input cannot be read by lines at all.
         if (n > 1 || (n == 1 && !m_input.IsEOF())) {

@@ -121,11 +121,31 @@ public:
     bool MakeOutputPath(const char* input, std::string& output);
     bool RunBatch();
     bool ConvertFile(const char* input);
+    // The first part of a batch on the window: "Converting..." and the
+    // number of files.
+    void BeginBatch();
+    // Shows `path` as the file being converted, converts it, counts it and
+    // reports it as finished.
+    void ConvertListed(const std::string& path);
+    // The end of a batch on the window: "Done." (unless a stop cut it short)
+    // and the done notice.
+    void EndBatch();
+    // The output path of `input` before any number is put in (MakeOutputPath's
+    // first candidate).
+    std::string CandidateOutputPath(const char* input) const;
+    // The name that the numbering of `input`'s output starts from: the
+    // candidate with a number in front of its extension taken out. Inputs
+    // with the same key may compete for the same numbered names.
+    std::string NumberingKey(const char* input) const;
     // MakeOutputPath that also tells how the name was found: bReplace true
     // when it is taken and the user chose to replace the file, false when it
     // was free (the output must then be created only if it still is).
     bool MakeOutputPath(const char* input, std::string& output, bool& bReplace);
-    int m_nFailedFiles = 0;        // files of the batch skipped or failed; counted by RunBatch
+    int m_nFailedFiles = 0;        // files of the batch skipped or failed; counted by ConvertListed
+    int m_nConvertedFiles = 0;     // files of the batch converted; counted by ConvertListed
+    int m_nFileResult = 0;         // how the last ConvertFile ended: FILE_CONVERTED to FILE_STOPPED
+    uint64_t m_nInputBytes = 0;    // size of the last input ConvertFile opened; 0 when none
+    bool m_bStopped = false;       // ConvertOpenFiles ended early on a stop request
 
     // The converter's state, in this order.
     uint32_t m_nMode;              // mode flags; set by Reset, tags, the scanner and the line writer

@@ -1,7 +1,7 @@
 #pragma once
 // The options of a conversion, with the defaults used when none are stored:
-// the six of the main dialog, and the input encoding, the output encoding
-// and the line ends, which the dialog has no control for.
+// the six of the main dialog, and the input encoding, the output encoding,
+// the line ends and the worker count, which the dialog has no control for.
 
 #include <optional>
 #include <string>
@@ -20,6 +20,7 @@ struct COptions {
     std::string m_strEncoding = "auto";        // input encoding: "auto" (detected per file) or a label
     std::string m_strOutputEncoding = "auto";  // output encoding: "auto" (the mode's own) or a label
     bool m_bLfLineEnds = false;     // output lines end in LF alone instead of CR LF
+    unsigned m_nJobs = 0;           // workers of a batch: 0 as many as CPUs may be used, 1 one
 };
 
 // The page width as a job holds it (a signed number): any wider page is as
@@ -94,6 +95,29 @@ inline const char* LineEndsName(bool bLf)
     return bLf ? "lf" : "crlf";
 }
 
+// The largest worker count --jobs and the stored Jobs take.
+constexpr unsigned JOBS_LIMIT = 1024;
+
+// The value of --jobs and of the stored Jobs: a decimal number from 0 to
+// JOBS_LIMIT, blanks around it allowed. False for anything else, with
+// nJobs unchanged.
+inline bool ParseJobs(std::string_view text, unsigned& nJobs)
+{
+    text = TrimOptionValue(text);
+    if (text.empty() || text.size() > 4)
+        return false;
+    unsigned n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        n = n * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (n > JOBS_LIMIT)
+        return false;
+    nJobs = n;
+    return true;
+}
+
 // Options given on the command line: they override the stored ones for one
 // run and are never saved.
 struct COptionOverrides {
@@ -106,6 +130,7 @@ struct COptionOverrides {
     std::optional<std::string> m_strEncoding;        // --encoding, as ParseInputEncoding gives it
     std::optional<std::string> m_strOutputEncoding;  // --output-encoding, as ParseOutputEncoding gives it
     std::optional<bool> m_bLfLineEnds;               // --line-ends
+    std::optional<unsigned> m_nJobs;                 // --jobs
 
     void Apply(COptions& options) const
     {
@@ -127,5 +152,7 @@ struct COptionOverrides {
             options.m_strOutputEncoding = *m_strOutputEncoding;
         if (m_bLfLineEnds)
             options.m_bLfLineEnds = *m_bLfLineEnds;
+        if (m_nJobs)
+            options.m_nJobs = *m_nJobs;
     }
 };

@@ -1,5 +1,7 @@
 #include "convert/OutputNaming.h"
 
+#include <sys/stat.h>
+
 #include "convert/CRuntime.h"
 #include "convert/ConversionJob.h"
 #include "platform/MbPath.h"
@@ -26,13 +28,19 @@ size_t ExtensionDot(const std::string& path)
     return dot == std::string::npos ? dot : start + dot;
 }
 
-bool IsTaken(const std::string& candidate)
+// Whether the name is taken: a file there can be opened. With renaming on,
+// a name is also taken when something is there that cannot be opened (an
+// output another batch is writing and holds locked): numbering goes on
+// instead of failing on it.
+bool IsTaken(const std::string& candidate, bool bRenameSave)
 {
     CTextFile probe;
-    if (probe.Open(candidate.c_str(), TF_OPEN_INPUT) != 1)
-        return false;
-    probe.Close();
-    return true;
+    if (probe.Open(candidate.c_str(), TF_OPEN_INPUT) == 1) {
+        probe.Close();
+        return true;
+    }
+    struct stat info;
+    return bRenameSave && lstat(candidate.c_str(), &info) == 0;
 }
 
 }  // namespace
@@ -56,7 +64,7 @@ bool CConversionJob::MakeOutputPath(const char* input, std::string& output)
     return MakeOutputPath(input, output, bReplace);
 }
 
-bool CConversionJob::MakeOutputPath(const char* input, std::string& output, bool& bReplace)
+std::string CConversionJob::CandidateOutputPath(const char* input) const
 {
     std::string source = input;
 
@@ -84,9 +92,20 @@ bool CConversionJob::MakeOutputPath(const char* input, std::string& output, bool
             candidate.replace(dot, std::string::npos, bLower ? ".txt" : ".TXT");
         }
     }
+    return candidate;
+}
 
+std::string CConversionJob::NumberingKey(const char* input) const
+{
+    std::string candidate = CandidateOutputPath(input);
+    return candidate.substr(0, FindNumberPosition(candidate)) + candidate.substr(ExtensionDot(candidate));
+}
+
+bool CConversionJob::MakeOutputPath(const char* input, std::string& output, bool& bReplace)
+{
+    std::string candidate = CandidateOutputPath(input);
     bReplace = false;
-    for (int counter = 1; IsTaken(candidate);) {
+    for (int counter = 1; IsTaken(candidate, m_bRenameSave);) {
         if (!m_bRenameSave) {
             m_pDialog->BringToFront();
             std::string question = FormatText(m_pDialog->LoadString(IDS_OVERWRITE).c_str(), candidate.c_str());

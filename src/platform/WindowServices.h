@@ -7,6 +7,8 @@
 // SetStatusText return only after the user-interface side has carried them
 // out; PostConvertDone queues the notice and returns at once.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Controls that a worker writes to.
@@ -20,6 +22,12 @@ constexpr unsigned MB_ICONERROR = 0x10;
 constexpr unsigned MB_ICONWARNING = 0x30;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
+
+// How one file of a batch ended, as FileFinished reports it.
+constexpr int FILE_CONVERTED = 0;  // the output is complete
+constexpr int FILE_SKIPPED = 1;    // its output name was refused (the question, or no free number)
+constexpr int FILE_FAILED = 2;     // the input or the output could not be opened, read or written
+constexpr int FILE_STOPPED = 3;    // a stop came while it was converted; its output is removed
 
 class CWindowServices {
 public:
@@ -36,6 +44,12 @@ public:
     virtual void SetStatusText(int id, const std::string& text) = 0;
     // Queues the done notice of one batch; does not wait.
     virtual void PostConvertDone() = 0;
+    // Progress: a batch of `count` files begins (before its first file), and
+    // one of its files has ended (`result` FILE_CONVERTED to FILE_STOPPED,
+    // `inputBytes` the size of its input, 0 when it was not read). Neither
+    // waits. Those who show no progress ignore them.
+    virtual void BeginFiles(size_t count) { (void)count; }
+    virtual void FileFinished(int result, uint64_t inputBytes) { (void)result, (void)inputBytes; }
 };
 
 // printf-style formatting into a string ("%s", "%d"), any length.

@@ -297,6 +297,7 @@ COptions CMainDialog::CurrentOptions() const
     options.m_strEncoding = m_shownOptions.m_strEncoding;
     options.m_strOutputEncoding = m_shownOptions.m_strOutputEncoding;
     options.m_bLfLineEnds = m_shownOptions.m_bLfLineEnds;
+    options.m_nJobs = m_shownOptions.m_nJobs;
     return options;
 }
 
@@ -593,5 +594,6 @@ void CMainDialog::DestroyWindow()
     options.m_strEncoding = m_loadedOptions.m_strEncoding;
     options.m_strOutputEncoding = m_loadedOptions.m_strOutputEncoding;
     options.m_bLfLineEnds = m_loadedOptions.m_bLfLineEnds;
+    options.m_nJobs = m_loadedOptions.m_nJobs;
     SaveOptions(options);
 }

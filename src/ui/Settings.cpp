@@ -130,6 +130,7 @@ COptions LoadOptions()
     ParseInputEncoding(ReadText(settings, "Encoding"), options.m_strEncoding);
     ParseOutputEncoding(ReadText(settings, "OutputEncoding"), options.m_strOutputEncoding);
     ParseLineEnds(ReadText(settings, "LineEnds"), options.m_bLfLineEnds);
+    ParseJobs(ReadText(settings, "Jobs"), options.m_nJobs);
     settings.endGroup();
     return options;
 }
@@ -147,6 +148,7 @@ bool SaveOptions(const COptions& options)
     settings.setValue("Encoding", TextValue(options.m_strEncoding));
     settings.setValue("OutputEncoding", TextValue(options.m_strOutputEncoding));
     settings.setValue("LineEnds", QString::fromLatin1(LineEndsName(options.m_bLfLineEnds)));
+    settings.setValue("Jobs", options.m_nJobs);
     return Finish(settings);
 }
 

@@ -1,0 +1,104 @@
+#include "convert/StopRequest.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <map>
+#include <mutex>
+
+#include "fileio/TextFile.h"
+
+namespace stop_detail {
+std::atomic<int> g_nStopSignal{0};
+}
+
+namespace {
+
+std::mutex g_eventLock;      // guards the making of the event pipe
+int g_stopPipe[2] = {-1, -1};  // read end readable once a stop is asked for
+
+std::mutex g_outputLock;                      // guards the record below
+std::map<uint64_t, std::string> g_outputs;    // outputs being written, by token
+uint64_t g_nNextToken = 1;
+
+// Makes the event pipe (with g_eventLock held); a stop already asked for
+// makes it readable at once.
+void MakePipe()
+{
+    if (g_stopPipe[0] >= 0)
+        return;
+    if (pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        g_stopPipe[0] = g_stopPipe[1] = -1;
+        return;
+    }
+    if (StopRequested()) {
+        ssize_t n = write(g_stopPipe[1], "s", 1);
+        (void)n;
+    }
+}
+
+}  // namespace
+
+void RequestStop(int signal)
+{
+    int none = 0;
+    if (!stop_detail::g_nStopSignal.compare_exchange_strong(none, signal > 0 ? signal : 1))
+        return;
+    std::lock_guard<std::mutex> hold(g_eventLock);
+    if (g_stopPipe[1] >= 0) {
+        ssize_t n = write(g_stopPipe[1], "s", 1);
+        (void)n;
+    }
+}
+
+int StopSignal()
+{
+    return stop_detail::g_nStopSignal.load();
+}
+
+int StopEventFd()
+{
+    std::lock_guard<std::mutex> hold(g_eventLock);
+    MakePipe();
+    return g_stopPipe[0];
+}
+
+void ClearStopRequestForTest()
+{
+    std::lock_guard<std::mutex> hold(g_eventLock);
+    stop_detail::g_nStopSignal.store(0);
+    if (g_stopPipe[0] >= 0) {
+        char drain[16];
+        while (read(g_stopPipe[0], drain, sizeof drain) > 0) {
+        }
+    }
+}
+
+int OpenRecordedOutput(CTextFile& file, const std::string& path, uint32_t flags, uint64_t& token)
+{
+    std::lock_guard<std::mutex> hold(g_outputLock);
+    int result = file.Open(path.c_str(), flags);
+    if (result == 1) {
+        token = g_nNextToken++;
+        g_outputs.emplace(token, path);
+    }
+    return result;
+}
+
+void FinishOutput(uint64_t token)
+{
+    std::lock_guard<std::mutex> hold(g_outputLock);
+    g_outputs.erase(token);
+}
+
+int RemoveOutputsInProgress()
+{
+    std::lock_guard<std::mutex> hold(g_outputLock);
+    int removed = 0;
+    for (const auto& [token, path] : g_outputs) {
+        if (unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    g_outputs.clear();
+    return removed;
+}

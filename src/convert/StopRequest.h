@@ -1,0 +1,49 @@
+#pragma once
+// Stopping every batch of the process at once (a stop signal), and the
+// outputs that are being written at that moment, so that none of them is
+// left behind incomplete.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+class CTextFile;
+
+namespace stop_detail {
+extern std::atomic<int> g_nStopSignal;  // the signal that asked for the stop; 0 while none has
+}
+
+// Asks every worker to stop at its next chunk; `signal` is kept for the exit
+// status. Only the first request counts. Wakes anything waiting on
+// StopEventFd.
+void RequestStop(int signal);
+
+// Whether a stop has been asked for. Cheap: workers read it at every chunk.
+inline bool StopRequested()
+{
+    return stop_detail::g_nStopSignal.load(std::memory_order_relaxed) != 0;
+}
+
+// The signal of the stop request, 0 when there is none.
+int StopSignal();
+
+// A descriptor that becomes readable once a stop has been asked for, for a
+// wait that must not outlast it (a question on the terminal); -1 when none
+// could be made.
+int StopEventFd();
+
+// Test seam: forgets the stop request, so that later batches run again.
+void ClearStopRequestForTest();
+
+// Opens `file` on `path` with `flags` (an output) and, when that succeeds,
+// records the path as being written, both while holding the record, so that
+// RemoveOutputsInProgress never misses a file that exists. The result is
+// that of CTextFile::Open; `token` names the record for FinishOutput.
+int OpenRecordedOutput(CTextFile& file, const std::string& path, uint32_t flags, uint64_t& token);
+
+// The output recorded under `token` is complete or removed: forgets it.
+void FinishOutput(uint64_t token);
+
+// Removes every output still being written (a second stop signal, just
+// before the process ends at once). Returns how many were removed.
+int RemoveOutputsInProgress();
