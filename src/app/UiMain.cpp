@@ -3,21 +3,26 @@
 // arguments; run by itself it does all that `pelto` does.
 
 #include <clocale>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/StartUp.h"
 #include "convert/BatchRunner.h"
 #include "convert/ConversionJob.h"
+#include "convert/StopRequest.h"
 #include "platform/ConsoleServices.h"
+#include "platform/StopSignals.h"
 #include "ui/DialogApp.h"
 #include "ui/Settings.h"
 
 namespace {
 
-// One batch of the named files on a worker, with the stored options and the
-// overrides; status and messages on standard error.
-int RunConsole(const std::vector<std::string>& files, const COptionOverrides& overrides)
+// One batch of the named files on its workers, with the stored options and
+// the overrides; status and messages on standard error. A stop signal ends
+// it with one line and the status 128 + the signal's number.
+int RunConsole(const std::string& program, const std::vector<std::string>& files, const COptionOverrides& overrides)
 {
     COptions options = LoadOptions();
     overrides.Apply(options);
@@ -29,6 +34,12 @@ int RunConsole(const std::vector<std::string>& files, const COptionOverrides& ov
         return EXIT_SOME_FAILED;
     console.WaitForDone(1);
     WaitForAllBatches();
+    if (int signal = StopSignal()) {
+        const int converted = ConvertedFileCount();
+        std::fprintf(stderr, "%s: stopped by signal %d (%s): %d converted, %zu not converted\n", program.c_str(),
+                     signal, strsignal(signal), converted, files.size() - static_cast<size_t>(converted));
+        return StopExitStatus(signal);
+    }
     return FailedFileCount() == 0 ? EXIT_ALL_CONVERTED : EXIT_SOME_FAILED;
 }
 
@@ -36,8 +47,13 @@ int RunConsole(const std::vector<std::string>& files, const COptionOverrides& ov
 
 int main(int argc, char** argv)
 {
+    // First of all, before any other thread exists: a stop signal is taken
+    // by a thread of its own, which stops the batches (and the dialog).
+    StartStopSignalThread([](int) { StopMainDialog(); });
+
     std::setlocale(LC_ALL, "");
     SetSettingsProgramName(argc > 0 && argv[0] ? argv[0] : "pelto");
+    const std::string program = ProgramName(argc > 0 ? argv[0] : nullptr);
     CCommandLine line;
     if (std::optional<int> status = RunWithoutToolkit(argc, argv, line))
         return *status;
@@ -46,15 +62,30 @@ int main(int argc, char** argv)
     files.reserve(line.m_files.size());
     for (const std::string& name : line.m_files)
         files.push_back(ExpandLongName(name));
+    // Listed names are taken as they are, without wildcards.
+    if (line.m_bFilesFrom) {
+        std::string error;
+        if (!ReadNameList(line.m_strFilesFrom, line.m_bNull, files, error)) {
+            std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+            return EXIT_USAGE;
+        }
+    }
 
     int status = -1;
     if (!line.m_bConsole && HasDisplay())
         status = RunMainDialog(argc, argv, files, line.m_overrides);
     if (status == -1) {
-        if (files.empty())
-            return Usage(ProgramName(argc > 0 ? argv[0] : nullptr), std::string());
-        status = RunConsole(files, line.m_overrides);
+        if (files.empty()) {
+            if (line.m_bFilesFrom) {
+                std::fprintf(stderr, "%s: the name list holds no names\n", program.c_str());
+                return EXIT_ALL_CONVERTED;
+            }
+            return Usage(program, std::string());
+        }
+        status = RunConsole(program, files, line.m_overrides);
     }
     WaitForAllBatches();
+    if (int signal = StopSignal())
+        return StopExitStatus(signal);
     return status;
 }

@@ -6,8 +6,10 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "convert/BatchRunner.h"
+#include "convert/StopRequest.h"
 #include "ui/DialogUnits.h"
 #include "ui/MainDialog.h"
 
@@ -35,6 +37,16 @@ QByteArray PlatformsToTry()
     if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && !platforms.contains("wayland"))
         platforms += "wayland;";
     return platforms + "offscreen;minimal";
+}
+
+std::mutex g_activeLock;               // guards g_pActiveDialog
+CMainDialog* g_pActiveDialog = nullptr;  // the dialog of RunMainDialog while it exists
+
+// Makes `dialog` the one StopMainDialog addresses (null: none).
+void SetActiveDialog(CMainDialog* dialog)
+{
+    std::lock_guard<std::mutex> hold(g_activeLock);
+    g_pActiveDialog = dialog;
 }
 
 bool IsWindowless(const QString& platform)
@@ -70,7 +82,11 @@ int RunMainDialog(int argc, char** argv, const std::vector<std::string>& files, 
         CMainDialog dialog;
         dialog.m_files = files;
         dialog.SetOverrides(overrides);
+        SetActiveDialog(&dialog);
+        if (StopRequested())
+            StopMainDialog();
         dialog.exec();
+        SetActiveDialog(nullptr);
         // The dialog ends only when no batch runs; keep serving any that a
         // last handler started until it has ended too.
         while (RunningBatches() > 0) {
@@ -81,4 +97,11 @@ int RunMainDialog(int argc, char** argv, const std::vector<std::string>& files, 
     WaitForAllBatches();
     // As in the console form: 1 when any file was skipped or failed.
     return FailedFileCount() > nFailedBefore ? 1 : 0;
+}
+
+void StopMainDialog()
+{
+    std::lock_guard<std::mutex> hold(g_activeLock);
+    if (CMainDialog* dialog = g_pActiveDialog)
+        QMetaObject::invokeMethod(dialog, [dialog] { dialog->OnStopSignal(); }, Qt::QueuedConnection);
 }

@@ -12,3 +12,9 @@
 // (the caller then runs the console form).
 int RunMainDialog(int argc, char** argv, const std::vector<std::string>& files,
                   const COptionOverrides& overrides);
+
+// Asks the dialog that is running (if any) to stop: its batches stop, open
+// questions are answered Cancel, and it saves its settings and closes. Safe
+// from any thread; the dialog acts on its own thread. A dialog started after
+// a stop request closes at once.
+void StopMainDialog();

@@ -7,6 +7,7 @@
 
 #include <future>
 
+#include "convert/StopRequest.h"
 #include "ui/MainDialog.h"
 #include "ui/StringTable.h"
 
@@ -56,6 +57,8 @@ int CDialogServices::MessageBox(const std::string& text, unsigned type)
         (type & 0x0F) == MB_OKCANCEL ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok;
     QMessageBox::Icon icon = IconOf(type);
 
+    if (StopRequested())
+        return IDCANCEL;
     if (QThread::currentThread() == thread()) {
         // Asked on the user-interface thread itself (a batch that could not
         // start): an ordinary modal box.
@@ -95,4 +98,16 @@ void CDialogServices::PostConvertDone()
 {
     CMainDialog* dialog = m_pDialog;
     QMetaObject::invokeMethod(dialog, [dialog] { dialog->OnConvertDone(); }, Qt::QueuedConnection);
+}
+
+void CDialogServices::BeginFiles(size_t count)
+{
+    CMainDialog* dialog = m_pDialog;
+    QMetaObject::invokeMethod(dialog, [dialog, count] { dialog->OnBatchBegun(count); }, Qt::QueuedConnection);
+}
+
+void CDialogServices::FileFinished(int, uint64_t)
+{
+    CMainDialog* dialog = m_pDialog;
+    QMetaObject::invokeMethod(dialog, [dialog] { dialog->OnFileFinished(); }, Qt::QueuedConnection);
 }

@@ -25,6 +25,9 @@ public:
     void BringToFront() override;
     void SetStatusText(int id, const std::string& text) override;
     void PostConvertDone() override;
+    // The progress bar; queued like the done notice, and in order with it.
+    void BeginFiles(size_t count) override;
+    void FileFinished(int result, uint64_t inputBytes) override;
 
 private:
     // Runs `call` on the user-interface thread and returns when it is done.

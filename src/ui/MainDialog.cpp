@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
@@ -22,12 +23,14 @@
 #include <QUrl>
 
 #include <cctype>
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <memory>
 
 #include "convert/BatchRunner.h"
 #include "convert/ConversionJob.h"
+#include "convert/StopRequest.h"
 #include "ui/AboutDialog.h"
 #include "ui/DialogUnits.h"
 #include "ui/StringTable.h"
@@ -220,6 +223,12 @@ void CMainDialog::CreateControls()
     m_pBrowse = new QPushButton(Utf8("参照..."), this);
     place(m_pBrowse, 92, 43, 40, 12);
     m_pRenameSave = check("同名ファイル存在時には名前を変えて保存", 7, 69, 211, 11);
+    // Below the two status lines, shown only while batches run.
+    m_pProgress = new QProgressBar(this);
+    m_pProgress->setTextVisible(false);
+    m_pProgress->setRange(0, 0);
+    place(m_pProgress, 7, 114, 211, 5);
+    m_pProgress->hide();
 
     QWidget* tabOrder[] = {m_pCloseButton, m_pPageWidth, m_pScript,  m_pComment,
                            m_pSameFolder,  m_pSaveFolder, m_pBrowse, m_pRenameSave};
@@ -394,8 +403,43 @@ void CMainDialog::OnStartConvert()
 
 void CMainDialog::OnConvertDone()
 {
+    if (m_nProgressBatches > 0 && --m_nProgressBatches == 0) {
+        m_nProgressTotal = 0;
+        m_nProgressDone = 0;
+        m_pProgress->hide();
+    }
     if (!m_files.empty())
         done(QDialog::Rejected);
+}
+
+void CMainDialog::OnBatchBegun(size_t count)
+{
+    ++m_nProgressBatches;
+    m_nProgressTotal += count;
+    ShowProgress();
+}
+
+void CMainDialog::OnFileFinished()
+{
+    ++m_nProgressDone;
+    ShowProgress();
+}
+
+void CMainDialog::ShowProgress()
+{
+    // The bar counts in a range an int holds, however many files there are.
+    uint64_t scale = m_nProgressTotal / INT_MAX + 1;
+    m_pProgress->setRange(0, static_cast<int>(m_nProgressTotal / scale));
+    m_pProgress->setValue(static_cast<int>(std::min(m_nProgressDone, m_nProgressTotal) / scale));
+    if (m_nProgressBatches > 0)
+        m_pProgress->show();
+}
+
+void CMainDialog::OnStopSignal()
+{
+    for (QMessageBox* box : findChildren<QMessageBox*>())
+        box->reject();
+    done(QDialog::Rejected);
 }
 
 void CMainDialog::dragEnterEvent(QDragEnterEvent* event)
@@ -509,6 +553,11 @@ int CMainDialog::ShowModalMessage(const QString& text, QMessageBox::Icon icon, Q
 void CMainDialog::OpenWorkerMessage(const QString& text, QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
                                     std::function<void(int)> onAnswer)
 {
+    // After a stop nothing is asked any more.
+    if (StopRequested()) {
+        onAnswer(QMessageBox::Cancel);
+        return;
+    }
     auto* box = new QMessageBox(icon, ApplicationTitle(), text, buttons, this);
     DressMessageBox(*box, font());
     box->setAttribute(Qt::WA_DeleteOnClose);

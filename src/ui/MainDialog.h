@@ -9,6 +9,8 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 class QCheckBox;
 class QLabel;
 class QMenu;
+class QProgressBar;
 class QPushButton;
 class QToolButton;
 
@@ -95,6 +98,15 @@ public:
     void OnStartConvert();
     void OnConvertDone();
     void OnAbout();
+    // A stop signal: every open box is answered Cancel, the batches stop at
+    // their next chunk, and the dialog closes as soon as they have ended
+    // (saving its settings as on any close).
+    void OnStopSignal();
+    // Progress of the running batches: a batch of `count` files has begun,
+    // one file has ended. The bar shows files done of all while any batch
+    // runs and is hidden otherwise.
+    void OnBatchBegun(size_t count);
+    void OnFileFinished();
 
     // The control with the given id (IDOK, 1001 to 1011), or null.
     QWidget* Control(int id) const;
@@ -130,6 +142,7 @@ private:
     void OnStep(bool bUp);
     void TryClose();
     void DestroyWindow();
+    void ShowProgress();  // the bar as the progress counts say
 
     CDialogServices m_services;          // what the workers call
     COptionOverrides m_overrides;        // command-line options of this run
@@ -143,6 +156,9 @@ private:
     int m_nCloseResult = 0;              // the result it ends with
     int m_nModalMessages = 0;            // modal boxes open on this thread
     QTimer m_closeTimer;                 // polls the running batches while a close waits
+    int m_nProgressBatches = 0;          // batches begun and not yet ended
+    uint64_t m_nProgressTotal = 0;       // files of those batches
+    uint64_t m_nProgressDone = 0;        // files of those batches that have ended
 
     QPushButton* m_pCloseButton = nullptr;
     QLabel* m_pFileName = nullptr;
@@ -157,6 +173,7 @@ private:
     QLineEdit* m_pSaveFolder = nullptr;
     QPushButton* m_pBrowse = nullptr;
     QCheckBox* m_pRenameSave = nullptr;
+    QProgressBar* m_pProgress = nullptr;  // files done of all, while batches run
 };
 
 // The window icon: the 32 x 32 and 16 x 16 images.

@@ -307,7 +307,8 @@ TEST_F(CommandLine, ConvertsTheNamedFiles)
 TEST_F(CommandLine, MissingFileGivesStatusOne)
 {
     WriteFileBytes(Work("a.html"), "a");
-    RunResult r = RunHere({"missing.html", "a.html"});
+    // One worker: the lines in the order of the files.
+    RunResult r = RunHere({"--jobs", "1", "missing.html", "a.html"});
     EXPECT_EQ(r.status, 1);
     std::string message = FormatText(LoadResString(IDS_CANNOT_OPEN).c_str(), "missing.html");
     EXPECT_EQ(r.err, "Converting...\nmissing.html\n" + message + "\na.html\nDone.\n");
