@@ -141,7 +141,7 @@ TEST_F(SettingsTest, AFileOfTheSixOptionsGivesTheNewDefaultsAndKeepsItsValues)
     EXPECT_TRUE(back.m_bRenameSave);
     EXPECT_EQ(LoadWindowPosText(), "10,20");
     std::string text = ReadFileBytes(File());
-    for (const char* line : {"Encoding=auto\n", "OutputEncoding=auto\n", "LineEnds=crlf\n"})
+    for (const char* line : {"Encoding=auto\n", "OutputEncoding=auto\n", "LineEnds=crlf\n", "Jobs=0\n"})
         EXPECT_NE(text.find(line), std::string::npos) << text;
 }
 
@@ -166,6 +166,7 @@ TEST_F(SettingsTest, SavedValuesComeBack)
     options.m_strEncoding = "shift_jis";
     options.m_strOutputEncoding = "utf-8";
     options.m_bLfLineEnds = true;
+    options.m_nJobs = 6;
     for (std::string folder : {std::string("/tmp/ファイル, \"a\"=b"), std::string("/tmp/\x95\\\x83\x5C")}) {
         options.m_strSaveFolder = folder;
         ASSERT_TRUE(SaveOptions(options));
@@ -180,6 +181,7 @@ TEST_F(SettingsTest, SavedValuesComeBack)
         EXPECT_EQ(back.m_strEncoding, options.m_strEncoding);
         EXPECT_EQ(back.m_strOutputEncoding, options.m_strOutputEncoding);
         EXPECT_EQ(back.m_bLfLineEnds, options.m_bLfLineEnds);
+        EXPECT_EQ(back.m_nJobs, options.m_nJobs);
         EXPECT_EQ(LoadWindowPosText(), "-5,300");
     }
 }
@@ -299,4 +301,26 @@ TEST_F(SettingsTest, CorruptFileGivesTheDefaultsAndIsReplacedBySaving)
     EXPECT_EQ(LoadOptions().m_nPageWidth, 12u);
     std::string text = ReadFileBytes(File());
     EXPECT_EQ(text.find('\x01'), std::string::npos) << Escaped(text);
+}
+
+TEST_F(SettingsTest, JobsIsReadOrPassedOverAndOtherKeysStay)
+{
+    struct Row {
+        const char* stored;
+        unsigned jobs;
+    } rows[] = {
+        {"Jobs=3", 3}, {"Jobs=0", 0}, {"Jobs= 12 ", 12}, {"Jobs=1024", 1024},
+        {"Jobs=1025", 0}, {"Jobs=-1", 0}, {"Jobs=two", 0}, {"Jobs=", 0},
+    };
+    for (const Row& row : rows) {
+        Store(std::string("[Settings]\nPageWidth=50\n") + row.stored + "\nFutureKey=kept\n[Other]\nx=1\n");
+        COptions options = LoadOptions();
+        EXPECT_EQ(options.m_nJobs, row.jobs) << row.stored;
+        ASSERT_TRUE(SaveOptions(options));
+        std::string text = ReadFileBytes(File());
+        EXPECT_NE(text.find("Jobs=" + std::to_string(row.jobs) + "\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("FutureKey=kept\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("[Other]\nx=1\n"), std::string::npos) << text;
+        EXPECT_EQ(LoadOptions().m_nPageWidth, 50u);
+    }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
@@ -10,6 +11,7 @@
 
 #include "DialogTestSupport.h"
 #include "convert/BatchRunner.h"
+#include "convert/StopRequest.h"
 #include "ui/AboutDialog.h"
 #include "ui/DialogApp.h"
 #include "ui/MainDialog.h"
@@ -171,6 +173,54 @@ TEST_F(BatchDialogTest, CloseWaitsForTheRunningBatch)
     EXPECT_EQ(RunningBatches(), 0);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(ReadFile(m_files.File("x.txt")), "x\r\n");
+}
+
+TEST_F(BatchDialogTest, TheProgressBarShowsFilesDoneWhileBatchesRun)
+{
+    WriteFile(m_files.File("p.html"), "<p>p</p>");
+    WriteFile(m_files.File("q.html"), "<p>q</p>");
+    CMainDialog dialog;
+    dialog.show();
+    auto* bar = dialog.findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisible());  // at rest the dialog looks as it always has
+
+    // Two batches: one waits on its question, the other's files end.
+    dialog.OnDropFiles({TakenPage("x"), m_files.File("p.html")});
+    ASSERT_TRUE(WaitFor([&] { return BoxAbout("x") != nullptr; }));
+    dialog.OnDropFiles({m_files.File("q.html")});
+    ASSERT_TRUE(WaitFor([&] { return bar->value() == 2 && RunningBatches() == 1; }));
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->maximum(), 3);
+    EXPECT_GE(bar->geometry().top(), dialog.Control(IDC_STATUS)->geometry().bottom());
+
+    ASSERT_TRUE(Answer(BoxAbout("x"), QMessageBox::Cancel));
+    ASSERT_TRUE(WaitFor([&] { return RunningBatches() == 0 && !bar->isVisible(); }));
+
+    // The next batch counts from nothing again.
+    WriteFile(m_files.File("r.html"), "<p>r</p>");
+    dialog.OnDropFiles({m_files.File("r.html")});
+    ASSERT_TRUE(WaitFor([&] { return RunningBatches() == 0; }));
+    Pause(50);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(bar->maximum(), 1);
+}
+
+TEST_F(BatchDialogTest, AStopAnswersTheQuestionsSavesAndCloses)
+{
+    CMainDialog dialog;
+    dialog.show();
+    dialog.OnDropFiles({TakenPage("x")});
+    ASSERT_TRUE(WaitFor([&] { return BoxAbout("x") != nullptr; }));
+    RequestStop(15);
+    dialog.OnStopSignal();
+    bool bClosed = WaitFor([&] { return !dialog.isVisible(); });
+    ClearStopRequestForTest();
+    ASSERT_TRUE(bClosed);
+    EXPECT_EQ(BoxAbout("x"), nullptr);
+    EXPECT_EQ(RunningBatches(), 0);
+    EXPECT_EQ(ReadFile(m_files.File("x.txt")), "old");
+    EXPECT_FALSE(LoadWindowPosText().empty());  // saved as on any close
 }
 
 TEST_F(BatchDialogTest, ABatchThatCannotStartIsReported)
