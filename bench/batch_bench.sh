@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
-# Batch benchmark: converts 10,000 small generated Shift_JIS pages with one
-# console run and prints files per second and MB/s of input.
+# Batch benchmark, in one run:
+# - 10,000 small generated Shift_JIS pages (about 2.5 KB each) into one
+#   folder, against `cp` copying the same pages into a folder in the same run;
+# - 200 large pages (100 KB to 1 MB, about 110 MB in all) into one folder;
+# each with 1, 2, 4, 8 and all workers (--jobs), best of RUNS runs.
+# With valgrind installed, the instructions of one worker on 500 small pages
+# are counted too (callgrind).
 #   bench/batch_bench.sh [PELTO_BINARY] [FILES] [RUNS]
 set -euo pipefail
 
@@ -8,10 +13,11 @@ pelto=$(realpath "${1:-build/pelto}")
 count=${2:-10000}
 runs=${3:-3}
 [ -x "$pelto" ] || { echo "no program at $pelto (build it first)" >&2; exit 1; }
+cpus=$(nproc)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/pelto-batch-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/pages" "$work/config"
+mkdir "$work/small" "$work/large" "$work/config"
 
 # One page body of about 2.5 KiB: a title, headings, paragraphs of Shift_JIS
 # text with line breaks inside, a list, a table, a rule and a comment.
@@ -40,34 +46,102 @@ ${para}
 ${para}
 ${para}"
 
-cd "$work/pages"
+cd "$work/small"
 for ((i = 0; i < count; i++)); do
     printf -v name 'p%05d.html' "$i"
     printf '<html><head><title>%s %d</title></head><body>\n%s\n</body></html>\n' \
         "$sj_text" "$i" "$body" > "$name"
 done
-names=(p*.html)
-bytes=$(cat "${names[@]}" | wc -c)
-echo "pages: ${#names[@]} in one folder, $bytes bytes ($((bytes / ${#names[@]})) bytes each)"
+small=(p*.html)
+small_bytes=$(cat "${small[@]}" | wc -c)
 
-best=""
-for ((r = 1; r <= runs; r++)); do
-    rm -rf "$work/out" && mkdir "$work/out"
-    sync
-    start=$(date +%s.%N)
-    status=0
-    env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$work/config" \
-        "$pelto" --console --output-dir ../out "${names[@]}" 2>/dev/null || status=$?
-    end=$(date +%s.%N)
-    made=$(find "$work/out" -name '*.txt' | wc -l)
-    [ "$status" -eq 0 ] && [ "$made" -eq "${#names[@]}" ] || {
-        echo "run $r: exit status $status, $made outputs of ${#names[@]}" >&2; exit 1; }
-    awk -v s="$start" -v e="$end" -v n="$made" -v b="$bytes" -v r="$r" 'BEGIN {
-        t = e - s; printf "run %d: %.3f s, %.0f files/s, %.1f MB/s\n", r, t, n / t, b / t / 1e6 }'
-    secs=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.6f", e - s }')
-    if [ -z "$best" ] || awk -v a="$secs" -v b="$best" 'BEGIN { exit !(a < b) }'; then
-        best=$secs
-    fi
+# Large pages: the body repeated to a size between 100 KB and 1 MB, the
+# sizes spread evenly by a fixed sequence so every run sees the same pages.
+cd "$work/large"
+printf '%s\n' "$body" > ../unit
+for ((i = 0; i < 200; ++i)); do
+    reps=$(( (100000 + (i * 7919 % 200) * 4500) / $(wc -c < ../unit) + 1 ))
+    printf -v name 'L%03d.html' "$i"
+    { printf '<html><head><title>%d</title></head><body>\n' "$i"
+      for ((r = 0; r < reps; ++r)); do cat ../unit; done
+      printf '</body></html>\n'; } > "$name"
 done
-awk -v t="$best" -v n="${#names[@]}" -v b="$bytes" 'BEGIN {
-    printf "best: %.0f files/s, %.1f MB/s (target 5000 files/s)\n", n / t, b / t / 1e6 }'
+large=(L*.html)
+large_bytes=$(cat "${large[@]}" | wc -c)
+
+# seconds COMMAND...: the wall time of the command, in seconds.
+seconds() {
+    local start end
+    start=$(date +%s.%N)
+    "$@"
+    end=$(date +%s.%N)
+    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.6f", e - s }'
+}
+min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
+
+run_pelto() {  # FOLDER JOBS NAMES...
+    local folder=$1 jobs=$2
+    shift 2
+    env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$work/config" \
+        "$pelto" --console --jobs "$jobs" --output-dir "$work/out" "$@" 2>/dev/null
+}
+
+best_cp() {  # NAMES...
+    local best="" t
+    for ((r = 1; r <= runs; r++)); do
+        rm -rf "$work/out" && mkdir "$work/out" && sync
+        t=$(seconds cp "$@" "$work/out/")
+        best=$(min "$t" "$best")
+    done
+    echo "$best"
+}
+
+best_pelto() {  # JOBS NAMES...
+    local jobs=$1 best="" t made
+    shift
+    for ((r = 1; r <= runs; r++)); do
+        rm -rf "$work/out" && mkdir "$work/out" && sync
+        t=$(seconds run_pelto "$work/out" "$jobs" "$@")
+        made=$(find "$work/out" -name '*.txt' | wc -l)
+        [ "$made" -eq "$#" ] || { echo "jobs $jobs: $made outputs of $#" >&2; exit 1; }
+        best=$(min "$t" "$best")
+    done
+    echo "$best"
+}
+
+curve() {  # LABEL BYTES BASE_SECONDS NAMES...
+    local label=$1 bytes=$2 base=$3 one="" t
+    shift 3
+    for jobs in 1 2 4 8 "$cpus"; do
+        t=$(best_pelto "$jobs" "$@")
+        [ -n "$one" ] || one=$t
+        awk -v l="$label" -v j="$jobs" -v t="$t" -v n="$#" -v b="$bytes" -v c="$base" -v o="$one" 'BEGIN {
+            printf "%s jobs %3d: %7.3f s %8.0f files/s %7.1f MB/s  x%.2f of one worker", l, j, t, n / t, b / t / 1e6, o / t
+            if (c != "") printf "  %.2f of cp", c / t
+            printf "\n" }'
+    done
+}
+
+cd "$work/small"
+echo "small pages: ${#small[@]} in one folder, $small_bytes bytes ($((small_bytes / ${#small[@]})) bytes each), $cpus CPUs"
+cp_small=$(best_cp "${small[@]}")
+awk -v t="$cp_small" -v n="${#small[@]}" -v b="$small_bytes" 'BEGIN {
+    printf "small cp      : %7.3f s %8.0f files/s %7.1f MB/s\n", t, n / t, b / t / 1e6 }'
+curve "small" "$small_bytes" "$cp_small" "${small[@]}"
+
+cd "$work/large"
+echo "large pages: ${#large[@]} in one folder, $large_bytes bytes"
+cp_large=$(best_cp "${large[@]}")
+awk -v t="$cp_large" -v n="${#large[@]}" -v b="$large_bytes" 'BEGIN {
+    printf "large cp      : %7.3f s %8.0f files/s %7.1f MB/s\n", t, n / t, b / t / 1e6 }'
+curve "large" "$large_bytes" "" "${large[@]}"
+
+if command -v valgrind >/dev/null; then
+    cd "$work/small"
+    rm -rf "$work/out" && mkdir "$work/out"
+    instructions=$(env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$work/config" \
+        valgrind --tool=callgrind --trace-children=yes --callgrind-out-file=/dev/null \
+        "$pelto" --console --jobs 1 --output-dir "$work/out" "${small[@]:0:500}" 2>&1 >/dev/null |
+        awk '/Collected :/ { n = $NF } END { print n }')
+    echo "callgrind: one worker, 500 small pages: $instructions instructions ($((instructions / 500)) a page)"
+fi
