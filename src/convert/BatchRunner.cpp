@@ -35,6 +35,13 @@ int g_nFailedFiles = 0;              // files skipped or failed, all batches
 int g_nConvertedFiles = 0;           // files converted, all batches
 bool g_bThreadStartFails = false;    // test seam
 
+// The automatic worker count on small files: SMALL_FILES_WORKERS workers
+// go on once the first SMALL_FILES_SAMPLE files average under
+// SMALL_FILE_BYTES of input.
+constexpr unsigned SMALL_FILES_WORKERS = 2;
+constexpr uint64_t SMALL_FILES_SAMPLE = 16;
+constexpr uint64_t SMALL_FILE_BYTES = 64 * 1024;
+
 // The window of a batch with several workers: every call goes on to the
 // batch's window, and message boxes are shown one at a time, so that a
 // batch asks one question after another however many workers it has.
@@ -79,7 +86,11 @@ std::vector<std::vector<size_t>> GroupByNumberingKey(const CConversionJob& job)
 // group at a time, so files that may compete for numbered names are
 // converted one after the other by one worker, in their order, and come out
 // with the same names in every run.
-void RunParallelBatch(CConversionJob& job, const COptions& options, unsigned nWorkers)
+//
+// With the automatic count, the workers beyond the first two retire once the
+// files prove small: creating many small files in one folder is held up by
+// the kernel's lock on that folder, and more workers only wait on it.
+void RunParallelBatch(CConversionJob& job, const COptions& options, unsigned nWorkers, bool bAutomatic)
 {
     std::vector<std::vector<size_t>> groups = GroupByNumberingKey(job);
     if (nWorkers > groups.size())
@@ -89,8 +100,16 @@ void RunParallelBatch(CConversionJob& job, const COptions& options, unsigned nWo
     CSerialWindow serial(window);
     job.BeginBatch();
     std::atomic<size_t> nextGroup{0};
-    auto work = [&job, &groups, &nextGroup](CConversionJob& worker) {
+    std::atomic<uint64_t> nFinished{0};
+    std::atomic<uint64_t> nBytes{0};
+    auto bSmallFiles = [&nFinished, &nBytes] {
+        const uint64_t n = nFinished.load();
+        return n >= SMALL_FILES_SAMPLE && nBytes.load() / n < SMALL_FILE_BYTES;
+    };
+    auto work = [&](CConversionJob& worker, unsigned index) {
         for (;;) {
+            if (bAutomatic && index >= SMALL_FILES_WORKERS && bSmallFiles())
+                return;
             size_t g = nextGroup.fetch_add(1);
             if (g >= groups.size())
                 return;
@@ -98,6 +117,8 @@ void RunParallelBatch(CConversionJob& job, const COptions& options, unsigned nWo
                 if (StopRequested())
                     return;
                 worker.ConvertListed(job.m_files[i]);
+                nBytes.fetch_add(worker.m_nInputBytes);
+                nFinished.fetch_add(1);
             }
         }
     };
@@ -109,13 +130,13 @@ void RunParallelBatch(CConversionJob& job, const COptions& options, unsigned nWo
         auto helper = std::make_unique<CConversionJob>();
         ApplyOptions(*helper, options, &serial);
         try {
-            threads.emplace_back(work, std::ref(*helper));
+            threads.emplace_back(work, std::ref(*helper), w);
         } catch (const std::system_error&) {
             break;  // fewer workers: the ones there share the files
         }
         helpers.push_back(std::move(helper));
     }
-    work(job);
+    work(job, 0);
     for (std::thread& thread : threads)
         thread.join();
     job.m_pDialog = window;
@@ -129,9 +150,10 @@ void RunParallelBatch(CConversionJob& job, const COptions& options, unsigned nWo
 // The worker's entry: runs the batch, frees the job, reports the end.
 void ConversionThread(CConversionJob* job, COptions options, CWorker* self)
 {
-    unsigned nWorkers = options.m_nJobs == 0 ? AutomaticWorkerCount() : options.m_nJobs;
+    const bool bAutomatic = options.m_nJobs == 0;
+    unsigned nWorkers = bAutomatic ? AutomaticWorkerCount() : options.m_nJobs;
     if (nWorkers > 1 && job->m_files.size() > 1)
-        RunParallelBatch(*job, options, nWorkers);
+        RunParallelBatch(*job, options, nWorkers, bAutomatic);
     else
         job->RunBatch();
     int failed = job->m_nFailedFiles;

@@ -20,6 +20,8 @@ int g_stopPipe[2] = {-1, -1};  // read end readable once a stop is asked for
 std::mutex g_outputLock;                      // guards the record below
 std::map<uint64_t, std::string> g_outputs;    // outputs being written, by token
 uint64_t g_nNextToken = 1;
+std::atomic<int> g_nOpening{0};               // outputs being opened just now
+std::atomic<bool> g_bEnding{false};           // the process is ending: no more outputs are opened
 
 // Makes the event pipe (with g_eventLock held); a stop already asked for
 // makes it readable at once.
@@ -76,12 +78,20 @@ void ClearStopRequestForTest()
 
 int OpenRecordedOutput(CTextFile& file, const std::string& path, uint32_t flags, uint64_t& token)
 {
-    std::lock_guard<std::mutex> hold(g_outputLock);
+    // The open itself holds no lock, so that workers create their outputs
+    // side by side; RemoveOutputsInProgress waits for the opens under way.
+    g_nOpening.fetch_add(1);
+    if (g_bEnding.load()) {
+        g_nOpening.fetch_sub(1);
+        return 0;
+    }
     int result = file.Open(path.c_str(), flags);
     if (result == 1) {
+        std::lock_guard<std::mutex> hold(g_outputLock);
         token = g_nNextToken++;
         g_outputs.emplace(token, path);
     }
+    g_nOpening.fetch_sub(1);
     return result;
 }
 
@@ -93,6 +103,11 @@ void FinishOutput(uint64_t token)
 
 int RemoveOutputsInProgress()
 {
+    // No open starts from here on; those under way are waited for, a
+    // moment at most, so that the files they make are recorded and removed.
+    g_bEnding.store(true);
+    for (int i = 0; i < 1000 && g_nOpening.load() > 0; ++i)
+        usleep(100);
     std::lock_guard<std::mutex> hold(g_outputLock);
     int removed = 0;
     for (const auto& [token, path] : g_outputs) {

@@ -36,9 +36,10 @@ int StopEventFd();
 void ClearStopRequestForTest();
 
 // Opens `file` on `path` with `flags` (an output) and, when that succeeds,
-// records the path as being written, both while holding the record, so that
-// RemoveOutputsInProgress never misses a file that exists. The result is
-// that of CTextFile::Open; `token` names the record for FinishOutput.
+// records the path as being written; RemoveOutputsInProgress waits for an
+// open under way, so it never misses a file that exists. The result is
+// that of CTextFile::Open (0 once the process is ending); `token` names the
+// record for FinishOutput.
 int OpenRecordedOutput(CTextFile& file, const std::string& path, uint32_t flags, uint64_t& token);
 
 // The output recorded under `token` is complete or removed: forgets it.
