@@ -223,6 +223,23 @@ TEST_F(BatchDialogTest, AStopAnswersTheQuestionsSavesAndCloses)
     EXPECT_FALSE(LoadWindowPosText().empty());  // saved as on any close
 }
 
+TEST_F(BatchDialogTest, AStopWhileTheCloseWaitsForABatch)
+{
+    CMainDialog dialog;
+    dialog.show();
+    dialog.OnDropFiles({TakenPage("x")});
+    ASSERT_TRUE(WaitFor([&] { return BoxAbout("x") != nullptr; }));
+    qobject_cast<QPushButton*>(dialog.Control(IDOK))->click();
+    ASSERT_TRUE(dialog.IsClosePending());
+    RequestStop(1);
+    dialog.OnStopSignal();
+    bool bClosed = WaitFor([&] { return !dialog.isVisible(); });
+    ClearStopRequestForTest();
+    ASSERT_TRUE(bClosed);
+    EXPECT_EQ(RunningBatches(), 0);
+    EXPECT_EQ(ReadFile(m_files.File("x.txt")), "old");
+}
+
 TEST_F(BatchDialogTest, ABatchThatCannotStartIsReported)
 {
     WriteFile(m_files.File("a.html"), "<p>a</p>");
