@@ -154,7 +154,11 @@ constexpr uint16_t Nibbles(unsigned first, unsigned last)
     return mask;
 }
 
+// The high nibbles of the kinds of byte the rules speak of.
 constexpr uint16_t NIBBLES_ALL = 0xFFFF;
+constexpr uint16_t NIBBLES_ASCII = Nibbles(0x0, 0x7);         // 00-7F
+constexpr uint16_t NIBBLES_CONTINUATION = Nibbles(0x8, 0xB);  // 80-BF, as IsContinuation
+constexpr uint16_t NIBBLES_LEAD = Nibbles(0xC, 0xF);          // C0-FF, leads good or bad
 
 struct SPairRule {
     unsigned char m_nClass;  // one PAIR_ bit
@@ -164,14 +168,14 @@ struct SPairRule {
 };
 
 constexpr SPairRule PAIR_RULES[] = {
-    {PAIR_TOO_SHORT, Nibbles(0xC, 0xF), NIBBLES_ALL, Nibbles(0x0, 0x7) | Nibbles(0xC, 0xF)},
-    {PAIR_TOO_LONG, Nibbles(0x0, 0x7), NIBBLES_ALL, Nibbles(0x8, 0xB)},
-    {PAIR_OVERLONG_2, Nibbles(0xC, 0xC), Nibbles(0x0, 0x1), Nibbles(0x8, 0xB)},
+    {PAIR_TOO_SHORT, NIBBLES_LEAD, NIBBLES_ALL, NIBBLES_ASCII | NIBBLES_LEAD},
+    {PAIR_TOO_LONG, NIBBLES_ASCII, NIBBLES_ALL, NIBBLES_CONTINUATION},
+    {PAIR_OVERLONG_2, Nibbles(0xC, 0xC), Nibbles(0x0, 0x1), NIBBLES_CONTINUATION},
     {PAIR_OVERLONG_3, Nibbles(0xE, 0xE), Nibbles(0x0, 0x0), Nibbles(0x8, 0x9)},
     {PAIR_SURROGATE, Nibbles(0xE, 0xE), Nibbles(0xD, 0xD), Nibbles(0xA, 0xB)},
     {PAIR_OVERLONG_4, Nibbles(0xF, 0xF), Nibbles(0x0, 0x0) | Nibbles(0x5, 0xF), Nibbles(0x8, 0x8)},
     {PAIR_TOO_LARGE, Nibbles(0xF, 0xF), Nibbles(0x4, 0xF), Nibbles(0x9, 0xB)},
-    {PAIR_TWO_CONTINUATIONS, Nibbles(0x8, 0xB), NIBBLES_ALL, Nibbles(0x8, 0xB)},
+    {PAIR_TWO_CONTINUATIONS, NIBBLES_CONTINUATION, NIBBLES_ALL, NIBBLES_CONTINUATION},
 };
 
 // The three tables, each entry the classes whose set holds that nibble.
@@ -298,6 +302,8 @@ UTF8_AVX2_TARGET bool IsWellFormedAvx2(const unsigned char* p, size_t size, uint
     return true;
 }
 
+// Whether the processor has AVX2 and POPCNT and the system saves the wide
+// registers; asked once.
 bool HasAvx2()
 {
     static const bool bHas = [] {
