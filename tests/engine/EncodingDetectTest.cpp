@@ -339,7 +339,7 @@ void CheckLongRows(const std::vector<SLongRow>& rows)
 
 }  // namespace
 
-// Pages the first blocks settle and pages a late part turns round.
+// Pages the first blocks settle, and pages whose later bytes turn the answer round.
 TEST(EncodingDetect, ContentDecidedEarlyOrLate)
 {
     const std::string kana = UTF8_KANA;  // two well-formed sequences
