@@ -8,7 +8,7 @@
 
 #include "convert/ConversionJob.h"
 #include "platform/WindowServices.h"
-#include "ui/StringTable.h"
+#include "platform/StringTable.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "convert/ConversionJob.h"
 #include "platform/MbPath.h"
 #include "platform/WindowServices.h"
-#include "ui/StringTable.h"
+#include "platform/StringTable.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <future>
 
 #include "ui/MainDialog.h"
-#include "ui/StringTable.h"
+#include "platform/StringTable.h"
 
 namespace {
 

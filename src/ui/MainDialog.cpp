@@ -30,7 +30,7 @@
 #include "convert/ConversionJob.h"
 #include "ui/AboutDialog.h"
 #include "ui/DialogUnits.h"
-#include "ui/StringTable.h"
+#include "platform/StringTable.h"
 #include "ui/WindowPlacement.h"
 
 const char* const PAGE_WIDTH_PROMPT = "正の整数を入力してください。";

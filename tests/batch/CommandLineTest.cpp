@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "batch/BatchTestSupport.h"
-#include "ui/StringTable.h"
+#include "platform/StringTable.h"
 
 extern char** environ;
 

@@ -13,7 +13,7 @@
 #include "ui/AboutDialog.h"
 #include "ui/DialogApp.h"
 #include "ui/MainDialog.h"
-#include "ui/StringTable.h"
+#include "platform/StringTable.h"
 
 using namespace uitest;
 

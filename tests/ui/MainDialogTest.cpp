@@ -20,7 +20,7 @@
 #include "convert/BatchRunner.h"
 #include "ui/AboutDialog.h"
 #include "ui/MainDialog.h"
-#include "ui/StringTable.h"
+#include "platform/StringTable.h"
 
 using namespace uitest;
 
