@@ -7,8 +7,8 @@
 
 #include <future>
 
-#include "ui/MainDialog.h"
 #include "platform/StringTable.h"
+#include "ui/MainDialog.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 
 #include "DialogTestSupport.h"
 #include "convert/BatchRunner.h"
+#include "platform/StringTable.h"
 #include "ui/AboutDialog.h"
 #include "ui/MainDialog.h"
-#include "platform/StringTable.h"
 
 using namespace uitest;
 
@@ -333,7 +333,11 @@ TEST_F(MainDialogTest, TheAboutBoxShowsTheVersionAsItIs)
     EXPECT_TRUE(ok->isDefault());
     EXPECT_FALSE(about.windowFlags() & Qt::WindowMinimizeButtonHint);
 
-    EXPECT_FALSE(ApplicationIcon().pixmap(16, 16).isNull());
+    const QList<QSize> sizes = ApplicationIcon().availableSizes();
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
+        EXPECT_EQ(ApplicationIcon().pixmap(size, size).size(), QSize(size, size)) << size;
+    }
 }
 
 }  // namespace
