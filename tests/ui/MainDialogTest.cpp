@@ -60,6 +60,8 @@ TEST_F(MainDialogTest, FollowsTheTemplateAndShowsTheFirstRunDefaults)
 {
     auto dialog = Open();
     EXPECT_EQ(dialog->windowTitle(), "Pelto");
+    EXPECT_EQ(dialog->windowIcon().availableSizes(), ApplicationIcon().availableSizes());
+    EXPECT_EQ(dialog->windowIcon().availableSizes().size(), 7);
     Qt::WindowFlags flags = dialog->windowFlags();
     EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Window);  // its own taskbar entry
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
