@@ -45,7 +45,7 @@ grep -qE '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$' <<<"$(field Maintainer)" || fail "Mainta
 description=$(field Description)
 [ "$(sed -n 1p <<<"$description")" = "HTML to plain-text converter with a Japanese dialog" ] ||
   fail "the description's summary is '$(sed -n 1p <<<"$description")'"
-[ "$(wc -l <<<"$description")" -ge 5 ] || fail "the description has no long part"
+[ "$(wc -l <<<"$description")" -ge 5 ] || fail "the description has nothing after its summary"
 [ "$(field Recommends)" = "fonts-ipafont-gothic, qt6-translations-l10n, qt6-wayland" ] ||
   fail "Recommends is '$(field Recommends)'"
 depends=$(field Depends)
