@@ -3,7 +3,8 @@
 # - 10,000 small generated Shift_JIS pages (about 2.5 KB each) into one
 #   folder, against `cp` copying the same pages into a folder in the same run;
 # - 200 large pages (100 KB to 1 MB, about 110 MB in all) into one folder;
-# each with 1, 2, 4, 8 and all workers (--jobs), best of RUNS runs.
+# each with 1, 2, 4, 8 and all workers and the automatic count (--jobs 0),
+# best of RUNS runs.
 # With valgrind installed, the instructions of one worker on 500 small pages
 # are counted too (callgrind).
 #   bench/batch_bench.sh [PELTO_BINARY] [FILES] [RUNS]
@@ -112,11 +113,11 @@ best_pelto() {  # JOBS NAMES...
 curve() {  # LABEL BYTES BASE_SECONDS NAMES...
     local label=$1 bytes=$2 base=$3 one="" t
     shift 3
-    for jobs in 1 2 4 8 "$cpus"; do
+    for jobs in 1 2 4 8 "$cpus" 0; do
         t=$(best_pelto "$jobs" "$@")
         [ -n "$one" ] || one=$t
         awk -v l="$label" -v j="$jobs" -v t="$t" -v n="$#" -v b="$bytes" -v c="$base" -v o="$one" 'BEGIN {
-            printf "%s jobs %3d: %7.3f s %8.0f files/s %7.1f MB/s  x%.2f of one worker", l, j, t, n / t, b / t / 1e6, o / t
+            printf "%s jobs %4s: %7.3f s %8.0f files/s %7.1f MB/s  x%.2f of one worker", l, j == 0 ? "auto" : j, t, n / t, b / t / 1e6, o / t
             if (c != "") printf "  %.2f of cp", c / t
             printf "\n" }'
     done
@@ -126,14 +127,14 @@ cd "$work/small"
 echo "small pages: ${#small[@]} in one folder, $small_bytes bytes ($((small_bytes / ${#small[@]})) bytes each), $cpus CPUs"
 cp_small=$(best_cp "${small[@]}")
 awk -v t="$cp_small" -v n="${#small[@]}" -v b="$small_bytes" 'BEGIN {
-    printf "small cp      : %7.3f s %8.0f files/s %7.1f MB/s\n", t, n / t, b / t / 1e6 }'
+    printf "small cp       : %7.3f s %8.0f files/s %7.1f MB/s\n", t, n / t, b / t / 1e6 }'
 curve "small" "$small_bytes" "$cp_small" "${small[@]}"
 
 cd "$work/large"
 echo "large pages: ${#large[@]} in one folder, $large_bytes bytes"
 cp_large=$(best_cp "${large[@]}")
 awk -v t="$cp_large" -v n="${#large[@]}" -v b="$large_bytes" 'BEGIN {
-    printf "large cp      : %7.3f s %8.0f files/s %7.1f MB/s\n", t, n / t, b / t / 1e6 }'
+    printf "large cp       : %7.3f s %8.0f files/s %7.1f MB/s\n", t, n / t, b / t / 1e6 }'
 curve "large" "$large_bytes" "" "${large[@]}"
 
 if command -v valgrind >/dev/null; then

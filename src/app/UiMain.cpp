@@ -11,8 +11,8 @@
 #include "app/StartUp.h"
 #include "convert/BatchRunner.h"
 #include "convert/ConversionJob.h"
-#include "convert/StopRequest.h"
 #include "platform/ConsoleServices.h"
+#include "platform/StopRequest.h"
 #include "platform/StopSignals.h"
 #include "ui/DialogApp.h"
 #include "ui/Settings.h"
@@ -72,8 +72,14 @@ int main(int argc, char** argv)
     }
 
     int status = -1;
-    if (!line.m_bConsole && HasDisplay())
+    if (!line.m_bConsole && HasDisplay()) {
         status = RunMainDialog(argc, argv, files, line.m_overrides);
+        // A display was named but no window could open there: say so once,
+        // in place of the toolkit's warnings, before the console form.
+        if (status == -1)
+            std::fprintf(stderr, "%s: no window system could be reached%s\n", program.c_str(),
+                         files.empty() ? "" : "; converting on the terminal");
+    }
     if (status == -1) {
         if (files.empty()) {
             if (line.m_bFilesFrom) {

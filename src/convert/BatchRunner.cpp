@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "convert/ConversionJob.h"
-#include "convert/StopRequest.h"
+#include "platform/StopRequest.h"
+#include "platform/StringTable.h"
 #include "platform/WindowServices.h"
-#include "ui/StringTable.h"
 
 namespace {
 

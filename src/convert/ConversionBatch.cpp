@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "convert/ConversionJob.h"
-#include "convert/StopRequest.h"
+#include "platform/StopRequest.h"
+#include "platform/StringTable.h"
 #include "platform/WindowServices.h"
-#include "ui/StringTable.h"
 
 namespace {
 
@@ -24,6 +24,20 @@ void WarnAboutFile(CWindowServices* window, unsigned id, const std::string& path
     window->BringToFront();
     window->MessageBox(FormatText(window->LoadString(id).c_str(), path.c_str()),
                        MB_ICONWARNING | MB_OKCANCEL);
+}
+
+// Opens an output and records it as being written, so that a second stop
+// signal removes it too. The open itself holds no lock: workers create
+// their outputs side by side. 1 when it is open, as CTextFile::Open gives.
+int OpenRecordedOutput(CTextFile& file, const std::string& path, uint32_t flags, uint64_t& token)
+{
+    if (!BeginOpeningOutput())
+        return 0;
+    int result = file.Open(path.c_str(), flags);
+    if (result == 1)
+        token = RecordOutput(path);
+    EndOpeningOutput();
+    return result;
 }
 
 bool Exists(const std::string& path)

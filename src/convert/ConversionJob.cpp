@@ -15,8 +15,8 @@
 #include "convert/CRuntime.h"
 #include "convert/EncodingDetect.h"
 #include "convert/NamedReferences.h"
-#include "convert/StopRequest.h"
 #include "convert/Utf8Charset.h"
+#include "platform/StopRequest.h"
 
 CConversionJob::CConversionJob()
     : m_nMode(0),

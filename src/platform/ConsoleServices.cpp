@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "convert/StopRequest.h"
-#include "ui/StringTable.h"
+#include "platform/StopRequest.h"
+#include "platform/StringTable.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <thread>
 
-#include "convert/StopRequest.h"
+#include "platform/StopRequest.h"
 
 namespace {
 

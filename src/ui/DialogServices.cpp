@@ -7,9 +7,9 @@
 
 #include <future>
 
-#include "convert/StopRequest.h"
+#include "platform/StopRequest.h"
+#include "platform/StringTable.h"
 #include "ui/MainDialog.h"
-#include "ui/StringTable.h"
 
 namespace {
 

@@ -176,5 +176,5 @@ private:
     QProgressBar* m_pProgress = nullptr;  // files done of all, while batches run
 };
 
-// The window icon: the 32 x 32 and 16 x 16 images.
+// The window icon: the installed icon's images, 16 to 256 pixels square.
 QIcon ApplicationIcon();

@@ -16,9 +16,9 @@
 #include "batch/BatchTestSupport.h"
 #include "convert/BatchRunner.h"
 #include "convert/ConversionJob.h"
-#include "convert/StopRequest.h"
 #include "fileio/TextFile.h"
-#include "ui/StringTable.h"
+#include "platform/StopRequest.h"
+#include "platform/StringTable.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 
 #include "DialogTestSupport.h"
 #include "convert/BatchRunner.h"
-#include "convert/StopRequest.h"
+#include "platform/StopRequest.h"
+#include "platform/StringTable.h"
 #include "ui/AboutDialog.h"
 #include "ui/DialogApp.h"
 #include "ui/MainDialog.h"
-#include "ui/StringTable.h"
 
 using namespace uitest;
 

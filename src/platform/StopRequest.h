@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <string>
 
-class CTextFile;
-
 namespace stop_detail {
 extern std::atomic<int> g_nStopSignal;  // the signal that asked for the stop; 0 while none has
 }
@@ -35,12 +33,16 @@ int StopEventFd();
 // Test seam: forgets the stop request, so that later batches run again.
 void ClearStopRequestForTest();
 
-// Opens `file` on `path` with `flags` (an output) and, when that succeeds,
-// records the path as being written; RemoveOutputsInProgress waits for an
-// open under way, so it never misses a file that exists. The result is
-// that of CTextFile::Open (0 once the process is ending); `token` names the
-// record for FinishOutput.
-int OpenRecordedOutput(CTextFile& file, const std::string& path, uint32_t flags, uint64_t& token);
+// Opening an output: BeginOpeningOutput before the open (false: the process
+// is ending, nothing may be opened any more), EndOpeningOutput after it,
+// whatever its result. RemoveOutputsInProgress waits for an open under
+// way, so that it never misses a file that exists.
+bool BeginOpeningOutput();
+void EndOpeningOutput();
+
+// Records `path` as an output being written (after its open succeeded);
+// the token names the record for FinishOutput.
+uint64_t RecordOutput(const std::string& path);
 
 // The output recorded under `token` is complete or removed: forgets it.
 void FinishOutput(uint64_t token);

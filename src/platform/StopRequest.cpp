@@ -1,4 +1,4 @@
-#include "convert/StopRequest.h"
+#include "platform/StopRequest.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,7 +6,6 @@
 #include <map>
 #include <mutex>
 
-#include "fileio/TextFile.h"
 
 namespace stop_detail {
 std::atomic<int> g_nStopSignal{0};
@@ -76,23 +75,27 @@ void ClearStopRequestForTest()
     }
 }
 
-int OpenRecordedOutput(CTextFile& file, const std::string& path, uint32_t flags, uint64_t& token)
+bool BeginOpeningOutput()
 {
-    // The open itself holds no lock, so that workers create their outputs
-    // side by side; RemoveOutputsInProgress waits for the opens under way.
     g_nOpening.fetch_add(1);
     if (g_bEnding.load()) {
         g_nOpening.fetch_sub(1);
-        return 0;
+        return false;
     }
-    int result = file.Open(path.c_str(), flags);
-    if (result == 1) {
-        std::lock_guard<std::mutex> hold(g_outputLock);
-        token = g_nNextToken++;
-        g_outputs.emplace(token, path);
-    }
+    return true;
+}
+
+void EndOpeningOutput()
+{
     g_nOpening.fetch_sub(1);
-    return result;
+}
+
+uint64_t RecordOutput(const std::string& path)
+{
+    std::lock_guard<std::mutex> hold(g_outputLock);
+    uint64_t token = g_nNextToken++;
+    g_outputs.emplace(token, path);
+    return token;
 }
 
 void FinishOutput(uint64_t token)
