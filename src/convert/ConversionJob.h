@@ -121,7 +121,7 @@ public:
     bool MakeOutputPath(const char* input, std::string& output);
     bool RunBatch();
     bool ConvertFile(const char* input);
-    // The first part of a batch on the window: "Converting..." and the
+    // The start of a batch on the window: "Converting..." and the
     // number of files.
     void BeginBatch();
     // Shows `path` as the file being converted, converts it, counts it and
