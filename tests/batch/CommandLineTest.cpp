@@ -339,7 +339,8 @@ TEST_F(CommandLine, WildcardTakesTheFirstMatch)
     mkdir(Work("sub").c_str(), 0777);
     WriteFileBytes(Work("sub/c.html"), "c");
     WriteFileBytes(Work("sub/d.html"), "d");
-    RunResult r = RunHere({"*.html", "sub/?.html", "none*.html"});
+    // One worker, so that the lines come in the order of the names.
+    RunResult r = RunHere({"--jobs", "1", "*.html", "sub/?.html", "none*.html"});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(FileExists(Work("a.txt")));
     EXPECT_FALSE(FileExists(Work("b.txt")));
