@@ -2,6 +2,8 @@
 // The program run as a child process that a test watches while it runs:
 // its standard error is collected as it comes, and it can be sent signals.
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -9,6 +11,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "batch/BatchTestSupport.h"
 
 struct CChildSetup {
     std::string m_strFolder;              // the working folder
@@ -47,4 +51,30 @@ private:
     std::mutex m_lock;
     std::string m_strErr;
     std::thread m_reader;
+};
+
+// A test that runs the program in a folder of its own: "work" for the
+// pages and outputs, "config" for the stored options.
+class CChildFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_strConfig = m_root / "config";
+        m_strWork = m_root / "work";
+        ASSERT_EQ(mkdir(m_strConfig.c_str(), 0777), 0);
+        ASSERT_EQ(mkdir(m_strWork.c_str(), 0777), 0);
+    }
+    std::string Work(const std::string& name) const { return m_strWork + "/" + name; }
+    CChildSetup Setup(const std::vector<std::string>& args) const
+    {
+        CChildSetup setup;
+        setup.m_strFolder = m_strWork;
+        setup.m_strConfig = m_strConfig;
+        setup.m_args = args;
+        return setup;
+    }
+
+    CTempFolder m_root;
+    std::string m_strConfig;
+    std::string m_strWork;
 };

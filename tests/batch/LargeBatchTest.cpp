@@ -19,24 +19,8 @@
 
 namespace {
 
-class LargeBatch : public ::testing::Test {
+class LargeBatch : public CChildFolderTest {
 protected:
-    void SetUp() override
-    {
-        m_strConfig = m_root / "config";
-        m_strWork = m_root / "work";
-        ASSERT_EQ(mkdir(m_strConfig.c_str(), 0777), 0);
-        ASSERT_EQ(mkdir(m_strWork.c_str(), 0777), 0);
-    }
-    std::string Work(const std::string& name) const { return m_strWork + "/" + name; }
-    CChildSetup Setup(const std::vector<std::string>& args) const
-    {
-        CChildSetup setup;
-        setup.m_strFolder = m_strWork;
-        setup.m_strConfig = m_strConfig;
-        setup.m_args = args;
-        return setup;
-    }
     int Run(const std::vector<std::string>& args, std::string* err = nullptr, const std::string& input = "")
     {
         CChildSetup setup = Setup(args);
@@ -67,9 +51,6 @@ protected:
         return contents;
     }
 
-    CTempFolder m_root;
-    std::string m_strConfig;
-    std::string m_strWork;
 };
 
 }  // namespace

@@ -16,24 +16,8 @@
 
 namespace {
 
-class StopSignal : public ::testing::Test {
+class StopSignal : public CChildFolderTest {
 protected:
-    void SetUp() override
-    {
-        m_strConfig = m_root / "config";
-        m_strWork = m_root / "work";
-        ASSERT_EQ(mkdir(m_strConfig.c_str(), 0777), 0);
-        ASSERT_EQ(mkdir(m_strWork.c_str(), 0777), 0);
-    }
-    std::string Work(const std::string& name) const { return m_strWork + "/" + name; }
-    CChildSetup Setup(const std::vector<std::string>& args) const
-    {
-        CChildSetup setup;
-        setup.m_strFolder = m_strWork;
-        setup.m_strConfig = m_strConfig;
-        setup.m_args = args;
-        return setup;
-    }
     // A page large enough that its conversion is still writing when the
     // signal comes: many megabytes of paragraphs.
     void WriteLargePage(const std::string& name)
@@ -50,9 +34,6 @@ protected:
         return stat(Work(name).c_str(), &info) == 0 && info.st_size > 0;
     }
 
-    CTempFolder m_root;
-    std::string m_strConfig;
-    std::string m_strWork;
 };
 
 std::string StopLine(int signal, int converted, int notConverted)
