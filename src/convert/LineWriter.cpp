@@ -263,7 +263,10 @@ void CConversionJob::WritePlain(const unsigned char* text, size_t length)
     if (length == 0)
         return;
     if (m_bPlainOutput) {
-        m_output.WriteText(reinterpret_cast<const char*>(text));
+        // The text holds no LF (a line end ends the line before it is
+        // stored) and no zero byte, so it goes out as it is: what WriteText
+        // would make of it, without looking for line ends again.
+        m_output.WriteBytes(reinterpret_cast<const char*>(text), length);
     } else {
         m_strEncoded.clear();
         m_outputEncoder.Encode(reinterpret_cast<const char*>(text), length, m_strEncoded);
@@ -306,7 +309,7 @@ void CConversionJob::EndLine()
 void CConversionJob::NewLine()
 {
     if (m_bPlainOutput) {
-        m_output.WriteText("\n");
+        m_output.WriteBytes("\r\n", 2);  // what WriteText makes of an LF
     } else {
         m_strEncoded.clear();
         m_outputEncoder.Encode("\n", 1, m_strEncoded);
