@@ -106,10 +106,13 @@ uint64_t CConversionJob::ReadChunk(std::string& chunk, uint64_t room)
     chunk.clear();
     if (room == 0)
         return 0;
-    bool open = false;
-    uint64_t sum = 0;
     // Signed: a whole line may be longer than what is left of the room.
-    int64_t left = room > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(room);
+    return JoinLines(chunk, room > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(room), false);
+}
+
+uint64_t CConversionJob::JoinLines(std::string& chunk, int64_t left, bool open)
+{
+    uint64_t sum = 0;
     for (;;) {
         const size_t start = chunk.size();
         const uint64_t n = m_input.ReadWholeLine(chunk);
@@ -126,6 +129,41 @@ uint64_t CConversionJob::ReadChunk(std::string& chunk, uint64_t room)
         if (left <= 0)
             return sum;
     }
+}
+
+bool CConversionJob::ScanNextChunk()
+{
+    // What ReadChunk(m_strChunk, CHUNK_ROOM) and ScanChunk would do, without
+    // the copy where the chunk is one line: the line is scanned where it lies
+    // in the loaded copy. Only a line that ends inside a tag is copied, to be
+    // joined with the lines behind it.
+    uint64_t length = 0;
+    const unsigned char* line = m_input.ReadLineInPlace(length);
+    if (!line) {
+        const uint64_t n = ReadChunk(m_strChunk, CHUNK_ROOM);
+        // 0: the input cannot be read by lines at all.
+        if (n > 1 || (n == 1 && !m_input.IsEOF())) {
+            ScanChunk(reinterpret_cast<const unsigned char*>(m_strChunk.c_str()), m_strChunk.size());
+            return true;
+        }
+        return false;
+    }
+    if (length == 0) {
+        // An empty line is a chunk of its own, but not the last line end.
+        if (m_input.IsEOF())
+            return false;
+        ScanChunk(line, 0);
+        return true;
+    }
+    const int64_t left = int64_t(CHUNK_ROOM) - int64_t(length + 1);
+    if (left > 0 && TagStateAtEnd(reinterpret_cast<const char*>(line), size_t(length)) == TAG_STATE_OPEN) {
+        m_strChunk.assign(reinterpret_cast<const char*>(line), size_t(length));
+        JoinLines(m_strChunk, left, true);
+        ScanChunk(reinterpret_cast<const unsigned char*>(m_strChunk.c_str()), m_strChunk.size());
+        return true;
+    }
+    ScanChunk(line, size_t(length));
+    return true;
 }
 
 namespace {
@@ -578,14 +616,7 @@ void CConversionJob::PrepareFile()
 void CConversionJob::ConvertOpenFiles()
 {
     PrepareFile();
-    for (;;) {
-        const uint64_t n = ReadChunk(m_strChunk, CHUNK_ROOM);
-        // 0: the input cannot be read by lines at all.
-        if (n > 1 || (n == 1 && !m_input.IsEOF())) {
-            ScanChunk(reinterpret_cast<const unsigned char*>(m_strChunk.c_str()), m_strChunk.size());
-            continue;
-        }
-        break;
+    while (ScanNextChunk()) {
     }
     // End the last line. Unlike EnsureLineStart this ignores the mode
     // filters: text buffered before an unclosed script or comment at the end

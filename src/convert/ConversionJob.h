@@ -82,6 +82,14 @@ public:
     // lines joined to it while a tag stays open, until room is used up.
     // Returns a count that is 1 or less for an empty line or the end.
     uint64_t ReadChunk(std::string& chunk, uint64_t room);
+    // ReadChunk behind its first line: joins lines onto chunk while a tag
+    // stays open (open: the state so far), until left bytes of room are
+    // used up. Returns the sum of ReadWholeLine's counts.
+    uint64_t JoinLines(std::string& chunk, int64_t left, bool open);
+    // Reads the next chunk as ReadChunk(m_strChunk, CHUNK_ROOM) would and
+    // scans it; a chunk of one line is scanned in place, in the input's
+    // loaded copy. False at the end of the input.
+    bool ScanNextChunk();
     // Walks one zero-terminated chunk: tags, references, text, line end.
     void ScanChunk(const unsigned char* chunk);
     // The same for a chunk whose length (up to its terminator) is known.
