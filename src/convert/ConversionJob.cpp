@@ -15,6 +15,7 @@
 #include "convert/CRuntime.h"
 #include "convert/EncodingDetect.h"
 #include "convert/NamedReferences.h"
+#include "convert/ScanKernels.h"
 #include "convert/Utf8Charset.h"
 
 CConversionJob::CConversionJob()
@@ -258,31 +259,46 @@ const unsigned char* FindBreak(const unsigned char* p, const unsigned char* limi
 }
 
 // The walk of StoreTextRun from p, storing at out; no byte at or behind limit
-// is read as text. A run ends at a special byte or a blank that starts a
-// character: such a byte right behind an odd run of lead bytes is the second
-// byte of a pair and is stored with it. A lead byte whose pair would reach
-// limit (or the chunk's terminator) is left for the caller.
+// is read as text. Each byte is stored as it is, a blank behind a blank
+// aside (dropped outside PRE, with the blanks behind it), up to a special
+// byte that starts a character: such a byte right behind an odd run of lead
+// bytes is the second byte of a pair and is stored with it. A lead byte
+// whose pair would reach limit (or the chunk's terminator) is left for the
+// caller. The kernel passes over the bytes that need no decision a block at
+// a time; the rest are decided here one by one.
 template <bool bPairs>
 const unsigned char* StoreText(const unsigned char* p, const unsigned char* limit, bool bKeepBlanks,
                                unsigned char*& out)
 {
-    const unsigned char* run = p;  // first byte not yet stored
+    const unsigned char* base = p;  // a character starts here
+    unsigned char* o = out;
     for (;;) {
-        const unsigned char* stop = FindBreak(p, limit, true, false);
-        const bool bSecond = (LeadRun<bPairs>(p, stop) & 1) != 0;
-        if (bSecond && stop < limit) {
-            p = stop + 1;  // a character starts behind the pair
+        const size_t passed = CopyTextBlocks(p, size_t(limit - p), o, bKeepBlanks);
+        p += passed;
+        o += passed;
+        while (p < limit && !IsScanSpecial(*p) && (bKeepBlanks || *p != ' ' || o[-1] != ' '))
+            *o++ = *p++;
+        if (p < limit && *p == ' ') {
+            // A blank behind a blank, and every blank behind it: dropped. A
+            // blank is no lead byte, so a character starts behind them.
+            while (p < limit && *p == ' ')
+                ++p;
+            base = p;
             continue;
         }
-        if (bSecond)
-            --stop;
-        std::memcpy(out, run, size_t(stop - run));
-        out += stop - run;
-        if (stop == limit || *stop != ' ')
-            return stop;
-        if (bKeepBlanks || out[-1] != ' ')
-            *out++ = ' ';
-        run = p = stop + 1;
+        if (bPairs && (LeadRunBefore(base, p) & 1)) {
+            if (p < limit) {
+                // The second byte of a pair, whatever it is.
+                *o++ = *p++;
+                base = p;
+                continue;
+            }
+            // The pair's second byte lies behind limit.
+            --p;
+            --o;
+        }
+        out = o;
+        return p;
     }
 }
 
@@ -389,15 +405,21 @@ void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
             HandleTag(name);
             // Skip the tag up to and including its '>', stepping over
             // double-byte characters as pairs; a lead byte just before the
-            // terminator stops at the terminator.
-            for (;;) {
-                const unsigned char kind = classes.m_classes[*p];
-                if (kind == SCAN_LEAD)
-                    p += p[1] ? 2 : 1;
-                else if (*p && *p != '>')
-                    ++p;
-                else
+            // terminator stops at the terminator. The first '>' that starts
+            // a character ends the tag: one right behind an odd run of lead
+            // bytes is the second byte of a pair. A character starts behind
+            // the name, whose bytes are single-byte characters.
+            const unsigned char* base = p;
+            while (*p != '>' && p < end) {
+                const void* hit = std::memchr(p, '>', size_t(end - p));
+                if (!hit) {
+                    p = end;
                     break;
+                }
+                p = static_cast<const unsigned char*>(hit);
+                if (!(LeadRun<bPairs>(base, p) & 1))
+                    break;
+                base = ++p;
             }
             if (*p == '>')
                 ++p;
@@ -483,9 +505,12 @@ const unsigned char* CConversionJob::DecodeEntity(const unsigned char* text)
             return text + n;
         }
     }
-    // The five names of the Shift_JIS mode, without regard to case.
+    // The five names of the Shift_JIS mode, without regard to case. Their
+    // first letters differ, so the first byte picks the one to compare.
+    const unsigned char first = text[0] | 0x20;
     for (const SEntityName& entity : ENTITY_NAMES) {
-        if (StrNICmp(reinterpret_cast<const char*>(text), entity.m_pszName, entity.m_nLength) == 0) {
+        if (first == static_cast<unsigned char>(entity.m_pszName[0]) &&
+            StrNICmp(reinterpret_cast<const char*>(text), entity.m_pszName, entity.m_nLength) == 0) {
             if (entity.m_nByte) {
                 PutChar(entity.m_nByte);
             } else {
