@@ -273,7 +273,9 @@ const unsigned char* StoreText(const unsigned char* p, const unsigned char* limi
     const unsigned char* base = p;  // a character starts here
     unsigned char* o = out;
     for (;;) {
-        const size_t passed = CopyTextBlocks(p, size_t(limit - p), o, bKeepBlanks);
+        size_t passed = CopyFirstTextBlock(p, size_t(limit - p), o, bKeepBlanks);
+        if (passed == 16)
+            passed += CopyTextBlocks(p + 16, size_t(limit - p) - 16, o + 16, bKeepBlanks);
         p += passed;
         o += passed;
         while (p < limit && !IsScanSpecial(*p) && (bKeepBlanks || *p != ' ' || o[-1] != ' '))
@@ -363,6 +365,27 @@ void CConversionJob::ScanChunk(const unsigned char* chunk, size_t length)
         ScanChunkIn<true>(chunk, length);
 }
 
+namespace {
+
+// What a byte adds to a tag name: the byte lower-cased (A-Z only), or 0 when
+// it ends the name. A name byte is above 0x20 taken as a signed char (so
+// neither the terminator, a control byte nor anything from 0x80 on) and is
+// not '>'.
+struct STagNameBytes {
+    char m_bytes[256];
+    constexpr STagNameBytes() : m_bytes()
+    {
+        for (int c = 0x21; c < 0x80; ++c) {
+            if (c != '>')
+                m_bytes[c] = static_cast<char>((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
+        }
+    }
+};
+
+constexpr STagNameBytes TAG_NAME_BYTES;
+
+}  // namespace
+
 template <bool bPairs>
 void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
 {
@@ -374,7 +397,6 @@ void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
     }
     const unsigned char* p = chunk;
     const unsigned char* const end = chunk + length;
-    char name[TAG_NAME_SIZE];
     while (unsigned char c = *p) {
         if (classes.m_classes[c] != SCAN_SPECIAL) {
             // A run of text at once: stored, or passed over where it is dropped.
@@ -399,10 +421,18 @@ void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
                 ++p;
                 continue;
             }
-            // The name's bytes are single-byte characters other than '>',
-            // so the skip can go on behind them.
-            p = ReadTagName(p + 1, name, TAG_NAME_SIZE);
-            HandleTag(name);
+            // The name, lower-cased as ReadTagName copies it, packed as
+            // HandleTag packs it: a name longer than TAG_NAME_MAX has no
+            // action, so no more of it is read. The name's bytes are
+            // single-byte characters other than '>', so the skip can go on
+            // behind them.
+            uint64_t key = 0;
+            int length = 0;
+            ++p;
+            for (char b; length <= TAG_NAME_MAX && (b = TAG_NAME_BYTES.m_bytes[*p]) != 0; ++p, ++length)
+                key |= uint64_t(static_cast<unsigned char>(b)) << (8 * length);
+            if (length <= TAG_NAME_MAX)
+                HandleTagKey(key);
             // Skip the tag up to and including its '>', stepping over
             // double-byte characters as pairs; a lead byte just before the
             // terminator stops at the terminator. The first '>' that starts
@@ -574,27 +604,6 @@ const unsigned char* CConversionJob::DecodeEntity(const unsigned char* text)
     PutChar('&');
     return text;
 }
-
-namespace {
-
-// What a byte adds to a tag name: the byte lower-cased (A-Z only), or 0 when
-// it ends the name. A name byte is above 0x20 taken as a signed char (so
-// neither the terminator, a control byte nor anything from 0x80 on) and is
-// not '>'.
-struct STagNameBytes {
-    char m_bytes[256];
-    constexpr STagNameBytes() : m_bytes()
-    {
-        for (int c = 0x21; c < 0x80; ++c) {
-            if (c != '>')
-                m_bytes[c] = static_cast<char>((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
-        }
-    }
-};
-
-constexpr STagNameBytes TAG_NAME_BYTES;
-
-}  // namespace
 
 const unsigned char* ReadTagName(const unsigned char* source, char* name, int size)
 {

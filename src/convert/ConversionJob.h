@@ -41,6 +41,9 @@ constexpr uint64_t CHUNK_ROOM = 4096;
 // Size of the tag-name buffer of ScanChunk (63 bytes and a terminator).
 constexpr int TAG_NAME_SIZE = 64;
 
+// Longest tag name with an action; a longer name has none.
+constexpr int TAG_NAME_MAX = 7;
+
 // Converts the markers of a piece of the line buffer into output bytes:
 // a hard space into a blank, a soft break into a blank or nothing, any other
 // 0xFF into itself. dest may be source itself (the result is never longer).
@@ -101,6 +104,9 @@ public:
     // --- tag actions ---
     // Gives a lower-cased tag name its effect (28 names; others do nothing).
     void HandleTag(const char* name);
+    // HandleTag for a name of at most TAG_NAME_MAX bytes packed into an
+    // integer, first byte lowest (the scanner packs names as it reads them).
+    void HandleTagKey(uint64_t key);
 
     // --- line writer ---
     // Filters one byte by the mode flags and stores it in the line; LF ends

@@ -13,37 +13,15 @@
 
 namespace {
 
-// The bit of each byte of v that is a special byte (IsScanSpecial).
-inline unsigned SpecialMask16(__m128i v)
-{
-    const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);  // v <= 0x1F
-    const __m128i angles = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(2)), _mm_set1_epi8('>'));  // '<', '>'
-    const __m128i amps = _mm_cmpeq_epi8(v, _mm_set1_epi8('&'));
-    return unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(controls, angles), amps)));
-}
-
-inline unsigned BlankMask16(__m128i v)
-{
-    return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
-}
-
 size_t CopyTextBlocksSse2(const unsigned char* p, size_t n, unsigned char* out, bool bKeepBlanks)
 {
     size_t done = 0;
-    for (; n - done >= 16; done += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + done));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), v);
-        uint32_t stops = SpecialMask16(v);
-        if (!bKeepBlanks) {
-            // A blank whose byte before is a blank; for the first byte of the
-            // block that is the byte last stored.
-            const uint32_t blanks = BlankMask16(v);
-            stops |= blanks & ((blanks << 1) | (out[done - 1] == ' ' ? 1u : 0u));
-        }
-        if (stops != 0)
-            return done + unsigned(__builtin_ctz(stops));
+    for (;;) {
+        const size_t k = CopyFirstTextBlock(p + done, n - done, out + done, bKeepBlanks);
+        done += k;
+        if (k != 16)
+            return done;
     }
-    return done;
 }
 
 __attribute__((target("avx2"))) size_t CopyTextBlocksAvx2(const unsigned char* p, size_t n, unsigned char* out,

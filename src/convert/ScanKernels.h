@@ -9,6 +9,11 @@
 // kernels copy nothing and the scalar rules do all the work.
 
 #include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // A byte the scanner decides one by one (SCAN_SPECIAL): the terminator and
 // every other control byte, '<', '>' and '&'.
@@ -28,3 +33,48 @@ constexpr bool IsScanSpecial(unsigned char c)
 // kernel for the processor is chosen when the program starts.
 using CopyTextBlocksFn = size_t (*)(const unsigned char* p, size_t n, unsigned char* out, bool bKeepBlanks);
 extern const CopyTextBlocksFn CopyTextBlocks;
+
+#if defined(__SSE2__)
+
+// The bit of each byte of v that is a special byte (IsScanSpecial).
+inline uint32_t SpecialMask16(__m128i v)
+{
+    const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);  // v <= 0x1F
+    const __m128i angles = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(2)), _mm_set1_epi8('>'));  // '<', '>'
+    const __m128i amps = _mm_cmpeq_epi8(v, _mm_set1_epi8('&'));
+    return uint32_t(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(controls, angles), amps)));
+}
+
+// The bit of each blank of v.
+inline uint32_t BlankMask16(__m128i v)
+{
+    return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+}
+
+// CopyTextBlocks for the first block alone, inline, since most runs of
+// text end within it: 16 when no byte of it needs a decision, else the
+// offset of the first that does; 0 when fewer than 16 bytes are left.
+inline size_t CopyFirstTextBlock(const unsigned char* p, size_t n, unsigned char* out, bool bKeepBlanks)
+{
+    if (n < 16)
+        return 0;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+    uint32_t stops = SpecialMask16(v);
+    if (!bKeepBlanks) {
+        // A blank whose byte before is a blank; for the first byte of the
+        // block that is the byte last stored.
+        const uint32_t blanks = BlankMask16(v);
+        stops |= blanks & ((blanks << 1) | (out[-1] == ' ' ? 1u : 0u));
+    }
+    return stops != 0 ? size_t(__builtin_ctz(stops)) : 16;
+}
+
+#else
+
+inline size_t CopyFirstTextBlock(const unsigned char*, size_t, unsigned char*, bool)
+{
+    return 0;
+}
+
+#endif
