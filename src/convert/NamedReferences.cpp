@@ -35,6 +35,22 @@ bool SortsAtOrBefore(const char* name, const unsigned char* text)
     return name[n] == 0 || static_cast<unsigned char>(name[n]) < text[n];
 }
 
+// Where the names of each first byte begin in the table (sorted in byte
+// order): the names that start with c are [m_starts[c], m_starts[c + 1]).
+struct SFirstByteIndex {
+    uint16_t m_starts[257];
+    SFirstByteIndex()
+    {
+        size_t i = 0;
+        for (int c = 0; c < 256; ++c) {
+            m_starts[c] = static_cast<uint16_t>(i);
+            while (i < NAMEDREF_COUNT && static_cast<unsigned char>(NAMEDREF_TABLE[i].m_pszName[0]) == c)
+                ++i;
+        }
+        m_starts[256] = static_cast<uint16_t>(i);
+    }
+};
+
 }  // namespace
 
 size_t FindNamedReference(const unsigned char* text, uint32_t codePoints[2], int& count)
@@ -45,9 +61,12 @@ size_t FindNamedReference(const unsigned char* text, uint32_t codePoints[2], int
     if (text == nullptr)
         return 0;
 
-    // The first entry that sorts after text; the one before it is N.
-    size_t low = 0;
-    size_t high = NAMEDREF_COUNT;
+    // The first entry that sorts after text; the one before it is N. Every
+    // name of another first byte sorts wholly before or after text, so the
+    // search keeps to the names of text's first byte.
+    static const SFirstByteIndex FIRST_BYTES;
+    size_t low = FIRST_BYTES.m_starts[text[0]];
+    size_t high = FIRST_BYTES.m_starts[text[0] + 1];
     while (low < high) {
         const size_t middle = low + (high - low) / 2;
         if (SortsAtOrBefore(NAMEDREF_TABLE[middle].m_pszName, text))
