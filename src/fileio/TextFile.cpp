@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -99,11 +101,21 @@ void CopyWholeChars(char* dest, int size, const char* source) {
 }
 
 // Offset of the first 0x00, LF or CR in data[0, size), or size if none.
-// Sixteen bytes are compared at a time where the processor has SSE2 (every
-// x86-64 does); the rest byte by byte.
-uint64_t FindLineEnd(const unsigned char* data, uint64_t size) {
-    uint64_t i = 0;
+// Thirty-two bytes are compared at a time where the processor has AVX2
+// (chosen once, at run time), sixteen where it has SSE2 (every x86-64 does);
+// the rest byte by byte.
+uint64_t FindLineEndBytes(const unsigned char* data, uint64_t i, uint64_t size) {
+    for (; i < size; ++i) {
+        unsigned char c = data[i];
+        if (c == 0 || c == 0x0A || c == 0x0D)
+            return i;
+    }
+    return size;
+}
+
 #if defined(__SSE2__)
+uint64_t FindLineEndSse2(const unsigned char* data, uint64_t size) {
+    uint64_t i = 0;
     const __m128i lf = _mm_set1_epi8(0x0A);
     const __m128i cr = _mm_set1_epi8(0x0D);
     const __m128i nul = _mm_setzero_si128();
@@ -115,14 +127,42 @@ uint64_t FindLineEnd(const unsigned char* data, uint64_t size) {
         if (mask != 0)
             return i + static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(mask)));
     }
-#endif
-    for (; i < size; ++i) {
-        unsigned char c = data[i];
-        if (c == 0 || c == 0x0A || c == 0x0D)
-            return i;
-    }
-    return size;
+    return FindLineEndBytes(data, i, size);
 }
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) uint64_t FindLineEndAvx2(const unsigned char* data, uint64_t size) {
+    uint64_t i = 0;
+    const __m256i lf = _mm256_set1_epi8(0x0A);
+    const __m256i cr = _mm256_set1_epi8(0x0D);
+    const __m256i nul = _mm256_setzero_si256();
+    for (; i + 32 <= size; i += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+        const __m256i hits = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, lf), _mm256_cmpeq_epi8(v, cr)),
+                                             _mm256_cmpeq_epi8(v, nul));
+        const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hits));
+        if (mask != 0)
+            return i + static_cast<unsigned>(__builtin_ctz(mask));
+    }
+    return i + FindLineEndSse2(data + i, size - i);
+}
+
+uint64_t (*ChooseFindLineEnd())(const unsigned char*, uint64_t) {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? FindLineEndAvx2 : FindLineEndSse2;
+}
+
+uint64_t (*const FindLineEnd)(const unsigned char*, uint64_t) = ChooseFindLineEnd();
+#else
+uint64_t FindLineEnd(const unsigned char* data, uint64_t size) {
+    return FindLineEndSse2(data, size);
+}
+#endif
+#else
+uint64_t FindLineEnd(const unsigned char* data, uint64_t size) {
+    return FindLineEndBytes(data, 0, size);
+}
+#endif
 
 }  // namespace
 

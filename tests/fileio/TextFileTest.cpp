@@ -221,6 +221,33 @@ TEST_F(TextFileTest, ReadLineInPlaceTable) {
     }
 }
 
+// The line end is found wherever it stands in the blocks that are compared
+// at once (up to 32 bytes): each kind of line end at every offset up to 80,
+// behind bytes that differ from a line end by one bit.
+TEST_F(TextFileTest, LineEndAtEveryOffset) {
+    const char ends[] = {'\n', '\r', '\0'};
+    for (char end : ends) {
+        std::string input;
+        std::vector<size_t> lengths;
+        for (size_t n = 0; n <= 80; ++n) {
+            for (size_t i = 0; i < n; ++i)
+                input += static_cast<char>(i % 2 ? 0x0B : 0x8A);  // LF | 1, LF | 0x80
+            input += end;
+            lengths.push_back(n);
+        }
+        std::string path = PathOf("ends.txt");
+        WriteBytes(path, input);
+        CTextFile file;
+        ASSERT_EQ(file.Open(path.c_str(), TF_OPEN_INPUT), 1);
+        for (size_t n : lengths) {
+            uint64_t length = 0;
+            ASSERT_NE(file.ReadLineInPlace(length), nullptr);
+            EXPECT_EQ(length, n) << "line end " << int(end);
+        }
+        EXPECT_EQ(file.IsEOF(), 1);
+    }
+}
+
 // Every other reader sees the line end again at once: ReadWholeLine after
 // ReadLineInPlace reads on behind the line end, and LoadedData shows it.
 TEST_F(TextFileTest, ReadLineInPlaceGivesTheLineEndBack) {
