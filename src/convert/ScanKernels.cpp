@@ -11,8 +11,6 @@
 
 #if defined(PELTO_X86_KERNELS)
 
-namespace {
-
 size_t CopyTextBlocksSse2(const unsigned char* p, size_t n, unsigned char* out, bool bKeepBlanks)
 {
     size_t done = 0;
@@ -51,6 +49,8 @@ __attribute__((target("avx2"))) size_t CopyTextBlocksAvx2(const unsigned char* p
     return done + CopyTextBlocksSse2(p + done, n - done, out + done, bKeepBlanks);
 }
 
+namespace {
+
 CopyTextBlocksFn ChooseCopyTextBlocks()
 {
     __builtin_cpu_init();
@@ -63,15 +63,16 @@ const CopyTextBlocksFn CopyTextBlocks = ChooseCopyTextBlocks();
 
 #else
 
-namespace {
-
-size_t CopyNoBlocks(const unsigned char*, size_t, unsigned char*, bool)
+size_t CopyTextBlocksSse2(const unsigned char*, size_t, unsigned char*, bool)
 {
     return 0;
 }
 
-}  // namespace
+size_t CopyTextBlocksAvx2(const unsigned char*, size_t, unsigned char*, bool)
+{
+    return 0;
+}
 
-const CopyTextBlocksFn CopyTextBlocks = CopyNoBlocks;
+const CopyTextBlocksFn CopyTextBlocks = CopyTextBlocksSse2;
 
 #endif

@@ -33,6 +33,10 @@ constexpr bool IsScanSpecial(unsigned char c)
 // kernel for the processor is chosen when the program starts.
 using CopyTextBlocksFn = size_t (*)(const unsigned char* p, size_t n, unsigned char* out, bool bKeepBlanks);
 extern const CopyTextBlocksFn CopyTextBlocks;
+// The two kernels it chooses from, 16 and 32 bytes a block (the second one
+// only for a processor with AVX2); elsewhere than x86 both pass no byte.
+size_t CopyTextBlocksSse2(const unsigned char* p, size_t n, unsigned char* out, bool bKeepBlanks);
+size_t CopyTextBlocksAvx2(const unsigned char* p, size_t n, unsigned char* out, bool bKeepBlanks);
 
 #if defined(__SSE2__)
 

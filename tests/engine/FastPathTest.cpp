@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "EngineTestUtil.h"
 #include "PlainConversion.h"
+#include "convert/ScanKernels.h"
 
 namespace {
 
@@ -146,6 +149,59 @@ TEST(FastPath, AgreesOnShortRunsOfTheBytesThatMatter)
             ++failures;
             ADD_FAILURE() << "encoding " << ENCODINGS[i % 2] << "\n html:     " << Escape(html)
                           << "\n expected: " << Escape(expected) << "\n actual:   " << Escape(actual);
+        }
+    }
+}
+
+// Each kernel against the rule it keeps: on random bytes (blanks, special
+// bytes and plain ones) at every start offset of a 64-byte window, with the
+// byte before the start a blank or not, and with blanks kept or not, the
+// kernel passes exactly the bytes that need no decision, in whole blocks,
+// and copies them unchanged.
+TEST(FastPath, KernelsPassExactlyTheBytesThatNeedNoDecision)
+{
+    struct SKernel {
+        const char* m_pszName;
+        CopyTextBlocksFn m_pFn;
+    };
+    std::vector<SKernel> kernels = {{"SSE2", CopyTextBlocksSse2}};
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2"))
+        kernels.push_back({"AVX2", CopyTextBlocksAvx2});
+#endif
+    static const unsigned char BYTES[] = {' ', ' ', 'a', 'b', 0x82, 0xFF, '<', '>', '&', '\t', 0x1F, 0x7F, '"', '!'};
+    CRandom random(0x6b65'726eULL);
+    for (const SKernel& kernel : kernels) {
+        for (int round = 0; round < 300; ++round) {
+            std::vector<unsigned char> source(160);
+            for (unsigned char& c : source)
+                c = random.Below(round % 2 ? 4 : 60) == 0 ? BYTES[random.Below(sizeof BYTES)] : static_cast<unsigned char>('c' + random.Below(20));
+            for (size_t start = 0; start < 64; ++start) {
+                for (int flags = 0; flags < 4; ++flags) {
+                    const bool bKeepBlanks = (flags & 1) != 0;
+                    std::vector<unsigned char> out(source.size() + 1, 0);
+                    out[0] = (flags & 2) ? ' ' : 'z';  // the byte stored last
+                    const size_t n = source.size() - start;
+                    const size_t passed = kernel.m_pFn(source.data() + start, n, out.data() + 1, bKeepBlanks);
+                    // The rule, byte by byte.
+                    size_t expected = 0;
+                    unsigned char last = out[0];
+                    while (expected < n) {
+                        const unsigned char c = source[start + expected];
+                        if (IsScanSpecial(c) || (!bKeepBlanks && c == ' ' && last == ' '))
+                            break;
+                        last = c;
+                        ++expected;
+                    }
+                    // The kernel stops at that byte, or, in whole blocks only,
+                    // where less than a block of 16 is left before it.
+                    ASSERT_TRUE(passed == expected || (passed < expected && passed % 16 == 0 && n - passed < 16))
+                        << kernel.m_pszName << " start " << start << " flags " << flags << ": passed " << passed
+                        << ", the rule " << expected << " of " << n;
+                    ASSERT_TRUE(std::equal(out.begin() + 1, out.begin() + 1 + long(passed), source.begin() + long(start)))
+                        << kernel.m_pszName << " start " << start;
+                }
+            }
         }
     }
 }
