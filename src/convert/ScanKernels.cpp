@@ -40,7 +40,7 @@ __attribute__((target("avx2"))) size_t CopyTextBlocksAvx2(const unsigned char* p
         uint32_t stops = uint32_t(_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(controls, angles), amps)));
         if (!bKeepBlanks) {
             const uint32_t blanks = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, blank)));
-            stops |= blanks & ((blanks << 1) | (out[done - 1] == ' ' ? 1u : 0u));
+            stops |= blanks & ((blanks << 1) | ((out + done)[-1] == ' ' ? 1u : 0u));
         }
         if (stops != 0)
             return done + unsigned(__builtin_ctz(stops));
