@@ -302,8 +302,25 @@ void CConversionJob::WriteRun(unsigned char c, uint64_t count)
 
 void CConversionJob::EndLine()
 {
-    FlushLine();
-    NewLine();
+    const size_t length = size_t(m_pCursor - m_pLineStart);
+    if (!m_bPlainOutput || length == 0 || (m_nMode & MODE_CENTER)) {
+        FlushLine();
+        NewLine();
+        return;
+    }
+    // FlushLine and NewLine in one write: the converted line is never
+    // longer than the buffered one, so its CR LF fits behind it (in the
+    // slack behind the limit at most), and the history ends as the two
+    // writes would leave it.
+    unsigned char* piece = m_pLineStart;
+    const size_t n = m_bUnicode ? ConvertMarkersUtf8(piece, length, piece, m_nLastChar)
+                                : ConvertMarkers(piece, length, piece, m_bLastDoubleByte);
+    piece[n] = '\r';
+    piece[n + 1] = '\n';
+    m_output.WriteBytes(reinterpret_cast<const char*>(piece), n + 2);
+    m_pLineStart[-2] = n > 0 ? piece[n - 1] : m_pLineStart[-1];
+    m_pLineStart[-1] = '\n';
+    m_pCursor = m_pLineStart;
 }
 
 void CConversionJob::NewLine()
