@@ -107,8 +107,12 @@ size_t ConvertMarkersUtf8(const unsigned char* source, size_t length, unsigned c
     // Valid UTF-8 holds no 0xFF, so every 0xFF is a marker; the text between
     // markers is copied as a block and only the characters next to a soft
     // break are decoded.
-    uint32_t prev = lastChar;  // the character ending at start
+    // The character before a marker is decoded only where a soft break
+    // needs it, and at the end.
+    uint32_t prev = lastChar;  // the character ending at start, unless the run before it is pending
     size_t start = 0;          // first source byte not yet written
+    size_t run = 0;            // the run whose last character is pending, as written: dest[run, runEnd)
+    size_t runEnd = 0;         // 0: none pending
     size_t o = 0;
     for (;;) {
         const void* hit = start < length && source[start] == MARK_LEAD
@@ -116,10 +120,11 @@ size_t ConvertMarkersUtf8(const unsigned char* source, size_t length, unsigned c
             : std::memchr(source + start, MARK_LEAD, length - start);
         const size_t m = hit ? size_t(static_cast<const unsigned char*>(hit) - source) : length;
         if (m > start) {
-            prev = LastUtf8Char(source + start, source + m);
             if (dest + o != source + start)
                 std::memmove(dest + o, source + start, m - start);
+            run = o;
             o += m - start;
+            runEnd = o;
         }
         if (!hit)
             break;
@@ -131,6 +136,8 @@ size_t ConvertMarkersUtf8(const unsigned char* source, size_t length, unsigned c
             dest[o++] = ' ';
             i += 2;
         } else if (bPair && kind == MARK_SOFTBREAK) {
+            if (runEnd != 0)
+                prev = LastUtf8Char(dest + run, dest + runEnd);
             i += 2;
             // The character behind the break, if the piece has one there.
             uint32_t next = 0;
@@ -145,8 +152,11 @@ size_t ConvertMarkersUtf8(const unsigned char* source, size_t length, unsigned c
             ++i;
         }
         prev = ' ';
+        runEnd = 0;
         start = i;
     }
+    if (runEnd != 0)
+        prev = LastUtf8Char(dest + run, dest + runEnd);
     dest[o] = '\0';
     lastChar = prev;
     return o;
