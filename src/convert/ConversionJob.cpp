@@ -390,10 +390,19 @@ template <bool bPairs>
 void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
 {
     const SScanClasses& classes = ScanClasses<bPairs>();
-    // The source line break ahead of this chunk.
+    // The source line break ahead of this chunk. Where no filter applies and
+    // the line has room, PutChar would only end MODE_NOSPACE and store the
+    // two bytes, so that is done at once.
     if (!(m_nMode & MODE_PRE) && m_pCursor[-1] != '\n') {
-        PutChar(MARK_LEAD);
-        PutChar(MARK_SOFTBREAK);
+        if (!(m_nMode & (MODE_SCRIPT | MODE_COMMENT)) && m_pLineLimit - m_pCursor >= 2) {
+            m_nMode &= ~MODE_NOSPACE;
+            m_pCursor[0] = MARK_LEAD;
+            m_pCursor[1] = MARK_SOFTBREAK;
+            m_pCursor += 2;
+        } else {
+            PutChar(MARK_LEAD);
+            PutChar(MARK_SOFTBREAK);
+        }
     }
     const unsigned char* p = chunk;
     const unsigned char* const end = chunk + length;
