@@ -145,7 +145,7 @@ std::string ConvertUtf8ByCharacters(const std::string& source, uint32_t& lastCha
 
 TEST(ConvertMarkersReference, Utf8AgreesWithTheCharacterWalk)
 {
-    // Markers and their parts, blanks, narrow and wide characters, a zero
+    // Markers and their bytes alone, blanks, narrow and wide characters, a zero
     // width space, Hangul (not wide for the rule).
     const char* const pieces[] = {"\xFF", "\xFF\xA0", "\xFF\xA1", "\xFF\xA1", "\xA0", " ", "a",
                                   "\xC3\xA9", "\xE3\x81\x82", "\xE6\xBC\xA2", "\xEF\xBD\xB1",
