@@ -100,14 +100,28 @@ for c in "${cases[@]}"; do
 done
 
 if [ "${PELTO_BENCH_CALLGRIND:-1}" != 0 ] && command -v valgrind >/dev/null 2>&1; then
-  for c in "Shift_JIS mode|sjis.html" "Unicode mode|utf8.html"; do
-    IFS='|' read -r label file <<<"$c"
-    head -c 5000000 "$work/$file" >"$work/head"
-    valgrind --tool=callgrind --callgrind-out-file="$work/cg" "$pelto" - <"$work/head" >/dev/null 2>"$work/cg.log"
-    ir=$(sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' "$work/cg.log")
-    printf 'callgrind, %-16s %d instructions for 5 MB: %.1f per input byte\n' "$label:" "$ir" \
-      "$(awk -v i="$ir" 'BEGIN { print i / 5000000 }')"
+  # The first 5 MB of the UTF-8 page, cut at a character, and the same text
+  # in Shift_JIS; instructions of the whole command, free of the noise above.
+  { head -c 5000000 "$work/utf8.html" | iconv -c -f UTF-8 -t UTF-8 2>/dev/null || true; } >"$work/u5.html"
+  iconv -f UTF-8 -t CP932 "$work/u5.html" | sed 's/<meta charset=UTF-8>/<meta charset=Shift_JIS>/' >"$work/s5.html"
+  sed 's/<meta charset=UTF-8>//' "$work/u5.html" >"$work/u5-undeclared.html"
+  sed 's/<meta charset=Shift_JIS>//' "$work/s5.html" >"$work/s5-undeclared.html"
+  declare -A ir
+  for c in "${cases[@]}"; do
+    IFS='|' read -r label file opts <<<"$c"
+    case $file in sjis.html) f=s5.html ;; sjis-undeclared.html) f=s5-undeclared.html ;;
+                  utf8.html) f=u5.html ;; utf8-undeclared.html) f=u5-undeclared.html ;; esac
+    bytes=$(stat -c %s "$work/$f")
+    # shellcheck disable=SC2086
+    valgrind --tool=callgrind --callgrind-out-file="$work/cg" "$pelto" $opts - <"$work/$f" >/dev/null 2>"$work/cg.log"
+    ir[$label]=$(sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' "$work/cg.log")
+    printf 'callgrind, %-36s %10d instructions, %.1f per input byte\n' "$label:" "${ir[$label]}" \
+      "$(awk -v i="${ir[$label]}" -v b="$bytes" 'BEGIN { print i / b }')"
   done
+  awk -v a="${ir[Shift_JIS mode, undeclared]}" -v b="${ir[Shift_JIS mode, --encoding shift_jis]}" \
+    'BEGIN { printf "callgrind: detection on an undeclared Shift_JIS page adds %.1f %% of the instructions\n", (a / b - 1) * 100 }'
+  awk -v a="${ir[Unicode mode, undeclared]}" -v b="${ir[Unicode mode, --encoding utf-8]}" \
+    'BEGIN { printf "callgrind: detection on an undeclared UTF-8 page adds %.1f %% of the instructions\n", (a / b - 1) * 100 }'
 else
   echo "callgrind: skipped"
 fi

@@ -4,7 +4,9 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev qt6-base-dev libicu-dev
-          clang-14 libclang-rt-14-dev fonts-ipafont-gothic xvfb xauth libc-bin locales)
+          clang-14 libclang-rt-14-dev fonts-ipafont-gothic xvfb xauth libc-bin locales
+          qt6-translations-l10n qt6-wayland
+          dpkg-dev file man-db desktop-file-utils appstream)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -19,6 +19,11 @@ echo "== build and test (release with debug info)"
 bash scripts/build.sh build
 (cd build && ctest --output-on-failure -j "$jobs")
 
+echo "== Debian package"
+rm -f build/pelto_*.deb
+(cd build && cpack -G DEB >/dev/null)
+bash tests/release/check_package.sh build/pelto_*.deb
+
 echo "== build and test (address and undefined-behaviour sanitizers)"
 bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DPELTO_SANITIZE=ON -DPELTO_BENCH=OFF
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

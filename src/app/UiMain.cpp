@@ -3,6 +3,7 @@
 // arguments; run by itself it does all that `pelto` does.
 
 #include <clocale>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -47,12 +48,19 @@ int main(int argc, char** argv)
     for (const std::string& name : line.m_files)
         files.push_back(ExpandLongName(name));
 
+    const std::string program = ProgramName(argc > 0 ? argv[0] : nullptr);
     int status = -1;
-    if (!line.m_bConsole && HasDisplay())
+    if (!line.m_bConsole && HasDisplay()) {
         status = RunMainDialog(argc, argv, files, line.m_overrides);
+        // A display was named but no window could open there: say so once,
+        // in place of the toolkit's warnings, before the console form.
+        if (status == -1)
+            std::fprintf(stderr, "%s: no window system could be reached%s\n", program.c_str(),
+                         files.empty() ? "" : "; converting on the terminal");
+    }
     if (status == -1) {
         if (files.empty())
-            return Usage(ProgramName(argc > 0 ? argv[0] : nullptr), std::string());
+            return Usage(program, std::string());
         status = RunConsole(files, line.m_overrides);
     }
     WaitForAllBatches();

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "convert/ConversionJob.h"
+#include "platform/StringTable.h"
 #include "platform/WindowServices.h"
-#include "ui/StringTable.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <cstdio>
 
 #include "convert/ConversionJob.h"
+#include "platform/StringTable.h"
 #include "platform/WindowServices.h"
-#include "ui/StringTable.h"
 
 namespace {
 

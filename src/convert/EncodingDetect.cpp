@@ -17,6 +17,10 @@ namespace {
 // well-formed ones.
 constexpr uint64_t DETECT_VALID_PER_INVALID = 100;
 
+// The bytes the content test counts between two looks at whether the page
+// can still pass.
+constexpr size_t DETECT_BLOCK = 64 * 1024;
+
 const unsigned char BOM_UTF8[] = {0xEF, 0xBB, 0xBF};
 const unsigned char BOM_UTF16LE[] = {0xFF, 0xFE};
 const unsigned char BOM_UTF16BE[] = {0xFE, 0xFF};
@@ -60,26 +64,51 @@ bool StartsWith(const unsigned char* data, size_t size, const unsigned char (&pr
     return size >= N && std::memcmp(data, prefix, N) == 0;
 }
 
-// The well-formed and ill-formed UTF-8 sequences of a file, counted once
-// and asked for by more than one step.
+// The well-formed and ill-formed UTF-8 sequences of the start of a file,
+// counted once and asked for by more than one step. The counts hold for the
+// first m_nCounted bytes alone; a step that needs the whole file's counts
+// counts on to the end.
 struct SUtf8Counts {
-    bool m_bCounted = false;  // the counts below hold
-    uint64_t m_nValid = 0;    // well-formed sequences of 2 to 4 bytes
-    uint64_t m_nInvalid = 0;  // ill-formed subsequences
+    size_t m_nCounted = 0;    // the bytes counted, from the start; always a unit boundary
+    uint64_t m_nValid = 0;    // well-formed sequences of 2 to 4 bytes in them
+    uint64_t m_nInvalid = 0;  // ill-formed subsequences in them
 };
 
-void CountOnce(const unsigned char* data, size_t size, SUtf8Counts& counts)
+// Counts on from counts.m_nCounted up to end, a unit boundary.
+void CountOn(const unsigned char* data, size_t end, SUtf8Counts& counts)
 {
-    if (!counts.m_bCounted) {
-        CountUtf8(data, size, counts.m_nValid, counts.m_nInvalid);
-        counts.m_bCounted = true;
-    }
+    uint64_t nValid = 0;
+    uint64_t nInvalid = 0;
+    CountUtf8(data + counts.m_nCounted, end - counts.m_nCounted, nValid, nInvalid);
+    counts.m_nValid += nValid;
+    counts.m_nInvalid += nInvalid;
+    counts.m_nCounted = end;
 }
 
 // At most one ill-formed sequence per DETECT_VALID_PER_INVALID well-formed ones.
 bool FewEnoughInvalid(const SUtf8Counts& counts)
 {
-    return counts.m_nInvalid <= counts.m_nValid / DETECT_VALID_PER_INVALID;
+    return counts.m_nInvalid * DETECT_VALID_PER_INVALID <= counts.m_nValid;
+}
+
+// The content test over the whole file: at least one well-formed multibyte
+// sequence and few enough ill-formed ones. It counts a block at a time and
+// stops as soon as the rest of the file cannot make the page pass: the rest
+// adds any number of ill-formed sequences but at most one well-formed one
+// per two bytes. The answer is the one the whole count gives; when it is
+// yes, counting went to the end and counts hold for the whole file.
+bool PassesContentTest(const unsigned char* data, size_t size, SUtf8Counts& counts)
+{
+    while (counts.m_nCounted < size) {
+        const size_t end = size - counts.m_nCounted <= DETECT_BLOCK
+                               ? size
+                               : Utf8UnitBoundary(data, size, counts.m_nCounted + DETECT_BLOCK);
+        CountOn(data, end, counts);
+        const uint64_t nLeft = size - counts.m_nCounted;
+        if (counts.m_nInvalid * DETECT_VALID_PER_INVALID > counts.m_nValid + nLeft / 2)
+            return false;
+    }
+    return counts.m_nValid >= 1 && FewEnoughInvalid(counts);
 }
 
 // The Shift_JIS mode on the original bytes.
@@ -196,7 +225,8 @@ void DetectWithoutMark(const unsigned char* data, size_t size, SPreparedInput& p
         if (declared.m_nKind == ENC_UTF8 || IsUtf16(declared.m_nKind)) {
             // A page that declares UTF-16 is read as UTF-8, as browsers do:
             // its declaration could only be read because it is not UTF-16.
-            CountOnce(data, size, counts);
+            // Counted to the end: the repair below needs the faults of the whole file.
+            CountOn(data, size, counts);
             if (FewEnoughInvalid(counts)) {
                 UseUtf8(data, size, 0, counts.m_nInvalid, Utf8Encoding(), prepared);
                 return;
@@ -213,8 +243,7 @@ void DetectWithoutMark(const unsigned char* data, size_t size, SPreparedInput& p
 
     // The content: UTF-8 when it has well-formed multibyte sequences and few
     // faults; a page of ASCII alone stays in the Shift_JIS mode.
-    CountOnce(data, size, counts);
-    if (counts.m_nValid >= 1 && FewEnoughInvalid(counts)) {
+    if (PassesContentTest(data, size, counts)) {
         UseUtf8(data, size, 0, counts.m_nInvalid, Utf8Encoding(), prepared);
         return;
     }

@@ -3,8 +3,8 @@
 #include "convert/CRuntime.h"
 #include "convert/ConversionJob.h"
 #include "platform/MbPath.h"
+#include "platform/StringTable.h"
 #include "platform/WindowServices.h"
-#include "ui/StringTable.h"
 
 namespace {
 

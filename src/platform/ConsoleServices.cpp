@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "ui/StringTable.h"
+#include "platform/StringTable.h"
 
 namespace {
 

@@ -2,8 +2,13 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QLibraryInfo>
 #include <QThread>
+#include <QTranslator>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -42,7 +47,85 @@ bool IsWindowless(const QString& platform)
     return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
 
+// Holds back what is written to standard error while the toolkit tries the
+// window systems in turn: the warnings of a failed attempt, the toolkit's
+// own and those the window system's libraries print. They are written out
+// as they were when a window opens after all, and dropped when none could
+// be reached (the caller then says so in one line). A fatal message is
+// never held back.
+class CHeldStandardError {
+public:
+    CHeldStandardError()
+    {
+        std::fflush(stderr);
+        m_pHeld = std::tmpfile();
+        m_nSaved = m_pHeld ? ::dup(STDERR_FILENO) : -1;
+        if (m_nSaved < 0 || ::dup2(::fileno(m_pHeld), STDERR_FILENO) < 0) {
+            Close();
+            return;
+        }
+        s_pActive = this;
+        m_previousHandler = qInstallMessageHandler(PassFatal);
+    }
+    ~CHeldStandardError() { Release(true); }
+
+    // Gives standard error back; `bShow` writes out what was held.
+    void Release(bool bShow)
+    {
+        if (m_nSaved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_nSaved, STDERR_FILENO);
+        if (s_pActive == this) {
+            qInstallMessageHandler(m_previousHandler);
+            s_pActive = nullptr;
+        }
+        if (bShow && std::fseek(m_pHeld, 0, SEEK_SET) == 0) {
+            char buffer[4096];
+            size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, m_pHeld)) > 0)
+                std::fwrite(buffer, 1, n, stderr);
+        }
+        Close();
+    }
+
+private:
+    void Close()
+    {
+        if (m_nSaved >= 0)
+            ::close(m_nSaved);
+        m_nSaved = -1;
+        if (m_pHeld)
+            std::fclose(m_pHeld);
+        m_pHeld = nullptr;
+    }
+
+    static void PassFatal(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        CHeldStandardError* held = s_pActive;
+        QtMessageHandler previous = held ? held->m_previousHandler : nullptr;
+        if (type == QtFatalMsg && held)
+            held->Release(true);
+        if (previous)
+            previous(type, context, text);
+        else
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
+
+    static inline CHeldStandardError* s_pActive = nullptr;
+    FILE* m_pHeld = nullptr;   // the held text
+    int m_nSaved = -1;         // the real standard error while it is held
+    QtMessageHandler m_previousHandler = nullptr;
+};
+
 }  // namespace
+
+bool LoadToolkitTranslation(QTranslator& translator, const QString& folder)
+{
+    if (!translator.load(QStringLiteral("qtbase_ja"), folder))
+        return false;
+    return QCoreApplication::installTranslator(&translator);
+}
 
 int RunMainDialog(int argc, char** argv, const std::vector<std::string>& files, const COptionOverrides& overrides)
 {
@@ -54,13 +137,27 @@ int RunMainDialog(int argc, char** argv, const std::vector<std::string>& files, 
         if (!bChosen)
             qputenv("QT_QPA_PLATFORM", PlatformsToTry());
         s_nArgc = argc;
-        app = std::make_unique<QApplication>(s_nArgc, argv);
-        if (!bChosen) {
-            qunsetenv("QT_QPA_PLATFORM");
-            if (IsWindowless(QGuiApplication::platformName()))
-                return -1;  // no window system reachable: the console form serves
+        {
+            std::unique_ptr<CHeldStandardError> held;
+            if (!bChosen)
+                held = std::make_unique<CHeldStandardError>();
+            app = std::make_unique<QApplication>(s_nArgc, argv);
+            if (!bChosen) {
+                qunsetenv("QT_QPA_PLATFORM");
+                if (IsWindowless(QGuiApplication::platformName())) {
+                    held->Release(false);
+                    return -1;  // no window system reachable: the console form serves
+                }
+            }
         }
         QApplication::setFont(DialogFont());
+        QGuiApplication::setDesktopFileName(QStringLiteral("pelto"));
+        QApplication::setWindowIcon(ApplicationIcon());
+        // The whole window speaks Japanese, so the toolkit's own texts
+        // (standard buttons, the folder chooser, context menus) do too,
+        // whatever the locale; without the translation they stay English.
+        static QTranslator s_translator;
+        LoadToolkitTranslation(s_translator, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     } else if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
         return -1;
     }

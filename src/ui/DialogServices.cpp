@@ -7,8 +7,8 @@
 
 #include <future>
 
+#include "platform/StringTable.h"
 #include "ui/MainDialog.h"
-#include "ui/StringTable.h"
 
 namespace {
 

@@ -28,9 +28,9 @@
 
 #include "convert/BatchRunner.h"
 #include "convert/ConversionJob.h"
+#include "platform/StringTable.h"
 #include "ui/AboutDialog.h"
 #include "ui/DialogUnits.h"
-#include "ui/StringTable.h"
 #include "ui/WindowPlacement.h"
 
 const char* const PAGE_WIDTH_PROMPT = "正の整数を入力してください。";
@@ -109,9 +109,11 @@ unsigned StepPageWidth(unsigned value, bool bUp)
 QIcon ApplicationIcon()
 {
     Q_INIT_RESOURCE(pelto);
+    // The hicolor theme's sizes, rendered from the same drawing as the
+    // installed icons.
     QIcon icon;
-    icon.addFile(QStringLiteral(":/icons/pelto-32.xpm"), QSize(32, 32));
-    icon.addFile(QStringLiteral(":/icons/pelto-16.xpm"), QSize(16, 16));
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/pelto-%1.png").arg(size), QSize(size, size));
     return icon;
 }
 

@@ -159,5 +159,5 @@ private:
     QCheckBox* m_pRenameSave = nullptr;
 };
 
-// The window icon: the 32 x 32 and 16 x 16 images.
+// The window icon: the installed icon's images, 16 to 256 pixels square.
 QIcon ApplicationIcon();

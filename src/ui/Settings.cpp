@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "ui/StringTable.h"
+#include "platform/StringTable.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "ui/StringTable.h"
+#include "platform/StringTable.h"
 
 std::string CRecordingWindow::LoadString(unsigned id)
 {

@@ -10,13 +10,14 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "batch/BatchTestSupport.h"
-#include "ui/StringTable.h"
+#include "platform/StringTable.h"
 
 extern char** environ;
 
@@ -31,7 +32,7 @@ struct RunResult {
 enum class Input { NONE, TERMINAL };
 
 // Runs the program in `folder` with `args`. XDG_CONFIG_HOME is `config`; no
-// display. With Input::TERMINAL standard input is a terminal on which
+// display. An entry of `extraEnv` without "=" removes that variable. With Input::TERMINAL standard input is a terminal on which
 // `typed` waits.
 RunResult RunProgram(const std::string& folder, const std::string& config, std::vector<std::string> args,
               const std::vector<std::string>& extraEnv = {}, Input input = Input::NONE,
@@ -47,8 +48,13 @@ RunResult RunProgram(const std::string& folder, const std::string& config, std::
         env.push_back(entry);
     }
     env.push_back("XDG_CONFIG_HOME=" + config);
-    for (const std::string& e : extraEnv)
-        env.push_back(e);
+    for (const std::string& e : extraEnv) {
+        if (e.find('=') != std::string::npos) {
+            env.push_back(e);
+            continue;
+        }
+        std::erase_if(env, [&](const std::string& entry) { return entry.rfind(e + "=", 0) == 0; });
+    }
     args.insert(args.begin(), program);
 
     std::vector<char*> argv, envp;
@@ -413,6 +419,36 @@ TEST_F(CommandLine, ConsoleEvenWithADisplay)
     RunResult r = RunHere({"--console", "a.html"}, {"DISPLAY=:pelto-test-none"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(FileExists(Work("a.txt")));
+}
+
+TEST_F(CommandLine, AnUnreachableDisplayIsOneLineOfOursBeforeTheConsoleForm)
+{
+    WriteFileBytes(Work("a.html"), "a");
+    // The toolkit chooses among the window systems by itself here, and none
+    // of them can be reached.
+    const std::vector<std::string> unset = {"QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "XDG_SESSION_TYPE"};
+    const std::vector<std::vector<std::string>> displays = {
+        {"WAYLAND_DISPLAY=pelto-test-none"},
+        {"DISPLAY=:pelto-test-none"},
+        {"DISPLAY=:pelto-test-none", "WAYLAND_DISPLAY=pelto-test-none", "XDG_SESSION_TYPE=wayland"},
+    };
+    for (const std::vector<std::string>& display : displays) {
+        std::vector<std::string> env = unset;
+        env.insert(env.end(), display.begin(), display.end());
+        RunResult r = RunHere({"a.html"}, env);
+        EXPECT_EQ(r.status, 0) << display[0];
+        EXPECT_EQ(r.err,
+                  "pelto: no window system could be reached; converting on the terminal\n"
+                  "Converting...\na.html\nDone.\n")
+            << display[0];
+        EXPECT_EQ(ReadFileBytes(Work("a.txt")), "a\r\n") << display[0];
+        std::remove(Work("a.txt").c_str());
+
+        RunResult none = RunHere({}, env);
+        EXPECT_EQ(none.status, 2) << display[0];
+        EXPECT_EQ(none.err.rfind("pelto: no window system could be reached\nusage: pelto ", 0), 0u)
+            << display[0] << ": " << none.err;
+    }
 }
 
 TEST_F(CommandLine, StoredOptionsAreRead)

@@ -10,7 +10,7 @@
 
 #include "batch/BatchTestSupport.h"
 #include "platform/ConsoleServices.h"
-#include "ui/StringTable.h"
+#include "platform/StringTable.h"
 
 namespace {
 

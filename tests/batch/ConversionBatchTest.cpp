@@ -8,7 +8,7 @@
 #include "batch/BatchTestSupport.h"
 #include "convert/BatchRunner.h"
 #include "convert/ConversionJob.h"
-#include "ui/StringTable.h"
+#include "platform/StringTable.h"
 
 namespace {
 

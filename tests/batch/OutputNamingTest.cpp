@@ -6,7 +6,7 @@
 #include "batch/BatchTestSupport.h"
 #include "convert/ConversionJob.h"
 #include "convert/OutputNaming.h"
-#include "ui/StringTable.h"
+#include "platform/StringTable.h"
 
 namespace {
 

@@ -18,15 +18,6 @@ struct SConversionCase {
     std::string m_strExpected;
 };
 
-std::string Repeat(const std::string& text, size_t count)
-{
-    std::string result;
-    result.reserve(text.size() * count);
-    for (size_t i = 0; i < count; ++i)
-        result += text;
-    return result;
-}
-
 const std::string BULLET = "\x81\x45";
 const std::string KANA_A = "\x82\xa0";   // hiragana a, U+3042
 const std::string KANA_I = "\x82\xa2";   // hiragana i

@@ -1,5 +1,7 @@
 // Choosing the mode and the text per file: byte-order marks, declarations,
 // the content, and the encodings a user names, as tables of whole files.
+// Long pages hold the content test, which may stop before the end, against
+// the answer the count of the whole page gives.
 
 #include <gtest/gtest.h>
 
@@ -274,5 +276,122 @@ TEST(EncodingDetect, EucJpByteStructure)
         EXPECT_EQ(LooksLikeEucJp(reinterpret_cast<const unsigned char*>(row.m_bytes.data()), row.m_bytes.size()),
                   row.m_bLooksLike)
             << Escape(std::string(row.m_bytes));
+    }
+}
+
+namespace {
+
+// What the content test must decide for an undeclared page: the answer the
+// count of the whole page gives, and the text the Unicode mode then reads.
+SOutcome DecidedByFullCount(const std::string& page)
+{
+    uint64_t valid = 0;
+    uint64_t invalid = 0;
+    CountUtf8(reinterpret_cast<const unsigned char*>(page.data()), page.size(), valid, invalid);
+    SOutcome outcome;
+    if (valid >= 1 && invalid * 100 <= valid) {
+        outcome.m_nMode = invalid == 0 ? MODE_UNICODE_SKIP : MODE_UNICODE_COPY;
+        outcome.m_nSource = ENC_UTF8;
+        AppendRepairedUtf8(reinterpret_cast<const unsigned char*>(page.data()), page.size(), outcome.m_text);
+    } else {
+        outcome.m_nMode = MODE_SJIS_ORIGINAL;
+        outcome.m_nSource = ENC_SHIFT_JIS;
+        outcome.m_text = page;
+    }
+    return outcome;
+}
+
+std::string Repeated(std::string_view unit, size_t count)
+{
+    std::string text;
+    text.reserve(unit.size() * count);
+    for (size_t i = 0; i < count; ++i)
+        text += unit;
+    return text;
+}
+
+// Shift_JIS kana between ASCII: count times two kana, four ill-formed bytes.
+std::string SjisProse(size_t count)
+{
+    std::string text;
+    for (size_t i = 0; i < count; ++i)
+        text += i % 8 == 7 ? SJIS_KANA "<br>\r\n" : SJIS_KANA " ";
+    return text;
+}
+
+struct SLongRow {
+    const char* m_pszName;
+    std::string m_page;
+    EMode m_nMode;  // what the count of the whole page decides
+};
+
+void CheckLongRows(const std::vector<SLongRow>& rows)
+{
+    for (const SLongRow& row : rows) {
+        const SOutcome expected = DecidedByFullCount(row.m_page);
+        ASSERT_EQ(expected.m_nMode, row.m_nMode) << row.m_pszName << ": the row does not test what it says";
+        const SOutcome outcome = Prepare(row.m_page, nullptr);
+        EXPECT_EQ(outcome.m_nMode, expected.m_nMode) << row.m_pszName;
+        EXPECT_EQ(outcome.m_nSource, expected.m_nSource) << row.m_pszName;
+        EXPECT_TRUE(outcome.m_text == expected.m_text) << row.m_pszName;
+    }
+}
+
+}  // namespace
+
+// Pages the first blocks settle, and pages whose later bytes turn the answer round.
+TEST(EncodingDetect, ContentDecidedEarlyOrLate)
+{
+    const std::string kana = UTF8_KANA;  // two well-formed sequences
+    std::vector<SLongRow> rows;
+    rows.push_back({"Shift_JIS throughout", "<p>" + SjisProse(100000), MODE_SJIS_ORIGINAL});
+    rows.push_back({"UTF-8 throughout", "<p>" + Repeated(kana + " ", 100000), MODE_UNICODE_SKIP});
+    // 2000 faults in the first 3 KiB, then 200,000 sequences: just enough.
+    rows.push_back({"Shift_JIS first, UTF-8 later",
+                    "<p>" + SjisProse(500) + Repeated(kana, 100000), MODE_UNICODE_COPY});
+    rows.push_back({"Shift_JIS first, one fault too many",
+                    "<p>" + SjisProse(500) + Repeated(kana, 100000) + "\x80", MODE_SJIS_ORIGINAL});
+    // The same faults spread over the first three blocks among ASCII.
+    rows.push_back({"Shift_JIS over three blocks, UTF-8 later",
+                    "<p>" + Repeated(std::string(400, 'a') + SJIS_KANA, 500) + Repeated(kana, 100000),
+                    MODE_UNICODE_COPY});
+    rows.push_back({"UTF-8 first, Shift_JIS later",
+                    "<p>" + Repeated(kana, 50000) + SjisProse(600), MODE_SJIS_ORIGINAL});
+    // After the first block the rest can at most just make up for the
+    // faults: it is all two-byte sequences. The test must not stop there.
+    rows.push_back({"only the best rest passes",
+                    Repeated("\x80", 1000) + Repeated("\xC2\x80", 100000), MODE_UNICODE_COPY});
+    rows.push_back({"only the best rest passes, the block cut inside a sequence",
+                    "a" + Repeated("\x80", 1000) + Repeated("\xC2\x80", 100000), MODE_UNICODE_COPY});
+    rows.push_back({"even the best rest fails",
+                    Repeated("\x80", 1001) + Repeated("\xC2\x80", 100000), MODE_SJIS_ORIGINAL});
+    CheckLongRows(rows);
+}
+
+// Faults across the end of the first block at every offset, on pages that
+// pass with not one fault to spare: a block boundary that split a unit
+// would count one fault more and turn the answer.
+TEST(EncodingDetect, ContentBlocksSplitBetweenUnits)
+{
+    const std::string_view faults[] = {
+        "\x80\x80\x80\x80\x80\x80"sv,      // continuations alone
+        "\xF0\x9F\x98\x80\x80\x80"sv,      // a four-byte sequence, then continuations
+        "\xF0\x9F\x98" "a"sv,               // a cut four-byte sequence
+        "\xE3\x81\xE3\x81\x82\xC2"sv,      // a cut sequence, a whole one, a cut one
+        "\xED\xA0\x80\xF4\x90\x80\x80"sv,  // surrogate, above U+10FFFF
+    };
+    for (const std::string_view fault : faults) {
+        std::vector<SLongRow> rows;
+        for (size_t shift = 0; shift <= fault.size() + 1; ++shift) {
+            std::string page = std::string(64 * 1024 - shift, 'a') + std::string(fault);
+            uint64_t valid = 0;
+            uint64_t invalid = 0;
+            CountUtf8(reinterpret_cast<const unsigned char*>(page.data()), page.size(), valid, invalid);
+            page += Repeated("\xE3\x81\x82", invalid * 100 - valid);
+            rows.push_back({"passes just", page, MODE_UNICODE_COPY});
+            rows.push_back({"fails just", page + "\xFF", MODE_SJIS_ORIGINAL});
+        }
+        SCOPED_TRACE(Escape(std::string(fault)));
+        CheckLongRows(rows);
     }
 }

@@ -123,6 +123,15 @@ uint64_t ConvertCounting(const std::string& html, const SConvertOptions& options
     return count;
 }
 
+std::string Repeat(const std::string& text, size_t count)
+{
+    std::string result;
+    result.reserve(text.size() * count);
+    for (size_t i = 0; i < count; ++i)
+        result += text;
+    return result;
+}
+
 std::string Escape(const std::string& bytes)
 {
     std::string result;

@@ -28,5 +28,8 @@ std::string ConvertWithJob(CConversionJob& job, const std::string& html);
 uint64_t ConvertCounting(const std::string& html, const SConvertOptions& options,
                          std::string* first = nullptr, std::string* last = nullptr);
 
+// text, count times over.
+std::string Repeat(const std::string& text, size_t count);
+
 // The bytes as C-style escapes: printable ASCII as is, \r \n \t, others \xNN.
 std::string Escape(const std::string& bytes);

@@ -43,14 +43,6 @@ std::string Bytes(const char* data, size_t size)
     return std::string(data, size);
 }
 
-std::string Repeat(const std::string& text, size_t count)
-{
-    std::string out;
-    for (size_t i = 0; i < count; ++i)
-        out += text;
-    return out;
-}
-
 struct SEncodeRow {
     const char* m_pszName;
     bool m_bUnicodeSource;

@@ -20,14 +20,6 @@ struct SUnicodeCase {
     std::string m_strExpected;
 };
 
-std::string Repeat(const std::string& text, size_t count)
-{
-    std::string result;
-    for (size_t i = 0; i < count; ++i)
-        result += text;
-    return result;
-}
-
 SConvertOptions Encoding(const std::string& input, const std::string& output = "auto", bool bLf = false)
 {
     SConvertOptions options;

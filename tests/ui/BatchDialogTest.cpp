@@ -10,10 +10,10 @@
 
 #include "DialogTestSupport.h"
 #include "convert/BatchRunner.h"
+#include "platform/StringTable.h"
 #include "ui/AboutDialog.h"
 #include "ui/DialogApp.h"
 #include "ui/MainDialog.h"
-#include "ui/StringTable.h"
 
 using namespace uitest;
 

@@ -18,9 +18,9 @@
 
 #include "DialogTestSupport.h"
 #include "convert/BatchRunner.h"
+#include "platform/StringTable.h"
 #include "ui/AboutDialog.h"
 #include "ui/MainDialog.h"
-#include "ui/StringTable.h"
 
 using namespace uitest;
 
@@ -60,6 +60,8 @@ TEST_F(MainDialogTest, FollowsTheTemplateAndShowsTheFirstRunDefaults)
 {
     auto dialog = Open();
     EXPECT_EQ(dialog->windowTitle(), "Pelto");
+    EXPECT_EQ(dialog->windowIcon().availableSizes(), ApplicationIcon().availableSizes());
+    EXPECT_EQ(dialog->windowIcon().availableSizes().size(), 7);
     Qt::WindowFlags flags = dialog->windowFlags();
     EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Window);  // its own taskbar entry
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
@@ -333,7 +335,11 @@ TEST_F(MainDialogTest, TheAboutBoxShowsTheVersionAsItIs)
     EXPECT_TRUE(ok->isDefault());
     EXPECT_FALSE(about.windowFlags() & Qt::WindowMinimizeButtonHint);
 
-    EXPECT_FALSE(ApplicationIcon().pixmap(16, 16).isNull());
+    const QList<QSize> sizes = ApplicationIcon().availableSizes();
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
+        EXPECT_EQ(ApplicationIcon().pixmap(size, size).size(), QSize(size, size)) << size;
+    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "ui/StringTable.h"
+#include "platform/StringTable.h"
 
 std::string LoadResString(unsigned id)
 {

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Checks the Debian package: its files (dpkg-deb -c) and its control fields
+# (dpkg-deb -I), then the unpacked files themselves: the programs answer and
+# convert, the icons have their sizes, the manual page, the desktop entry,
+# the AppStream data and the completion are what they must be.
+# Usage: check_package.sh PACKAGE.deb
+set -euo pipefail
+deb=$1
+here=$(cd "$(dirname "$0")" && pwd)
+failures=0
+fail() { echo "$deb: $*"; failures=$((failures + 1)); }
+
+# The files, and only those (directories left out).
+expected="./usr/bin/pelto
+./usr/libexec/pelto/pelto-ui
+./usr/share/applications/pelto.desktop
+./usr/share/bash-completion/completions/pelto
+./usr/share/icons/hicolor/128x128/apps/pelto.png
+./usr/share/icons/hicolor/16x16/apps/pelto.png
+./usr/share/icons/hicolor/24x24/apps/pelto.png
+./usr/share/icons/hicolor/256x256/apps/pelto.png
+./usr/share/icons/hicolor/32x32/apps/pelto.png
+./usr/share/icons/hicolor/48x48/apps/pelto.png
+./usr/share/icons/hicolor/64x64/apps/pelto.png
+./usr/share/icons/hicolor/scalable/apps/pelto.svg
+./usr/share/man/man1/pelto.1.gz
+./usr/share/metainfo/org.kestrova.pelto.metainfo.xml"
+listing=$(dpkg-deb -c "$deb")
+files=$(awk '$1 !~ /^d/ { print $6 }' <<<"$listing" | LC_ALL=C sort)
+if [ "$files" != "$(LC_ALL=C sort <<<"$expected")" ]; then
+  fail "the files differ from the expected list:"
+  diff <(LC_ALL=C sort <<<"$expected") <(echo "$files") || true
+fi
+for program in ./usr/bin/pelto ./usr/libexec/pelto/pelto-ui; do
+  grep -qE "^-rwxr-xr-x root/root .* $program\$" <<<"$listing" || fail "$program is not an executable of root"
+done
+
+# The control fields.
+field() { dpkg-deb -f "$deb" "$1"; }
+dpkg-deb -I "$deb" >/dev/null || fail "no control information"
+[ "$(field Package)" = pelto ] || fail "Package is '$(field Package)'"
+[ "$(field Section)" = text ] || fail "Section is '$(field Section)'"
+[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture is '$(field Architecture)'"
+grep -qE '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$' <<<"$(field Maintainer)" || fail "Maintainer is '$(field Maintainer)'"
+description=$(field Description)
+[ "$(sed -n 1p <<<"$description")" = "HTML to plain-text converter with a Japanese dialog" ] ||
+  fail "the description's summary is '$(sed -n 1p <<<"$description")'"
+[ "$(wc -l <<<"$description")" -ge 5 ] || fail "the description has nothing after its summary"
+[ "$(field Recommends)" = "fonts-ipafont-gothic, qt6-translations-l10n, qt6-wayland" ] ||
+  fail "Recommends is '$(field Recommends)'"
+depends=$(field Depends)
+for library in libc6 'libstdc\+\+6' 'libicu[0-9]+' libqt6core6 libqt6gui6 libqt6widgets6; do
+  grep -qE "(^|, )$library( |,|\$)" <<<"$depends" || fail "Depends lacks $library: $depends"
+done
+
+# The unpacked files.
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb -x "$deb" "$root"
+version=$("$root/usr/bin/pelto" --version)
+[ "$version" = "Pelto Version $(field Version)" ] || fail "pelto --version says '$version' in version $(field Version)"
+converted=$(printf '<p>a<br>b' | "$root/usr/bin/pelto" --line-ends lf -)
+[ "$converted" = "$(printf 'a\nb')" ] || fail "the filter form wrote '$converted'"
+[ "$("$root/usr/libexec/pelto/pelto-ui" --version)" = "$version" ] || fail "pelto-ui does not answer --version"
+for size in 16 24 32 48 64 128 256; do
+  icon=$root/usr/share/icons/hicolor/${size}x$size/apps/pelto.png
+  file -b "$icon" | grep -q "^PNG image data, $size x $size," || fail "$icon is not a $size px PNG: $(file -b "$icon")"
+done
+gzip -dc "$root/usr/share/man/man1/pelto.1.gz" > "$root/pelto.1"
+bash "$here/check_manual.sh" "$root/usr/bin/pelto" "$root/pelto.1" || fail "the manual page does not pass its check"
+bash "$here/check_desktop_files.sh" "$root/usr/share/applications/pelto.desktop" \
+  "$root/usr/share/metainfo/org.kestrova.pelto.metainfo.xml" || fail "the desktop entry or AppStream data does not validate"
+(source "$root/usr/share/bash-completion/completions/pelto" && complete -p pelto | grep -q -- '-F _pelto') ||
+  fail "the completion does not register for pelto"
+
+[ $failures -eq 0 ] && echo "$deb: contents and control fields as expected"
+[ $failures -eq 0 ]
