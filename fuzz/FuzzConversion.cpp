@@ -18,6 +18,10 @@
 //   bit 2     the output is written in UTF-8 whatever the mode
 // Text in UTF-8 (the Unicode mode's own output, or any output written in
 // UTF-8) must be valid UTF-8.
+//
+// Every page is also converted by the plain byte-by-byte loop of the tests
+// (tests/engine/PlainConversion.cpp) with a fresh job and the same options;
+// its text must be the same bytes as the engine's.
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -36,6 +40,7 @@
 #include "convert/ConversionJob.h"
 #include "convert/Utf8Text.h"
 #include "fileio/TextFile.h"
+#include "engine/PlainConversion.h"
 
 namespace {
 
@@ -138,7 +143,7 @@ int OpenHtml(const uint8_t* html, size_t size, bool pipeInput)
 // Converts the HTML with the job's options into text. When repeat is set,
 // the same job converts the page three times and the last result is
 // returned after comparing it with the second.
-std::string Convert(CConversionJob& job, const uint8_t* html, size_t size, bool pipeInput)
+std::string Convert(CConversionJob& job, const uint8_t* html, size_t size, bool pipeInput, bool bPlain = false)
 {
     int out = OutputFile();
     if (ftruncate(out, 0) != 0 || lseek(out, 0, SEEK_SET) != 0) {
@@ -157,7 +162,10 @@ std::string Convert(CConversionJob& job, const uint8_t* html, size_t size, bool 
         Fail("the memory file could not be attached for writing");
 
     job.Reset();
-    job.ConvertOpenFiles();
+    if (bPlain)
+        ConvertOpenFilesPlain(job);
+    else
+        job.ConvertOpenFiles();
     job.m_output.Close();
     job.m_input.Close();
     if (job.m_output.WriteFailed())
@@ -278,17 +286,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         htmlSize = kHugeWidthPageLimit;
     const bool pipeInput = (options & OPT_PIPE) != 0;
 
-    auto job = std::make_unique<CConversionJob>();
-    job->m_nPageWidth = kPageWidths[options & 0x0F];
-    job->m_bComment = (options & OPT_COMMENTS) != 0;
-    job->m_bScriptString = (options & OPT_NO_SCRIPT_STRINGS) == 0;
-    job->m_strEncoding = kInputEncodings[encodings & 0x03];
     const bool bUtf8Output = (encodings & ENC_OUTPUT_UTF8) != 0;
-    if (bUtf8Output)
-        job->m_strOutputEncoding = "utf-8";
+    auto newJob = [&] {
+        auto job = std::make_unique<CConversionJob>();
+        job->m_nPageWidth = kPageWidths[options & 0x0F];
+        job->m_bComment = (options & OPT_COMMENTS) != 0;
+        job->m_bScriptString = (options & OPT_NO_SCRIPT_STRINGS) == 0;
+        job->m_strEncoding = kInputEncodings[encodings & 0x03];
+        if (bUtf8Output)
+            job->m_strOutputEncoding = "utf-8";
+        return job;
+    };
+    auto job = newJob();
 
     std::string text = Convert(*job, html, htmlSize, pipeInput);
     CheckText(text, html, htmlSize, bUtf8Output || job->m_bUnicode);
+    auto plainJob = newJob();
+    if (Convert(*plainJob, html, htmlSize, pipeInput, true) != text)
+        Fail("the engine's loop and the plain byte-by-byte loop gave different text");
 
     if (options & OPT_REPEAT) {
         // The first conversion may end with a double-byte character, which

@@ -27,7 +27,7 @@ bool IsEncodedTrail(unsigned char c)
 
 }  // namespace
 
-CCharsetEncoder::CCharsetEncoder() : m_hConverter(nullptr), m_bOpenFailed(false) {}
+CCharsetEncoder::CCharsetEncoder() : m_hConverter(nullptr), m_bOpenFailed(false), m_cache() {}
 
 CCharsetEncoder::~CCharsetEncoder()
 {
@@ -39,6 +39,18 @@ size_t CCharsetEncoder::Encode(uint32_t codePoint, unsigned char* dest)
 {
     if (codePoint < 0xA1 || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
         return 0;
+    SCacheSlot& slot = m_cache[codePoint % CACHE_SLOTS];
+    if (slot.m_nCodePoint != codePoint) {
+        slot.m_nLength = static_cast<unsigned char>(Convert(codePoint, slot.m_bytes));
+        slot.m_nCodePoint = codePoint;
+    }
+    for (size_t i = 0; i < slot.m_nLength; ++i)
+        dest[i] = slot.m_bytes[i];
+    return slot.m_nLength;
+}
+
+size_t CCharsetEncoder::Convert(uint32_t codePoint, unsigned char* dest)
+{
     if (!m_hConverter) {
         if (m_bOpenFailed)
             return 0;

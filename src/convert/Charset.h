@@ -60,6 +60,19 @@ public:
     size_t Encode(uint32_t codePoint, unsigned char* dest);
 
 private:
+    // Encode through the system converter, at most 2 bytes into dest.
+    size_t Convert(uint32_t codePoint, unsigned char* dest);
+
+    // Results of Encode by code point, for the references a page repeats:
+    // the system converter costs far more than a look into this table.
+    static constexpr size_t CACHE_SLOTS = 256;
+    struct SCacheSlot {
+        uint32_t m_nCodePoint;     // 0: empty (no code point below 0xA1 is encoded)
+        unsigned char m_nLength;   // Encode's result
+        unsigned char m_bytes[2];  // its bytes
+    };
+
     void* m_hConverter;  // the system converter (iconv_t); null until first used
     bool m_bOpenFailed;  // opening the converter failed; nothing is encoded
+    SCacheSlot m_cache[CACHE_SLOTS];  // the last result in each slot, by code point modulo CACHE_SLOTS
 };

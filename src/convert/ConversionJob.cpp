@@ -15,6 +15,7 @@
 #include "convert/CRuntime.h"
 #include "convert/EncodingDetect.h"
 #include "convert/NamedReferences.h"
+#include "convert/ScanKernels.h"
 #include "convert/Utf8Charset.h"
 #include "platform/StopRequest.h"
 
@@ -107,10 +108,13 @@ uint64_t CConversionJob::ReadChunk(std::string& chunk, uint64_t room)
     chunk.clear();
     if (room == 0)
         return 0;
-    bool open = false;
-    uint64_t sum = 0;
     // Signed: a whole line may be longer than what is left of the room.
-    int64_t left = room > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(room);
+    return JoinLines(chunk, room > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(room), false);
+}
+
+uint64_t CConversionJob::JoinLines(std::string& chunk, int64_t left, bool open)
+{
+    uint64_t sum = 0;
     for (;;) {
         const size_t start = chunk.size();
         const uint64_t n = m_input.ReadWholeLine(chunk);
@@ -127,6 +131,41 @@ uint64_t CConversionJob::ReadChunk(std::string& chunk, uint64_t room)
         if (left <= 0)
             return sum;
     }
+}
+
+bool CConversionJob::ScanNextChunk()
+{
+    // What ReadChunk(m_strChunk, CHUNK_ROOM) and ScanChunk would do, without
+    // the copy where the chunk is one line: the line is scanned where it lies
+    // in the loaded copy. Only a line that ends inside a tag is copied, to be
+    // joined with the lines behind it.
+    uint64_t length = 0;
+    const unsigned char* line = m_input.ReadLineInPlace(length);
+    if (!line) {
+        const uint64_t n = ReadChunk(m_strChunk, CHUNK_ROOM);
+        // 0: the input cannot be read by lines at all.
+        if (n > 1 || (n == 1 && !m_input.IsEOF())) {
+            ScanChunk(reinterpret_cast<const unsigned char*>(m_strChunk.c_str()), m_strChunk.size());
+            return true;
+        }
+        return false;
+    }
+    if (length == 0) {
+        // An empty line is a chunk of its own, but not the last line end.
+        if (m_input.IsEOF())
+            return false;
+        ScanChunk(line, 0);
+        return true;
+    }
+    const int64_t left = int64_t(CHUNK_ROOM) - int64_t(length + 1);
+    if (left > 0 && TagStateAtEnd(reinterpret_cast<const char*>(line), size_t(length)) == TAG_STATE_OPEN) {
+        m_strChunk.assign(reinterpret_cast<const char*>(line), size_t(length));
+        JoinLines(m_strChunk, left, true);
+        ScanChunk(reinterpret_cast<const unsigned char*>(m_strChunk.c_str()), m_strChunk.size());
+        return true;
+    }
+    ScanChunk(line, size_t(length));
+    return true;
 }
 
 namespace {
@@ -221,31 +260,48 @@ const unsigned char* FindBreak(const unsigned char* p, const unsigned char* limi
 }
 
 // The walk of StoreTextRun from p, storing at out; no byte at or behind limit
-// is read as text. A run ends at a special byte or a blank that starts a
-// character: such a byte right behind an odd run of lead bytes is the second
-// byte of a pair and is stored with it. A lead byte whose pair would reach
-// limit (or the chunk's terminator) is left for the caller.
+// is read as text. Each byte is stored as it is, a blank behind a blank
+// aside (dropped outside PRE, with the blanks behind it), up to a special
+// byte that starts a character: such a byte right behind an odd run of lead
+// bytes is the second byte of a pair and is stored with it. A lead byte
+// whose pair would reach limit (or the chunk's terminator) is left for the
+// caller. The kernel passes over the bytes that need no decision a block at
+// a time; the rest are decided here one by one.
 template <bool bPairs>
 const unsigned char* StoreText(const unsigned char* p, const unsigned char* limit, bool bKeepBlanks,
                                unsigned char*& out)
 {
-    const unsigned char* run = p;  // first byte not yet stored
+    const unsigned char* base = p;  // a character starts here
+    unsigned char* o = out;
     for (;;) {
-        const unsigned char* stop = FindBreak(p, limit, true, false);
-        const bool bSecond = (LeadRun<bPairs>(p, stop) & 1) != 0;
-        if (bSecond && stop < limit) {
-            p = stop + 1;  // a character starts behind the pair
+        size_t passed = CopyFirstTextBlock(p, size_t(limit - p), o, bKeepBlanks);
+        if (passed == 16)
+            passed += CopyTextBlocks(p + 16, size_t(limit - p) - 16, o + 16, bKeepBlanks);
+        p += passed;
+        o += passed;
+        while (p < limit && !IsScanSpecial(*p) && (bKeepBlanks || *p != ' ' || o[-1] != ' '))
+            *o++ = *p++;
+        if (p < limit && *p == ' ') {
+            // A blank behind a blank, and every blank behind it: dropped. A
+            // blank is no lead byte, so a character starts behind them.
+            while (p < limit && *p == ' ')
+                ++p;
+            base = p;
             continue;
         }
-        if (bSecond)
-            --stop;
-        std::memcpy(out, run, size_t(stop - run));
-        out += stop - run;
-        if (stop == limit || *stop != ' ')
-            return stop;
-        if (bKeepBlanks || out[-1] != ' ')
-            *out++ = ' ';
-        run = p = stop + 1;
+        if (bPairs && (LeadRunBefore(base, p) & 1)) {
+            if (p < limit) {
+                // The second byte of a pair, whatever it is.
+                *o++ = *p++;
+                base = p;
+                continue;
+            }
+            // The pair's second byte lies behind limit.
+            --p;
+            --o;
+        }
+        out = o;
+        return p;
     }
 }
 
@@ -310,18 +366,47 @@ void CConversionJob::ScanChunk(const unsigned char* chunk, size_t length)
         ScanChunkIn<true>(chunk, length);
 }
 
+namespace {
+
+// What a byte adds to a tag name: the byte lower-cased (A-Z only), or 0 when
+// it ends the name. A name byte is above 0x20 taken as a signed char (so
+// neither the terminator, a control byte nor anything from 0x80 on) and is
+// not '>'.
+struct STagNameBytes {
+    char m_bytes[256];
+    constexpr STagNameBytes() : m_bytes()
+    {
+        for (int c = 0x21; c < 0x80; ++c) {
+            if (c != '>')
+                m_bytes[c] = static_cast<char>((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
+        }
+    }
+};
+
+constexpr STagNameBytes TAG_NAME_BYTES;
+
+}  // namespace
+
 template <bool bPairs>
 void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
 {
     const SScanClasses& classes = ScanClasses<bPairs>();
-    // The source line break ahead of this chunk.
+    // The source line break ahead of this chunk. Where no filter applies and
+    // the line has room, PutChar would only end MODE_NOSPACE and store the
+    // two bytes, so that is done at once.
     if (!(m_nMode & MODE_PRE) && m_pCursor[-1] != '\n') {
-        PutChar(MARK_LEAD);
-        PutChar(MARK_SOFTBREAK);
+        if (!(m_nMode & (MODE_SCRIPT | MODE_COMMENT)) && m_pLineLimit - m_pCursor >= 2) {
+            m_nMode &= ~MODE_NOSPACE;
+            m_pCursor[0] = MARK_LEAD;
+            m_pCursor[1] = MARK_SOFTBREAK;
+            m_pCursor += 2;
+        } else {
+            PutChar(MARK_LEAD);
+            PutChar(MARK_SOFTBREAK);
+        }
     }
     const unsigned char* p = chunk;
     const unsigned char* const end = chunk + length;
-    char name[TAG_NAME_SIZE];
     while (unsigned char c = *p) {
         if (classes.m_classes[c] != SCAN_SPECIAL) {
             // A run of text at once: stored, or passed over where it is dropped.
@@ -346,21 +431,35 @@ void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
                 ++p;
                 continue;
             }
-            // The name's bytes are single-byte characters other than '>',
-            // so the skip can go on behind them.
-            p = ReadTagName(p + 1, name, TAG_NAME_SIZE);
-            HandleTag(name);
+            // The name, lower-cased as ReadTagName copies it, packed as
+            // HandleTag packs it: a name longer than TAG_NAME_MAX has no
+            // action, so no more of it is read. The name's bytes are
+            // single-byte characters other than '>', so the skip can go on
+            // behind them.
+            uint64_t key = 0;
+            int length = 0;
+            ++p;
+            for (char b; length <= TAG_NAME_MAX && (b = TAG_NAME_BYTES.m_bytes[*p]) != 0; ++p, ++length)
+                key |= uint64_t(static_cast<unsigned char>(b)) << (8 * length);
+            if (length <= TAG_NAME_MAX)
+                HandleTagKey(key);
             // Skip the tag up to and including its '>', stepping over
             // double-byte characters as pairs; a lead byte just before the
-            // terminator stops at the terminator.
-            for (;;) {
-                const unsigned char kind = classes.m_classes[*p];
-                if (kind == SCAN_LEAD)
-                    p += p[1] ? 2 : 1;
-                else if (*p && *p != '>')
-                    ++p;
-                else
+            // terminator stops at the terminator. The first '>' that starts
+            // a character ends the tag: one right behind an odd run of lead
+            // bytes is the second byte of a pair. A character starts behind
+            // the name, whose bytes are single-byte characters.
+            const unsigned char* base = p;
+            while (*p != '>' && p < end) {
+                const void* hit = std::memchr(p, '>', size_t(end - p));
+                if (!hit) {
+                    p = end;
                     break;
+                }
+                p = static_cast<const unsigned char*>(hit);
+                if (!(LeadRun<bPairs>(base, p) & 1))
+                    break;
+                base = ++p;
             }
             if (*p == '>')
                 ++p;
@@ -446,9 +545,12 @@ const unsigned char* CConversionJob::DecodeEntity(const unsigned char* text)
             return text + n;
         }
     }
-    // The five names of the Shift_JIS mode, without regard to case.
+    // The five names of the Shift_JIS mode, without regard to case. Their
+    // first letters differ, so the first byte picks the one to compare.
+    const unsigned char first = text[0] | 0x20;
     for (const SEntityName& entity : ENTITY_NAMES) {
-        if (StrNICmp(reinterpret_cast<const char*>(text), entity.m_pszName, entity.m_nLength) == 0) {
+        if (first == static_cast<unsigned char>(entity.m_pszName[0]) &&
+            StrNICmp(reinterpret_cast<const char*>(text), entity.m_pszName, entity.m_nLength) == 0) {
             if (entity.m_nByte) {
                 PutChar(entity.m_nByte);
             } else {
@@ -513,27 +615,6 @@ const unsigned char* CConversionJob::DecodeEntity(const unsigned char* text)
     return text;
 }
 
-namespace {
-
-// What a byte adds to a tag name: the byte lower-cased (A-Z only), or 0 when
-// it ends the name. A name byte is above 0x20 taken as a signed char (so
-// neither the terminator, a control byte nor anything from 0x80 on) and is
-// not '>'.
-struct STagNameBytes {
-    char m_bytes[256];
-    constexpr STagNameBytes() : m_bytes()
-    {
-        for (int c = 0x21; c < 0x80; ++c) {
-            if (c != '>')
-                m_bytes[c] = static_cast<char>((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
-        }
-    }
-};
-
-constexpr STagNameBytes TAG_NAME_BYTES;
-
-}  // namespace
-
 const unsigned char* ReadTagName(const unsigned char* source, char* name, int size)
 {
     // Lower-cased as it is copied, as StrLwr would afterwards.
@@ -580,18 +661,11 @@ void CConversionJob::ConvertOpenFiles()
 {
     PrepareFile();
     m_bStopped = false;
-    for (;;) {
+    while (ScanNextChunk()) {
         if (StopRequested()) {
             m_bStopped = true;
             break;
         }
-        const uint64_t n = ReadChunk(m_strChunk, CHUNK_ROOM);
-        // 0: the input cannot be read by lines at all.
-        if (n > 1 || (n == 1 && !m_input.IsEOF())) {
-            ScanChunk(reinterpret_cast<const unsigned char*>(m_strChunk.c_str()), m_strChunk.size());
-            continue;
-        }
-        break;
     }
     // End the last line. Unlike EnsureLineStart this ignores the mode
     // filters: text buffered before an unclosed script or comment at the end

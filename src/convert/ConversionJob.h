@@ -41,6 +41,9 @@ constexpr uint64_t CHUNK_ROOM = 4096;
 // Size of the tag-name buffer of ScanChunk (63 bytes and a terminator).
 constexpr int TAG_NAME_SIZE = 64;
 
+// Longest tag name with an action; a longer name has none.
+constexpr int TAG_NAME_MAX = 7;
+
 // Converts the markers of a piece of the line buffer into output bytes:
 // a hard space into a blank, a soft break into a blank or nothing, any other
 // 0xFF into itself. dest may be source itself (the result is never longer).
@@ -82,6 +85,14 @@ public:
     // lines joined to it while a tag stays open, until room is used up.
     // Returns a count that is 1 or less for an empty line or the end.
     uint64_t ReadChunk(std::string& chunk, uint64_t room);
+    // ReadChunk behind its first line: joins lines onto chunk while a tag
+    // stays open (open: the state so far), until left bytes of room are
+    // used up. Returns the sum of ReadWholeLine's counts.
+    uint64_t JoinLines(std::string& chunk, int64_t left, bool open);
+    // Reads the next chunk as ReadChunk(m_strChunk, CHUNK_ROOM) would and
+    // scans it; a chunk of one line is scanned in place, in the input's
+    // loaded copy. False at the end of the input.
+    bool ScanNextChunk();
     // Walks one zero-terminated chunk: tags, references, text, line end.
     void ScanChunk(const unsigned char* chunk);
     // The same for a chunk whose length (up to its terminator) is known.
@@ -93,6 +104,9 @@ public:
     // --- tag actions ---
     // Gives a lower-cased tag name its effect (28 names; others do nothing).
     void HandleTag(const char* name);
+    // HandleTag for a name of at most TAG_NAME_MAX bytes packed into an
+    // integer, first byte lowest (the scanner packs names as it reads them).
+    void HandleTagKey(uint64_t key);
 
     // --- line writer ---
     // Filters one byte by the mode flags and stores it in the line; LF ends

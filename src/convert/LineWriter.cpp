@@ -107,8 +107,12 @@ size_t ConvertMarkersUtf8(const unsigned char* source, size_t length, unsigned c
     // Valid UTF-8 holds no 0xFF, so every 0xFF is a marker; the text between
     // markers is copied as a block and only the characters next to a soft
     // break are decoded.
-    uint32_t prev = lastChar;  // the character ending at start
+    // The character before a marker is decoded only where a soft break
+    // needs it, and at the end.
+    uint32_t prev = lastChar;  // the character ending at start, unless the run before it is pending
     size_t start = 0;          // first source byte not yet written
+    size_t run = 0;            // the run whose last character is pending, as written: dest[run, runEnd)
+    size_t runEnd = 0;         // 0: none pending
     size_t o = 0;
     for (;;) {
         const void* hit = start < length && source[start] == MARK_LEAD
@@ -116,10 +120,11 @@ size_t ConvertMarkersUtf8(const unsigned char* source, size_t length, unsigned c
             : std::memchr(source + start, MARK_LEAD, length - start);
         const size_t m = hit ? size_t(static_cast<const unsigned char*>(hit) - source) : length;
         if (m > start) {
-            prev = LastUtf8Char(source + start, source + m);
             if (dest + o != source + start)
                 std::memmove(dest + o, source + start, m - start);
+            run = o;
             o += m - start;
+            runEnd = o;
         }
         if (!hit)
             break;
@@ -131,6 +136,8 @@ size_t ConvertMarkersUtf8(const unsigned char* source, size_t length, unsigned c
             dest[o++] = ' ';
             i += 2;
         } else if (bPair && kind == MARK_SOFTBREAK) {
+            if (runEnd != 0)
+                prev = LastUtf8Char(dest + run, dest + runEnd);
             i += 2;
             // The character behind the break, if the piece has one there.
             uint32_t next = 0;
@@ -145,8 +152,11 @@ size_t ConvertMarkersUtf8(const unsigned char* source, size_t length, unsigned c
             ++i;
         }
         prev = ' ';
+        runEnd = 0;
         start = i;
     }
+    if (runEnd != 0)
+        prev = LastUtf8Char(dest + run, dest + runEnd);
     dest[o] = '\0';
     lastChar = prev;
     return o;
@@ -263,7 +273,10 @@ void CConversionJob::WritePlain(const unsigned char* text, size_t length)
     if (length == 0)
         return;
     if (m_bPlainOutput) {
-        m_output.WriteText(reinterpret_cast<const char*>(text));
+        // The text holds no LF (a line end ends the line before it is
+        // stored) and no zero byte, so it goes out as it is: what WriteText
+        // would make of it, without looking for line ends again.
+        m_output.WriteBytes(reinterpret_cast<const char*>(text), length);
     } else {
         m_strEncoded.clear();
         m_outputEncoder.Encode(reinterpret_cast<const char*>(text), length, m_strEncoded);
@@ -299,14 +312,31 @@ void CConversionJob::WriteRun(unsigned char c, uint64_t count)
 
 void CConversionJob::EndLine()
 {
-    FlushLine();
-    NewLine();
+    const size_t length = size_t(m_pCursor - m_pLineStart);
+    if (!m_bPlainOutput || length == 0 || (m_nMode & MODE_CENTER)) {
+        FlushLine();
+        NewLine();
+        return;
+    }
+    // FlushLine and NewLine in one write: the converted line is never
+    // longer than the buffered one, so its CR LF fits behind it (in the
+    // slack behind the limit at most), and the history ends as the two
+    // writes would leave it.
+    unsigned char* piece = m_pLineStart;
+    const size_t n = m_bUnicode ? ConvertMarkersUtf8(piece, length, piece, m_nLastChar)
+                                : ConvertMarkers(piece, length, piece, m_bLastDoubleByte);
+    piece[n] = '\r';
+    piece[n + 1] = '\n';
+    m_output.WriteBytes(reinterpret_cast<const char*>(piece), n + 2);
+    m_pLineStart[-2] = n > 0 ? piece[n - 1] : m_pLineStart[-1];
+    m_pLineStart[-1] = '\n';
+    m_pCursor = m_pLineStart;
 }
 
 void CConversionJob::NewLine()
 {
     if (m_bPlainOutput) {
-        m_output.WriteText("\n");
+        m_output.WriteBytes("\r\n", 2);  // what WriteText makes of an LF
     } else {
         m_strEncoded.clear();
         m_outputEncoder.Encode("\n", 1, m_strEncoded);

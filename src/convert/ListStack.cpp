@@ -2,7 +2,7 @@
 
 #include "convert/ListStack.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace {
 
@@ -45,8 +45,9 @@ void CListStack::GetMarker(std::string& marker)
     ++level.m_nCount;
     if (level.m_nType == LIST_OL) {
         char number[16];
-        std::snprintf(number, sizeof number, "%d.", level.m_nCount);
-        marker = number;
+        char* end = std::to_chars(number, number + sizeof number - 1, level.m_nCount).ptr;
+        *end++ = '.';
+        marker.assign(number, end);
     } else {
         marker = m_pszBullet;
     }

@@ -35,6 +35,27 @@ bool SortsAtOrBefore(const char* name, const unsigned char* text)
     return name[n] == 0 || static_cast<unsigned char>(name[n]) < text[n];
 }
 
+// Where the names of each pair of first bytes begin in the table (sorted in
+// byte order; every name has two bytes at least): the names that start with
+// b0 b1 are [m_starts[k], m_starts[k + 1]) for k = b0 * 256 + b1.
+struct SFirstBytesIndex {
+    uint16_t m_starts[256 * 256 + 1];
+    SFirstBytesIndex()
+    {
+        size_t i = 0;
+        for (size_t k = 0; k < 256 * 256; ++k) {
+            while (i < NAMEDREF_COUNT && PairKey(NAMEDREF_TABLE[i].m_pszName) < k)
+                ++i;
+            m_starts[k] = static_cast<uint16_t>(i);
+        }
+        m_starts[256 * 256] = static_cast<uint16_t>(NAMEDREF_COUNT);
+    }
+    static size_t PairKey(const char* name)
+    {
+        return size_t(static_cast<unsigned char>(name[0])) * 256 + static_cast<unsigned char>(name[1]);
+    }
+};
+
 }  // namespace
 
 size_t FindNamedReference(const unsigned char* text, uint32_t codePoints[2], int& count)
@@ -45,9 +66,16 @@ size_t FindNamedReference(const unsigned char* text, uint32_t codePoints[2], int
     if (text == nullptr)
         return 0;
 
-    // The first entry that sorts after text; the one before it is N.
-    size_t low = 0;
-    size_t high = NAMEDREF_COUNT;
+    if (text[0] == 0)
+        return 0;  // no name is empty
+
+    // The first entry that sorts after text; the one before it is N. Every
+    // name that starts with two other bytes sorts wholly before or after
+    // text, so the search keeps to the names of text's first two bytes.
+    static const SFirstBytesIndex FIRST_BYTES;
+    const size_t key = size_t(text[0]) * 256 + text[1];
+    size_t low = FIRST_BYTES.m_starts[key];
+    size_t high = FIRST_BYTES.m_starts[key + 1];
     while (low < high) {
         const size_t middle = low + (high - low) / 2;
         if (SortsAtOrBefore(NAMEDREF_TABLE[middle].m_pszName, text))

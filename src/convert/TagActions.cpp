@@ -37,8 +37,7 @@ constexpr uint64_t PackTagName(const char* name)
     return key;
 }
 
-// Longest name of the table.
-constexpr int TAG_NAME_MAX = 7;
+static_assert(TAG_NAME_MAX < 8, "a packed name has eight bytes");
 
 struct STagEntry {
     uint64_t m_nKey;  // PackTagName of the name
@@ -139,6 +138,11 @@ void CConversionJob::HandleTag(const char* name)
         key |= uint64_t(static_cast<unsigned char>(name[length])) << (8 * length);
     if (length > TAG_NAME_MAX)
         return;
+    HandleTagKey(key);
+}
+
+void CConversionJob::HandleTagKey(uint64_t key)
+{
     const unsigned char slot = TAG_INDEX.m_slots[TagSlot(key, TAG_HASH_MULTIPLIER)];
     if (slot == 0 || TAG_TABLE[slot - 1].m_nKey != key)
         return;

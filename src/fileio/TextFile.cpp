@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -99,11 +101,21 @@ void CopyWholeChars(char* dest, int size, const char* source) {
 }
 
 // Offset of the first 0x00, LF or CR in data[0, size), or size if none.
-// Sixteen bytes are compared at a time where the processor has SSE2 (every
-// x86-64 does); the rest byte by byte.
-uint64_t FindLineEnd(const unsigned char* data, uint64_t size) {
-    uint64_t i = 0;
+// Thirty-two bytes are compared at a time where the processor has AVX2
+// (chosen once, at run time), sixteen where it has SSE2 (every x86-64 does);
+// the rest byte by byte.
+uint64_t FindLineEndBytes(const unsigned char* data, uint64_t i, uint64_t size) {
+    for (; i < size; ++i) {
+        unsigned char c = data[i];
+        if (c == 0 || c == 0x0A || c == 0x0D)
+            return i;
+    }
+    return size;
+}
+
 #if defined(__SSE2__)
+uint64_t FindLineEndSse2(const unsigned char* data, uint64_t size) {
+    uint64_t i = 0;
     const __m128i lf = _mm_set1_epi8(0x0A);
     const __m128i cr = _mm_set1_epi8(0x0D);
     const __m128i nul = _mm_setzero_si128();
@@ -115,14 +127,42 @@ uint64_t FindLineEnd(const unsigned char* data, uint64_t size) {
         if (mask != 0)
             return i + static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(mask)));
     }
-#endif
-    for (; i < size; ++i) {
-        unsigned char c = data[i];
-        if (c == 0 || c == 0x0A || c == 0x0D)
-            return i;
-    }
-    return size;
+    return FindLineEndBytes(data, i, size);
 }
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) uint64_t FindLineEndAvx2(const unsigned char* data, uint64_t size) {
+    uint64_t i = 0;
+    const __m256i lf = _mm256_set1_epi8(0x0A);
+    const __m256i cr = _mm256_set1_epi8(0x0D);
+    const __m256i nul = _mm256_setzero_si256();
+    for (; i + 32 <= size; i += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+        const __m256i hits = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, lf), _mm256_cmpeq_epi8(v, cr)),
+                                             _mm256_cmpeq_epi8(v, nul));
+        const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hits));
+        if (mask != 0)
+            return i + static_cast<unsigned>(__builtin_ctz(mask));
+    }
+    return i + FindLineEndSse2(data + i, size - i);
+}
+
+uint64_t (*ChooseFindLineEnd())(const unsigned char*, uint64_t) {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? FindLineEndAvx2 : FindLineEndSse2;
+}
+
+uint64_t (*const FindLineEnd)(const unsigned char*, uint64_t) = ChooseFindLineEnd();
+#else
+uint64_t FindLineEnd(const unsigned char* data, uint64_t size) {
+    return FindLineEndSse2(data, size);
+}
+#endif
+#else
+uint64_t FindLineEnd(const unsigned char* data, uint64_t size) {
+    return FindLineEndBytes(data, 0, size);
+}
+#endif
 
 }  // namespace
 
@@ -145,7 +185,10 @@ CTextFile::CTextFile()
       m_bRegular(false),
       m_pMapBase(nullptr),
       m_nMapLength(0),
-      m_bReplaced(false) {}
+      m_bReplaced(false),
+      m_bSpareByte(false),
+      m_pZeroed(nullptr),
+      m_nZeroedByte(0) {}
 
 CTextFile::~CTextFile() {
     CTextFile::Close();
@@ -298,21 +341,24 @@ bool CTextFile::Load() {
         // The copy is read into memory: a mapping would crash the process if
         // another program shortened the file during the conversion. Only a
         // file too large for an allocation is mapped.
+        // One spare byte behind the copy lets ReadLineInPlace terminate the
+        // last line.
         unsigned char* buffer = nullptr;
-        if (m_nSize >= LARGE_COPY && m_nSize <= SIZE_MAX) {
-            void* copy = ::mmap(nullptr, static_cast<size_t>(m_nSize), PROT_READ | PROT_WRITE,
+        if (m_nSize >= LARGE_COPY && m_nSize < SIZE_MAX) {
+            void* copy = ::mmap(nullptr, static_cast<size_t>(m_nSize) + 1, PROT_READ | PROT_WRITE,
                                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
             if (copy != MAP_FAILED) {
                 buffer = static_cast<unsigned char*>(copy);
                 m_pMapBase = copy;
-                m_nMapLength = static_cast<size_t>(m_nSize);
+                m_nMapLength = static_cast<size_t>(m_nSize) + 1;
                 m_bMapped = true;
             }
-        } else if (m_nSize <= SIZE_MAX) {
-            buffer = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(m_nSize)));
+        } else if (m_nSize < SIZE_MAX) {
+            buffer = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(m_nSize) + 1));
         }
         if (buffer) {
             m_pData = buffer;
+            m_bSpareByte = true;
             uint64_t got = 0;
             while (got < m_nSize) {
                 size_t want = static_cast<size_t>(m_nSize - got < IO_CHUNK ? m_nSize - got : IO_CHUNK);
@@ -375,6 +421,14 @@ bool CTextFile::Load() {
     }
     m_pData = buffer;
     m_nSize = size;
+    // The spare byte behind the copy, when the buffer has it already or
+    // can be given it.
+    if (size < capacity) {
+        m_bSpareByte = true;
+    } else if (unsigned char* bigger = static_cast<unsigned char*>(std::realloc(buffer, size + 1))) {
+        m_pData = bigger;
+        m_bSpareByte = true;
+    }
     return true;
 }
 
@@ -428,6 +482,8 @@ void CTextFile::Close() {
 // The memory copy is an allocation, a mapping (of the file or of a large
 // copy) or the text ReplaceLoaded was given; each is given back its own way.
 void CTextFile::FreeCopy() {
+    m_pZeroed = nullptr;
+    m_bSpareByte = false;
     if (m_bMapped)
         ::munmap(m_pMapBase, m_nMapLength);
     else if (!m_bReplaced)
@@ -441,6 +497,7 @@ void CTextFile::FreeCopy() {
 }
 
 const unsigned char* CTextFile::LoadedData(uint64_t& size) const {
+    RestoreLineEnd();
     if (!m_bLoaded || !m_pData || m_nPos >= m_nSize) {
         size = 0;
         return nullptr;
@@ -450,6 +507,7 @@ const unsigned char* CTextFile::LoadedData(uint64_t& size) const {
 }
 
 void CTextFile::SkipLoaded(uint64_t n) {
+    RestoreLineEnd();
     if (!m_bLoaded)
         return;
     uint64_t left = m_nPos < m_nSize ? m_nSize - m_nPos : 0;
@@ -467,6 +525,7 @@ void CTextFile::ReplaceLoaded(std::string&& text) {
         return;  // an empty copy has no bytes, as for an empty file
     m_strReplaced = std::move(text);
     m_pData = reinterpret_cast<const unsigned char*>(m_strReplaced.data());
+    m_bSpareByte = true;  // the string's own terminator
 }
 
 void CTextFile::Discard() {
@@ -526,6 +585,7 @@ uint64_t CTextFile::Seek(int64_t offset, int origin) {
     if (origin < 0 || origin > 2)
         return TF_INVALID;
     if (m_bLoaded) {
+        RestoreLineEnd();
         uint64_t base = origin == 0 ? 0 : origin == 1 ? m_nPos : m_nSize;
         uint64_t pos;
         if (offset < 0) {
@@ -548,6 +608,7 @@ uint64_t CTextFile::Read(void* dest, uint64_t count) {
     if (m_hFile < 0 || !dest)
         return 0;
     if (m_bLoaded) {
+        RestoreLineEnd();
         uint64_t left = m_nPos < m_nSize ? m_nSize - m_nPos : 0;
         uint64_t n = count < left ? count : left;
         if (n > 0)
@@ -598,6 +659,7 @@ uint64_t CTextFile::ReadLine(char* dest, uint64_t size) {
             dest[0] = '\0';
         return 1;
     }
+    RestoreLineEnd();
     uint64_t left = m_nPos < m_nSize ? m_nSize - m_nPos : 0;
     if (left == 0) {
         dest[0] = '\0';
@@ -631,6 +693,7 @@ void CTextFile::ConsumeLineEnd() {
 uint64_t CTextFile::ReadWholeLine(std::string& dest) {
     if (!m_bText)
         return 0;
+    RestoreLineEnd();
     uint64_t left = m_nPos < m_nSize ? m_nSize - m_nPos : 0;
     if (left == 0)
         return 1;
@@ -640,6 +703,30 @@ uint64_t CTextFile::ReadWholeLine(std::string& dest) {
     m_nPos += length;
     ConsumeLineEnd();
     return length + 1;
+}
+
+const unsigned char* CTextFile::ReadLineInPlace(uint64_t& length) {
+    length = 0;
+    RestoreLineEnd();
+    if (!m_bText || !m_bSpareByte || m_nPos >= m_nSize)
+        return nullptr;
+    // The copy is memory of this object's own (an allocation, an anonymous
+    // mapping or the replaced text), so it may be written.
+    unsigned char* start = const_cast<unsigned char*>(m_pData) + m_nPos;
+    length = FindLineEnd(start, m_nSize - m_nPos);
+    m_nPos += length;
+    ConsumeLineEnd();
+    m_pZeroed = start + length;
+    m_nZeroedByte = *m_pZeroed;
+    *m_pZeroed = 0;
+    return start;
+}
+
+void CTextFile::RestoreLineEnd() const {
+    if (m_pZeroed) {
+        *m_pZeroed = m_nZeroedByte;
+        m_pZeroed = nullptr;
+    }
 }
 
 uint64_t CTextFile::WriteText(const char* text) {

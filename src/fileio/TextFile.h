@@ -59,6 +59,17 @@ public:
     // file was not opened with TF_TEXT.
     uint64_t ReadWholeLine(std::string& dest);
 
+    // Reads the next line in place, for a reader that wants it as a
+    // zero-terminated string without a copy: gives the line's first byte in
+    // the memory copy and its length (no line end), steps over the line and
+    // its line end as ReadWholeLine does, and puts a zero behind the line in
+    // the copy (over the first byte of its line end, or into the spare byte
+    // behind the copy's end). The byte comes back at the next read, seek or
+    // change of the copy. Null, with nothing read, when the file was not
+    // opened with TF_TEXT, when the data has ended, or when the copy cannot be
+    // written (a file too large for memory, mapped read-only).
+    const unsigned char* ReadLineInPlace(uint64_t& length);
+
     // The loaded bytes from the read position to the end of the memory
     // copy; null (size 0) when there are none or the file was not loaded.
     const unsigned char* LoadedData(uint64_t& size) const;
@@ -96,6 +107,7 @@ public:
 
 private:
     void ConsumeLineEnd();                         // steps over LF, CR, CR LF or a zero byte
+    void RestoreLineEnd() const;                   // gives back the byte ReadLineInPlace made a zero
     bool Load();                                   // fills the memory copy from m_hFile
     void FreeCopy();                               // frees the memory copy, whatever holds it
     bool WriteAll(const char* data, size_t size);  // one platform write, looped; sets m_bWriteFailed
@@ -121,4 +133,7 @@ private:
     size_t m_nMapLength;           // length of the mapping
     bool m_bReplaced;              // ReplaceLoaded gave the copy: m_pData is null or points into m_strReplaced
     std::string m_strReplaced;     // the memory copy ReplaceLoaded gave; empty otherwise
+    bool m_bSpareByte;             // the copy may be written and has one byte more behind m_nSize
+    mutable unsigned char* m_pZeroed;      // the byte ReadLineInPlace made a zero; null if none
+    mutable unsigned char m_nZeroedByte;   // its value before
 };

@@ -11,6 +11,7 @@
 
 #include "EngineTestUtil.h"
 #include "convert/ConversionJob.h"
+#include "convert/Utf8Charset.h"
 
 namespace {
 
@@ -93,6 +94,94 @@ TEST(ConvertMarkersReference, AgreesWithTheByteWalk)
             ADD_FAILURE() << "source: " << Escape(source) << " flag in: " << flagIn
                           << "\n expected: " << Escape(expected) << " flag " << expectedFlag
                           << "\n actual:   " << Escape(actual) << " flag " << flag;
+        }
+    }
+}
+
+namespace {
+
+// ConvertMarkersUtf8 one character at a time: the text is valid UTF-8 (the
+// Unicode mode's lines are), every 0xFF a marker or a lone 0xFF.
+std::string ConvertUtf8ByCharacters(const std::string& source, uint32_t& lastChar)
+{
+    if (source.empty())
+        return std::string();
+    const auto* p = reinterpret_cast<const unsigned char*>(source.data());
+    const size_t n = source.size();
+    uint32_t prev = lastChar;
+    std::string out;
+    size_t i = 0;
+    while (i < n) {
+        if (p[i] != 0xFF) {
+            size_t len = 0;
+            prev = DecodeUtf8(p + i, p + n, len);
+            out.append(source, i, len);
+            i += len;
+            continue;
+        }
+        if (i + 1 < n && p[i + 1] == 0xA0) {
+            out += ' ';
+            i += 2;
+        } else if (i + 1 < n && p[i + 1] == 0xA1) {
+            i += 2;
+            uint32_t next = 0;
+            if (i < n && p[i] != 0xFF) {
+                size_t len = 0;
+                next = DecodeUtf8(p + i, p + n, len);
+            }
+            if (!IsSoftBreakJoinerUtf8(prev, next) && !(!out.empty() && out.back() == ' '))
+                out += ' ';
+        } else {
+            out += '\xFF';
+            ++i;
+        }
+        prev = ' ';
+    }
+    lastChar = prev;
+    return out;
+}
+
+}  // namespace
+
+TEST(ConvertMarkersReference, Utf8AgreesWithTheCharacterWalk)
+{
+    // Markers and their bytes alone, blanks, narrow and wide characters, a zero
+    // width space, Hangul (not wide for the rule).
+    const char* const pieces[] = {"\xFF", "\xFF\xA0", "\xFF\xA1", "\xFF\xA1", "\xA0", " ", "a",
+                                  "\xC3\xA9", "\xE3\x81\x82", "\xE6\xBC\xA2", "\xEF\xBD\xB1",
+                                  "\xE2\x80\x8B", "\xEA\xB0\x80", "\xF0\x9F\x98\x80"};
+    std::mt19937 random(20261221);
+    std::uniform_int_distribution<size_t> pick(0, sizeof pieces / sizeof pieces[0] - 1);
+    std::uniform_int_distribution<size_t> length(0, 16);
+    const uint32_t carried[] = {' ', 0x3042, 0x200B, 'a'};
+    int failures = 0;
+    for (int round = 0; round < 100000 && failures < 5; ++round) {
+        std::string source;
+        for (size_t k = length(random); k > 0; --k)
+            source += pieces[pick(random)];
+        // A 0xA0 or 0xA1 of its own only right behind a 0xFF (no piece holds
+        // one inside a character), so the rest stays valid UTF-8.
+        std::string valid;
+        for (size_t i = 0; i < source.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(source[i]);
+            if ((c == 0xA0 || c == 0xA1) && (i == 0 || static_cast<unsigned char>(source[i - 1]) != 0xFF))
+                continue;
+            valid += source[i];
+        }
+        const uint32_t lastIn = carried[round % 4];
+        uint32_t expectedLast = lastIn;
+        const std::string expected = ConvertUtf8ByCharacters(valid, expectedLast);
+
+        std::string buffer = valid + '\x7f';
+        uint32_t last = lastIn;
+        unsigned char* data = reinterpret_cast<unsigned char*>(buffer.data());
+        const size_t n = ConvertMarkersUtf8(data, valid.size(), data, last);
+        const std::string actual(buffer.data(), n);
+        if (actual != expected || last != expectedLast || buffer[n] != '\0') {
+            ++failures;
+            ADD_FAILURE() << "source: " << Escape(valid) << " last in: U+" << std::hex << lastIn
+                          << "\n expected: " << Escape(expected) << " last U+" << expectedLast
+                          << "\n actual:   " << Escape(actual) << " last U+" << last;
         }
     }
 }

@@ -7,6 +7,7 @@
 
 #include "EngineTestUtil.h"
 #include "convert/CRuntime.h"
+#include "convert/Charset.h"
 #include "convert/ConversionJob.h"
 #include "convert/ListStack.h"
 
@@ -65,6 +66,7 @@ TEST(ListStackTable, EveryRow)
         {"i I m o d+ i", "0 0 * 0 0"},                 // empty stack
         {"u2 i I m m", "1 5 3 * *"},                   // one unordered list
         {"u1 m m m", "1 1. 2. 3."},                    // numbered
+        {"u1 m m m m m m m m m m m", "1 1. 2. 3. 4. 5. 6. 7. 8. 9. 10. 11."},  // two digits
         {"u1 m u1 m m o m", "1 1. 2 1. 2. 1 2."},      // inner list counts anew
         {"u2 u4 i I", "1 2 10 8"},                     // two levels
         {"u1 u2 o m", "1 2 1 1."},                     // pop removes the innermost
@@ -167,4 +169,28 @@ TEST(StringHelpers, CompareAndLowerAsciiOnly)
     EXPECT_EQ(StrToInt("+7"), 7);
     EXPECT_EQ(StrToInt("x1"), 0);
     EXPECT_EQ(StrToInt("99999999999999999999"), 2147483647);
+}
+
+// The encoder keeps its last results by code point modulo a table size: code
+// points that share a slot, in turns and more than once, each keep their own
+// bytes, those the encoding lacks included.
+TEST(CharsetEncoderTable, CodePointsSharingASlot)
+{
+    struct SRow {
+        uint32_t m_nCodePoint;
+        const char* m_pszBytes;  // empty: not encoded
+    };
+    const SRow rows[] = {
+        {0x3042, "\x82\xA0"}, {0x3142, ""},     {0x3042, "\x82\xA0"}, {0x3142, ""},
+        {0xFF71, "\xB1"},     {0xFE71, ""},     {0xFF71, "\xB1"},     {0x4E00, "\x88\xEA"},
+        {0x4F00, "\xFA\x6B"}, {0x4E00, "\x88\xEA"}, {0xA0, ""},       {0xD800, ""},
+        {0x110000, ""},       {0x4F00, "\xFA\x6B"},
+    };
+    CCharsetEncoder encoder;
+    for (const SRow& row : rows) {
+        unsigned char bytes[CHARSET_MAX_BYTES] = {};
+        const size_t n = encoder.Encode(row.m_nCodePoint, bytes);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), n), row.m_pszBytes)
+            << "U+" << std::hex << row.m_nCodePoint;
+    }
 }

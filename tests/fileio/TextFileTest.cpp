@@ -171,6 +171,111 @@ TEST_F(TextFileTest, ReadWholeLineTable) {
     }
 }
 
+// ReadLineInPlace gives the same lines as ReadWholeLine, each followed by a
+// zero in the copy, from a small copy, a large one (a mapping of its own)
+// and a pipe's bytes; the byte under the zero is back for every other reader.
+TEST_F(TextFileTest, ReadLineInPlaceTable) {
+    const std::string pad(2 * 1024 * 1024, 'p');
+    for (int kind = 0; kind < 3; ++kind) {
+        for (const LineCase& row : LINE_CASES) {
+            if (row.size != 64)
+                continue;
+            // The large copy starts with a line of 2 MiB.
+            const std::string input = kind == 1 ? pad + "\n" + row.input : row.input;
+            SCOPED_TRACE("kind " + std::to_string(kind) + " input \"" + Escape(row.input) + "\"");
+            CTextFile file;
+            if (kind == 2) {
+                int fds[2];
+                ASSERT_EQ(::pipe(fds), 0);
+                ASSERT_EQ(::write(fds[1], input.data(), input.size()), ssize_t(input.size()));
+                ::close(fds[1]);
+                ASSERT_EQ(file.Attach(fds[0], TF_OPEN_INPUT, "-"), 1);
+            } else {
+                std::string path = PathOf("lines.txt");
+                WriteBytes(path, input);
+                ASSERT_EQ(file.Open(path.c_str(), TF_OPEN_INPUT), 1);
+            }
+            std::vector<std::pair<uint64_t, std::string>> got;
+            uint64_t length = 0;
+            if (kind == 1) {
+                const unsigned char* first = file.ReadLineInPlace(length);
+                ASSERT_NE(first, nullptr);
+                ASSERT_EQ(length, pad.size());
+                EXPECT_EQ(first[length], 0);
+            }
+            while (!file.IsEOF() && got.size() < 100) {
+                const unsigned char* line = file.ReadLineInPlace(length);
+                ASSERT_NE(line, nullptr);
+                EXPECT_EQ(line[length], 0) << "no zero behind the line";
+                got.emplace_back(length + 1, std::string(reinterpret_cast<const char*>(line), size_t(length)));
+            }
+            EXPECT_EQ(got, row.lines) << "\n expected " << Describe(row.lines) << "\n actual   " << Describe(got);
+            EXPECT_EQ(file.ReadLineInPlace(length), nullptr);
+            EXPECT_EQ(length, 0u);
+            // Read from the start again: the copy holds the input's bytes.
+            file.Seek(0, 0);
+            std::string all(input.size(), '\0');
+            EXPECT_EQ(file.Read(all.data(), all.size()), input.size());
+            EXPECT_EQ(all, input);
+        }
+    }
+}
+
+// The line end is found wherever it stands in the blocks that are compared
+// at once (up to 32 bytes): each kind of line end at every offset up to 80,
+// behind bytes that differ from a line end by one bit.
+TEST_F(TextFileTest, LineEndAtEveryOffset) {
+    const char ends[] = {'\n', '\r', '\0'};
+    for (char end : ends) {
+        std::string input;
+        std::vector<size_t> lengths;
+        for (size_t n = 0; n <= 80; ++n) {
+            for (size_t i = 0; i < n; ++i)
+                input += static_cast<char>(i % 2 ? 0x0B : 0x8A);  // LF | 1, LF | 0x80
+            input += end;
+            lengths.push_back(n);
+        }
+        std::string path = PathOf("ends.txt");
+        WriteBytes(path, input);
+        CTextFile file;
+        ASSERT_EQ(file.Open(path.c_str(), TF_OPEN_INPUT), 1);
+        for (size_t n : lengths) {
+            uint64_t length = 0;
+            ASSERT_NE(file.ReadLineInPlace(length), nullptr);
+            EXPECT_EQ(length, n) << "line end " << int(end);
+        }
+        EXPECT_EQ(file.IsEOF(), 1);
+    }
+}
+
+// Every other reader sees the line end again at once: ReadWholeLine after
+// ReadLineInPlace reads on behind the line end, and LoadedData shows it.
+TEST_F(TextFileTest, ReadLineInPlaceGivesTheLineEndBack) {
+    std::string path = PathOf("lines.txt");
+    WriteBytes(path, "ab\r\ncd\nef");
+    CTextFile file;
+    ASSERT_EQ(file.Open(path.c_str(), TF_OPEN_INPUT), 1);
+    uint64_t length = 0;
+    const unsigned char* line = file.ReadLineInPlace(length);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(line), 3), std::string("ab\0", 3));
+    std::string next;
+    EXPECT_EQ(file.ReadWholeLine(next), 3u);
+    EXPECT_EQ(next, "cd");
+    EXPECT_EQ(line[2], '\r');
+    line = file.ReadLineInPlace(length);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(line), size_t(length)), "ef");
+    file.Seek(0, 0);
+    uint64_t size = 0;
+    const unsigned char* data = file.LoadedData(size);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size_t(size)), "ab\r\ncd\nef");
+    // A file opened without TF_TEXT has no lines.
+    CTextFile raw;
+    ASSERT_EQ(raw.Open(path.c_str(), TF_SHARE_READ | TF_LOAD), 1);
+    EXPECT_EQ(raw.ReadLineInPlace(length), nullptr);
+}
+
 TEST_F(TextFileTest, ReadWholeLineOfSeveralMiB) {
     std::string big;
     for (size_t i = 0; big.size() < 5 * 1024 * 1024 + 3; ++i)

@@ -1,0 +1,209 @@
+// The engine's loop against the plain byte-by-byte one (PlainConversion.cpp)
+// on generated pages: both modes, every option set, and every page shifted
+// by 0 to 63 bytes so that each byte that matters meets every position of
+// the vector width and of the blocks the scanner classifies.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "EngineTestUtil.h"
+#include "PlainConversion.h"
+#include "convert/ScanKernels.h"
+
+namespace {
+
+// A small fixed pseudo-random sequence (xorshift64).
+class CRandom {
+public:
+    explicit CRandom(uint64_t seed) : m_nState(seed) {}
+    uint32_t Below(uint32_t n)
+    {
+        m_nState ^= m_nState << 13;
+        m_nState ^= m_nState >> 7;
+        m_nState ^= m_nState << 17;
+        return static_cast<uint32_t>(m_nState >> 16) % n;
+    }
+
+private:
+    uint64_t m_nState;
+};
+
+// Pieces of pages, the bytes that matter over-represented: the tags that
+// shape the text, comments, scripts and their strings, references of both
+// modes, blanks, controls and line ends, markers' bytes, Shift_JIS pairs
+// whose second byte is '<', '>', '&', '"', a blank or 0xFF, lone lead bytes,
+// UTF-8 characters wide and narrow, a zero width space and broken UTF-8.
+const char* const PIECES[] = {
+    "<p>", "<br>", "<pre>", "</pre>", "<center>", "</center>", "<script>", "</script>",
+    "<title>", "</title>", "<ul>", "</ul>", "<ol>", "</ol>", "<li>", "<dl>", "<dt>", "<dd>",
+    "</dl>", "<hr>", "</td>", "</tr>", "<!--", "-->", "--", "<!x>", "<a href=\"x\">", "<B>",
+    "<", ">", "<p", "&amp;", "&lt;", "&GT", "&quot;", "&nbsp;", "&#12354;", "&#x41;", "&#160;",
+    "&#10;", "&#0;", "&", "&ltrif;", "&NewLine;", "&#x1F600;", "\"", "\\\"", " ", "  ", "   ",
+    "\t", "\n", "\r\n", "\r", "\n\n", "\xFF", "\xFF\xA0", "\xFF\xA1", "\x82\xA0", "\x82\xA0\x82\xA2",
+    "\x82", "\x81<", "\x81>", "\x81&", "\x81\"", "\x81 ", "\x81\xFF", "\x9F\xE0\x9F", "\xB1",
+    "\xE3\x81\x82", "\xE2\x80\x8B", "\xEF\xBD\xB1", "\xEA\xB0\x80", "\xC3", "\xC3\xA9",
+    "abc", "x", "Pelto", "-",
+};
+constexpr size_t PIECE_COUNT = sizeof PIECES / sizeof PIECES[0];
+
+// A page of n pieces, with now and then a run of plain text up to 80 bytes
+// long (so that runs end at every offset of a block) or, rarely, a line
+// longer than the room a chunk joins while a tag is open.
+std::string MakePage(CRandom& random, size_t n)
+{
+    std::string page;
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t r = random.Below(100);
+        if (r < 12) {
+            page.append(random.Below(81), static_cast<char>('a' + random.Below(26)));
+        } else if (r < 14) {
+            for (uint32_t k = random.Below(40); k > 0; --k)
+                page += "\x88\x9F";  // a run of double-byte characters
+        } else if (r == 14 && random.Below(8) == 0) {
+            page.append(4090 + random.Below(12), 'w');
+        } else {
+            page += PIECES[random.Below(PIECE_COUNT)];
+        }
+    }
+    return page;
+}
+
+// Options that change what the scanner does or where the output goes.
+struct SOptionSet {
+    int32_t m_nPageWidth;
+    bool m_bComment;
+    bool m_bScriptString;
+    const char* m_pszOutput;
+    bool m_bLf;
+};
+
+SOptionSet OptionSet(unsigned index)
+{
+    static const int32_t widths[] = {78, 0, 5};
+    static const char* const outputs[] = {"auto", "utf-16le"};
+    return {widths[index % 3], (index / 3) % 2 != 0, (index / 6) % 2 == 0, outputs[(index / 12) % 2],
+            (index / 24) % 2 != 0};
+}
+constexpr unsigned OPTION_SETS = 48;
+
+const char* const ENCODINGS[] = {"shift_jis", "utf-8", "auto"};
+
+TEST(FastPath, AgreesWithThePlainLoopOnGeneratedPages)
+{
+    CRandom random(0x7065'6c74'6f31ULL);
+    CConversionJob fast;
+    CConversionJob plain;
+    int failures = 0;
+    for (int pageIndex = 0; pageIndex < 24 && failures < 5; ++pageIndex) {
+        const std::string body = MakePage(random, 40 + random.Below(200));
+        for (unsigned shift = 0; shift < 64 && failures < 5; ++shift) {
+            const std::string html = std::string(shift, 'p') + body;
+            for (unsigned e = 0; e < 3; ++e) {
+                const unsigned index = (unsigned(pageIndex) * 64 + shift) * 3 + e;
+                const SOptionSet set = OptionSet(index % OPTION_SETS);
+                for (CConversionJob* job : {&fast, &plain}) {
+                    job->m_nPageWidth = set.m_nPageWidth;
+                    job->m_bComment = set.m_bComment;
+                    job->m_bScriptString = set.m_bScriptString;
+                    job->m_strEncoding = ENCODINGS[e];
+                    job->m_strOutputEncoding = set.m_pszOutput;
+                    job->m_bLfLineEnds = set.m_bLf;
+                }
+                // The jobs carry state from file to file, as in a batch.
+                const std::string expected = ConvertInMemory(plain, html, true);
+                const std::string actual = ConvertInMemory(fast, html, false);
+                if (actual != expected) {
+                    ++failures;
+                    ADD_FAILURE() << "page " << pageIndex << " shift " << shift << " encoding " << ENCODINGS[e]
+                                  << " option set " << index % OPTION_SETS << "\n html:     " << Escape(html)
+                                  << "\n expected: " << Escape(expected) << "\n actual:   " << Escape(actual);
+                }
+            }
+        }
+    }
+}
+
+// The same on the largest piece a vector holds: pages made only of the
+// bytes that matter, one to 80 bytes long, in both modes.
+TEST(FastPath, AgreesOnShortRunsOfTheBytesThatMatter)
+{
+    static const char ALPHABET[] = "<>&\" \t\n\r\xFF\xA0\xA1\x82\x81\x9F\xE0\xE3\xC3-!a;#";
+    CRandom random(0x6661'7374ULL);
+    CConversionJob fast;
+    CConversionJob plain;
+    int failures = 0;
+    for (int i = 0; i < 4000 && failures < 5; ++i) {
+        std::string html;
+        for (uint32_t n = 1 + random.Below(80); n > 0; --n)
+            html += ALPHABET[random.Below(sizeof ALPHABET - 1)];
+        for (CConversionJob* job : {&fast, &plain}) {
+            job->m_strEncoding = ENCODINGS[i % 2];
+            job->m_bComment = (i / 2) % 2 != 0;
+        }
+        const std::string expected = ConvertInMemory(plain, html, true);
+        const std::string actual = ConvertInMemory(fast, html, false);
+        if (actual != expected) {
+            ++failures;
+            ADD_FAILURE() << "encoding " << ENCODINGS[i % 2] << "\n html:     " << Escape(html)
+                          << "\n expected: " << Escape(expected) << "\n actual:   " << Escape(actual);
+        }
+    }
+}
+
+// Each kernel against the rule it keeps: on random bytes (blanks, special
+// bytes and plain ones) at every start offset of a 64-byte window, with the
+// byte before the start a blank or not, and with blanks kept or not, the
+// kernel passes exactly the bytes that need no decision, in whole blocks,
+// and copies them unchanged.
+TEST(FastPath, KernelsPassExactlyTheBytesThatNeedNoDecision)
+{
+    struct SKernel {
+        const char* m_pszName;
+        CopyTextBlocksFn m_pFn;
+    };
+    std::vector<SKernel> kernels = {{"SSE2", CopyTextBlocksSse2}};
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2"))
+        kernels.push_back({"AVX2", CopyTextBlocksAvx2});
+#endif
+    static const unsigned char BYTES[] = {' ', ' ', 'a', 'b', 0x82, 0xFF, '<', '>', '&', '\t', 0x1F, 0x7F, '"', '!'};
+    CRandom random(0x6b65'726eULL);
+    for (const SKernel& kernel : kernels) {
+        for (int round = 0; round < 300; ++round) {
+            std::vector<unsigned char> source(160);
+            for (unsigned char& c : source)
+                c = random.Below(round % 2 ? 4 : 60) == 0 ? BYTES[random.Below(sizeof BYTES)] : static_cast<unsigned char>('c' + random.Below(20));
+            for (size_t start = 0; start < 64; ++start) {
+                for (int flags = 0; flags < 4; ++flags) {
+                    const bool bKeepBlanks = (flags & 1) != 0;
+                    std::vector<unsigned char> out(source.size() + 1, 0);
+                    out[0] = (flags & 2) ? ' ' : 'z';  // the byte stored last
+                    const size_t n = source.size() - start;
+                    const size_t passed = kernel.m_pFn(source.data() + start, n, out.data() + 1, bKeepBlanks);
+                    // The rule, byte by byte.
+                    size_t expected = 0;
+                    unsigned char last = out[0];
+                    while (expected < n) {
+                        const unsigned char c = source[start + expected];
+                        if (IsScanSpecial(c) || (!bKeepBlanks && c == ' ' && last == ' '))
+                            break;
+                        last = c;
+                        ++expected;
+                    }
+                    // The kernel stops at that byte, or, in whole blocks only,
+                    // where less than a block of 16 is left before it.
+                    ASSERT_TRUE(passed == expected || (passed < expected && passed % 16 == 0 && n - passed < 16))
+                        << kernel.m_pszName << " start " << start << " flags " << flags << ": passed " << passed
+                        << ", the rule " << expected << " of " << n;
+                    ASSERT_TRUE(std::equal(out.begin() + 1, out.begin() + 1 + long(passed), source.begin() + long(start)))
+                        << kernel.m_pszName << " start " << start;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
