@@ -21,15 +21,16 @@ constexpr uint64_t RUN_PIECE = 65536;
 constexpr int64_t RULE_BUFFERED_MAX = 65536;
 
 // Whether the character that ends just before pos is double-byte, where base
-// (< pos) starts a character and prevAtBase says the same for base. A lead
-// byte takes the byte after it whatever that is, so a character starts right
-// behind every byte that is not a lead byte; from there the lead bytes pair
-// up, and the parity of their run settles where the characters lie.
-bool EndsDoubleByte(const unsigned char* text, size_t base, size_t pos, bool prevAtBase)
+// (<= pos) starts a character, leadRun is LeadRunBefore(text + base, text +
+// pos) and prevAtBase says the same for base. A lead byte takes the byte
+// after it whatever that is, so a character starts right behind every byte
+// that is not a lead byte; from there the lead bytes pair up, and the parity
+// of their run settles where the characters lie.
+bool EndsDoubleByte(const unsigned char* text, size_t base, size_t pos, size_t leadRun, bool prevAtBase)
 {
     if (pos == base)
         return prevAtBase;
-    if (LeadRunBefore(text + base, text + pos) > 0)
+    if (leadRun > 0)
         return true;  // an even run is pairs; an odd one ends with a lone lead byte
     // The last byte is not a lead byte: the trail of a pair when an odd run
     // of lead bytes precedes it.
@@ -58,13 +59,14 @@ size_t ConvertMarkers(const unsigned char* source, size_t length, unsigned char*
             ? source + base
             : std::memchr(source + base, MARK_LEAD, length - base);
         const size_t m = hit ? size_t(static_cast<const unsigned char*>(hit) - source) : length;
-        if (hit && (LeadRunBefore(source + base, source + m) & 1)) {
+        const size_t leadRun = LeadRunBefore(source + base, source + m);
+        if (hit && (leadRun & 1)) {
             // This 0xFF is the second byte of a double-byte character.
             base = m + 1;
             prev = true;
             continue;
         }
-        prev = EndsDoubleByte(source, base, m, prev);
+        prev = EndsDoubleByte(source, base, m, leadRun, prev);
         if (m > start) {
             if (dest + o != source + start)
                 std::memmove(dest + o, source + start, m - start);
