@@ -37,6 +37,22 @@ bool EndsDoubleByte(const unsigned char* text, size_t base, size_t pos, size_t l
     return (LeadRunBefore(text + base, text + pos - 1) & 1) != 0;
 }
 
+// LastUtf8Char and DecodeUtf8 where the character is often ASCII: such a
+// byte is a character of its own, which is what both return for it, so it is
+// taken without the call.
+uint32_t LastUtf8CharOf(const unsigned char* base, const unsigned char* pos)
+{
+    return pos[-1] < 0x80 ? pos[-1] : LastUtf8Char(base, pos);
+}
+
+uint32_t FirstUtf8CharOf(const unsigned char* p, const unsigned char* end)
+{
+    if (*p < 0x80)
+        return *p;
+    size_t len;
+    return DecodeUtf8(p, end, len);
+}
+
 }  // namespace
 
 size_t ConvertMarkers(const unsigned char* source, size_t length, unsigned char* dest,
@@ -139,14 +155,12 @@ size_t ConvertMarkersUtf8(const unsigned char* source, size_t length, unsigned c
             i += 2;
         } else if (bPair && kind == MARK_SOFTBREAK) {
             if (runEnd != 0)
-                prev = LastUtf8Char(dest + run, dest + runEnd);
+                prev = LastUtf8CharOf(dest + run, dest + runEnd);
             i += 2;
             // The character behind the break, if the piece has one there.
             uint32_t next = 0;
-            if (i < length && source[i] != MARK_LEAD) {
-                size_t len;
-                next = DecodeUtf8(source + i, source + length, len);
-            }
+            if (i < length && source[i] != MARK_LEAD)
+                next = FirstUtf8CharOf(source + i, source + length);
             if (!IsSoftBreakJoinerUtf8(prev, next) && !(o > 0 && dest[o - 1] == ' '))
                 dest[o++] = ' ';
         } else {
@@ -158,7 +172,7 @@ size_t ConvertMarkersUtf8(const unsigned char* source, size_t length, unsigned c
         start = i;
     }
     if (runEnd != 0)
-        prev = LastUtf8Char(dest + run, dest + runEnd);
+        prev = LastUtf8CharOf(dest + run, dest + runEnd);
     dest[o] = '\0';
     lastChar = prev;
     return o;
