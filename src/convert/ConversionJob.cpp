@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #if defined(__SSE2__)
@@ -497,9 +498,41 @@ struct SEntityName {
     unsigned char m_nByte;  // 0: the hard space marker
 };
 
-const SEntityName ENTITY_NAMES[] = {
+constexpr SEntityName ENTITY_NAMES[] = {
     {"lt", 2, '<'}, {"gt", 2, '>'}, {"amp", 3, '&'}, {"quot", 4, '"'}, {"nbsp", 4, 0},
 };
+
+// The entry of ENTITY_NAMES for each first letter ('a' to 'z'), plus one;
+// 0 where no name starts with the letter. The first letters differ.
+struct SEntityIndex {
+    unsigned char m_slots[26];
+    constexpr SEntityIndex() : m_slots()
+    {
+        for (size_t i = 0; i < std::size(ENTITY_NAMES); ++i)
+            m_slots[ENTITY_NAMES[i].m_pszName[0] - 'a'] = static_cast<unsigned char>(i + 1);
+    }
+};
+
+constexpr SEntityIndex ENTITY_INDEX;
+
+// The one of the five names that text starts with, in any case, or null:
+// the first byte picks the one to compare. The names are lower-case
+// letters, and a byte is such a letter in either case exactly when setting
+// its 0x20 bit gives the letter (StrNICmp's rule for these names); no other
+// byte matches, the terminator among them, so no byte behind a mismatch is
+// read.
+const SEntityName* MatchEntityName(const unsigned char* text)
+{
+    const unsigned letter = unsigned(text[0] | 0x20) - 'a';
+    if (letter >= 26 || ENTITY_INDEX.m_slots[letter] == 0)
+        return nullptr;
+    const SEntityName* entity = &ENTITY_NAMES[ENTITY_INDEX.m_slots[letter] - 1];
+    for (size_t i = 1; i < entity->m_nLength; ++i) {
+        if ((text[i] | 0x20) != static_cast<unsigned char>(entity->m_pszName[i]))
+            return nullptr;
+    }
+    return entity;
+}
 
 constexpr uint32_t CODE_POINT_LIMIT = 0x10FFFF;
 constexpr uint32_t CODE_POINT_OVER = CODE_POINT_LIMIT + 1;  // stands for any larger value
@@ -545,23 +578,18 @@ const unsigned char* CConversionJob::DecodeEntity(const unsigned char* text)
             return text + n;
         }
     }
-    // The five names of the Shift_JIS mode, without regard to case. Their
-    // first letters differ, so the first byte picks the one to compare.
-    const unsigned char first = text[0] | 0x20;
-    for (const SEntityName& entity : ENTITY_NAMES) {
-        if (first == static_cast<unsigned char>(entity.m_pszName[0]) &&
-            StrNICmp(reinterpret_cast<const char*>(text), entity.m_pszName, entity.m_nLength) == 0) {
-            if (entity.m_nByte) {
-                PutChar(entity.m_nByte);
-            } else {
-                PutChar(MARK_LEAD);
-                PutChar(MARK_HARDSPACE);
-            }
-            text += entity.m_nLength;
-            if (*text == ';')
-                ++text;
-            return text;
+    // The five names of the Shift_JIS mode, without regard to case.
+    if (const SEntityName* entity = MatchEntityName(text)) {
+        if (entity->m_nByte) {
+            PutChar(entity->m_nByte);
+        } else {
+            PutChar(MARK_LEAD);
+            PutChar(MARK_HARDSPACE);
         }
+        text += entity->m_nLength;
+        if (*text == ';')
+            ++text;
+        return text;
     }
 
     // A numeric reference: "#" and decimal digits, or "#x" and hex digits.

@@ -21,19 +21,36 @@ constexpr uint64_t RUN_PIECE = 65536;
 constexpr int64_t RULE_BUFFERED_MAX = 65536;
 
 // Whether the character that ends just before pos is double-byte, where base
-// (< pos) starts a character and prevAtBase says the same for base. A lead
-// byte takes the byte after it whatever that is, so a character starts right
-// behind every byte that is not a lead byte; from there the lead bytes pair
-// up, and the parity of their run settles where the characters lie.
-bool EndsDoubleByte(const unsigned char* text, size_t base, size_t pos, bool prevAtBase)
+// (<= pos) starts a character, leadRun is LeadRunBefore(text + base, text +
+// pos) and prevAtBase says the same for base. A lead byte takes the byte
+// after it whatever that is, so a character starts right behind every byte
+// that is not a lead byte; from there the lead bytes pair up, and the parity
+// of their run settles where the characters lie.
+bool EndsDoubleByte(const unsigned char* text, size_t base, size_t pos, size_t leadRun, bool prevAtBase)
 {
     if (pos == base)
         return prevAtBase;
-    if (LeadRunBefore(text + base, text + pos) > 0)
+    if (leadRun > 0)
         return true;  // an even run is pairs; an odd one ends with a lone lead byte
     // The last byte is not a lead byte: the trail of a pair when an odd run
     // of lead bytes precedes it.
     return (LeadRunBefore(text + base, text + pos - 1) & 1) != 0;
+}
+
+// LastUtf8Char and DecodeUtf8 where the character is often ASCII: such a
+// byte is a character of its own, which is what both return for it, so it is
+// taken without the call.
+uint32_t LastUtf8CharOf(const unsigned char* base, const unsigned char* pos)
+{
+    return pos[-1] < 0x80 ? pos[-1] : LastUtf8Char(base, pos);
+}
+
+uint32_t FirstUtf8CharOf(const unsigned char* p, const unsigned char* end)
+{
+    if (*p < 0x80)
+        return *p;
+    size_t len;
+    return DecodeUtf8(p, end, len);
 }
 
 }  // namespace
@@ -58,13 +75,14 @@ size_t ConvertMarkers(const unsigned char* source, size_t length, unsigned char*
             ? source + base
             : std::memchr(source + base, MARK_LEAD, length - base);
         const size_t m = hit ? size_t(static_cast<const unsigned char*>(hit) - source) : length;
-        if (hit && (LeadRunBefore(source + base, source + m) & 1)) {
+        const size_t leadRun = LeadRunBefore(source + base, source + m);
+        if (hit && (leadRun & 1)) {
             // This 0xFF is the second byte of a double-byte character.
             base = m + 1;
             prev = true;
             continue;
         }
-        prev = EndsDoubleByte(source, base, m, prev);
+        prev = EndsDoubleByte(source, base, m, leadRun, prev);
         if (m > start) {
             if (dest + o != source + start)
                 std::memmove(dest + o, source + start, m - start);
@@ -137,14 +155,12 @@ size_t ConvertMarkersUtf8(const unsigned char* source, size_t length, unsigned c
             i += 2;
         } else if (bPair && kind == MARK_SOFTBREAK) {
             if (runEnd != 0)
-                prev = LastUtf8Char(dest + run, dest + runEnd);
+                prev = LastUtf8CharOf(dest + run, dest + runEnd);
             i += 2;
             // The character behind the break, if the piece has one there.
             uint32_t next = 0;
-            if (i < length && source[i] != MARK_LEAD) {
-                size_t len;
-                next = DecodeUtf8(source + i, source + length, len);
-            }
+            if (i < length && source[i] != MARK_LEAD)
+                next = FirstUtf8CharOf(source + i, source + length);
             if (!IsSoftBreakJoinerUtf8(prev, next) && !(o > 0 && dest[o - 1] == ' '))
                 dest[o++] = ' ';
         } else {
@@ -156,7 +172,7 @@ size_t ConvertMarkersUtf8(const unsigned char* source, size_t length, unsigned c
         start = i;
     }
     if (runEnd != 0)
-        prev = LastUtf8Char(dest + run, dest + runEnd);
+        prev = LastUtf8CharOf(dest + run, dest + runEnd);
     dest[o] = '\0';
     lastChar = prev;
     return o;
