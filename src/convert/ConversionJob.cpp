@@ -555,8 +555,7 @@ int DigitValue(unsigned char c, bool bHex)
 void CConversionJob::PutCodePoint(uint32_t c)
 {
     if (c == 0xA0) {
-        PutChar(MARK_LEAD);
-        PutChar(MARK_HARDSPACE);
+        PutHardSpace();
         return;
     }
     unsigned char bytes[UTF8_MAX_BYTES];
@@ -580,12 +579,10 @@ const unsigned char* CConversionJob::DecodeEntity(const unsigned char* text)
     }
     // The five names of the Shift_JIS mode, without regard to case.
     if (const SEntityName* entity = MatchEntityName(text)) {
-        if (entity->m_nByte) {
+        if (entity->m_nByte)
             PutChar(entity->m_nByte);
-        } else {
-            PutChar(MARK_LEAD);
-            PutChar(MARK_HARDSPACE);
-        }
+        else
+            PutHardSpace();
         text += entity->m_nLength;
         if (*text == ';')
             ++text;
@@ -614,8 +611,7 @@ const unsigned char* CConversionJob::DecodeEntity(const unsigned char* text)
             }
             bool bDecoded = true;
             if (value == 160) {
-                PutChar(MARK_LEAD);
-                PutChar(MARK_HARDSPACE);
+                PutHardSpace();
             } else if (value >= 1 && value <= 127) {
                 PutChar(static_cast<unsigned char>(value));
             } else if (m_bUnicode && value >= 161 && value <= CODE_POINT_LIMIT &&
@@ -701,9 +697,9 @@ void CConversionJob::ConvertOpenFiles()
     if (m_pCursor[-1] != '\n')
         EndLine();
     if (!m_bPlainOutput) {
+        // What the encoder still holds: a cut character, a shift state.
         m_strEncoded.clear();
         m_outputEncoder.Finish(m_strEncoded);
-        if (!m_strEncoded.empty())
-            m_output.WriteBytes(m_strEncoded.data(), m_strEncoded.size());
+        m_output.WriteBytes(m_strEncoded.data(), m_strEncoded.size());
     }
 }

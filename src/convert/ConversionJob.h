@@ -202,6 +202,16 @@ private:
     // mode, where a lead byte takes the byte after it.
     template <bool bPairs>
     void ScanChunkIn(const unsigned char* chunk, size_t length);
+    // Stores the hard space marker: a blank that is always written.
+    void PutHardSpace()
+    {
+        PutChar(MARK_LEAD);
+        PutChar(MARK_HARDSPACE);
+    }
+    // Converts the markers of a piece in place by the file's mode.
+    size_t ConvertLineMarkers(unsigned char* piece, size_t length);
+    // Writes text through the output encoder (another encoding or LF line ends).
+    void WriteEncoded(const char* text, size_t length);
     // Writes a code point of a reference in the Unicode mode: U+00A0 as the
     // hard space, ASCII through PutChar, anything else as its UTF-8 bytes.
     void PutCodePoint(uint32_t c);

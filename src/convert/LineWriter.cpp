@@ -123,10 +123,8 @@ size_t ConvertMarkersUtf8(const unsigned char* source, size_t length, unsigned c
         return 0;
     }
     // Valid UTF-8 holds no 0xFF, so every 0xFF is a marker; the text between
-    // markers is copied as a block and only the characters next to a soft
-    // break are decoded.
-    // The character before a marker is decoded only where a soft break
-    // needs it, and at the end.
+    // markers is copied as a block, and only the characters next to a soft
+    // break (and the last one, for the next piece) are decoded.
     uint32_t prev = lastChar;  // the character ending at start, unless the run before it is pending
     size_t start = 0;          // first source byte not yet written
     size_t run = 0;            // the run whose last character is pending, as written: dest[run, runEnd)
@@ -274,14 +272,24 @@ uint64_t CConversionJob::LineColumns(const unsigned char* text, size_t length) c
     return m_bUnicode ? Utf8LineColumns(text, length) : length;
 }
 
+size_t CConversionJob::ConvertLineMarkers(unsigned char* piece, size_t length)
+{
+    return m_bUnicode ? ConvertMarkersUtf8(piece, length, piece, m_nLastChar)
+                      : ConvertMarkers(piece, length, piece, m_bLastDoubleByte);
+}
+
 void CConversionJob::WriteLine(unsigned char* piece, size_t length)
 {
-    if (length > 0) {
-        const size_t n = m_bUnicode ? ConvertMarkersUtf8(piece, length, piece, m_nLastChar)
-                                    : ConvertMarkers(piece, length, piece, m_bLastDoubleByte);
-        WritePlain(piece, n);
-    }
+    if (length > 0)
+        WritePlain(piece, ConvertLineMarkers(piece, length));
     m_pCursor = m_pLineStart;
+}
+
+void CConversionJob::WriteEncoded(const char* text, size_t length)
+{
+    m_strEncoded.clear();
+    m_outputEncoder.Encode(text, length, m_strEncoded);
+    m_output.WriteBytes(m_strEncoded.data(), m_strEncoded.size());
 }
 
 void CConversionJob::WritePlain(const unsigned char* text, size_t length)
@@ -294,9 +302,7 @@ void CConversionJob::WritePlain(const unsigned char* text, size_t length)
         // would make of it, without looking for line ends again.
         m_output.WriteBytes(reinterpret_cast<const char*>(text), length);
     } else {
-        m_strEncoded.clear();
-        m_outputEncoder.Encode(reinterpret_cast<const char*>(text), length, m_strEncoded);
-        m_output.WriteBytes(m_strEncoded.data(), m_strEncoded.size());
+        WriteEncoded(reinterpret_cast<const char*>(text), length);
     }
     if (length >= 2) {
         m_pLineStart[-2] = text[length - 2];
@@ -339,8 +345,7 @@ void CConversionJob::EndLine()
     // slack behind the limit at most), and the history ends as the two
     // writes would leave it.
     unsigned char* piece = m_pLineStart;
-    const size_t n = m_bUnicode ? ConvertMarkersUtf8(piece, length, piece, m_nLastChar)
-                                : ConvertMarkers(piece, length, piece, m_bLastDoubleByte);
+    const size_t n = ConvertLineMarkers(piece, length);
     piece[n] = '\r';
     piece[n + 1] = '\n';
     m_output.WriteBytes(reinterpret_cast<const char*>(piece), n + 2);
@@ -351,13 +356,10 @@ void CConversionJob::EndLine()
 
 void CConversionJob::NewLine()
 {
-    if (m_bPlainOutput) {
+    if (m_bPlainOutput)
         m_output.WriteBytes("\r\n", 2);  // what WriteText makes of an LF
-    } else {
-        m_strEncoded.clear();
-        m_outputEncoder.Encode("\n", 1, m_strEncoded);
-        m_output.WriteBytes(m_strEncoded.data(), m_strEncoded.size());
-    }
+    else
+        WriteEncoded("\n", 1);
     m_pLineStart[-2] = m_pLineStart[-1];
     m_pLineStart[-1] = '\n';
 }

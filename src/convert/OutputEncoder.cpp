@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "convert/Charset.h"
+#include "convert/Utf8Charset.h"
 
 namespace {
 
@@ -37,65 +38,6 @@ constexpr size_t SLICE_LONGEST = size_t(1) << 20;
 // U+FFFD in UTF-8.
 const char FFFD_UTF8[] = "\xEF\xBF\xBD";
 constexpr size_t FFFD_UTF8_LENGTH = 3;
-
-// What the UTF-8 bytes at a position start.
-enum EUtf8Step {
-    UTF8_CHAR,        // a well-formed character
-    UTF8_ILL_FORMED,  // an ill-formed sequence
-    UTF8_CUT,         // the start of a well-formed character that the end of the text cuts
-};
-
-struct SUtf8Step {
-    EUtf8Step m_nStep;
-    uint32_t m_nCodePoint;  // the character, for UTF8_CHAR
-    size_t m_nLength;       // bytes it takes (for UTF8_CUT: bytes there are)
-};
-
-// Reads the sequence at text (length > 0 bytes). An ill-formed sequence is
-// as long as the longest start of a well-formed sequence found there, at
-// least one byte, and becomes one U+FFFD: a broken character is one
-// replacement, and the byte that broke it starts the next.
-SUtf8Step StepUtf8(const unsigned char* text, size_t length)
-{
-    const unsigned char lead = text[0];
-    if (lead < 0x80)
-        return {UTF8_CHAR, lead, 1};
-    size_t need;
-    uint32_t codePoint;
-    unsigned char low = 0x80;   // range of the second byte; later bytes take 0x80-0xBF
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        need = 2;
-        codePoint = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        need = 3;
-        codePoint = lead & 0x0F;
-        if (lead == 0xE0)
-            low = 0xA0;   // no overlong forms
-        else if (lead == 0xED)
-            high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        need = 4;
-        codePoint = lead & 0x07;
-        if (lead == 0xF0)
-            low = 0x90;   // no overlong forms
-        else if (lead == 0xF4)
-            high = 0x8F;  // nothing above U+10FFFF
-    } else {
-        return {UTF8_ILL_FORMED, 0, 1};
-    }
-    for (size_t i = 1; i < need; ++i) {
-        if (i == length)
-            return {UTF8_CUT, 0, i};
-        const unsigned char next = text[i];
-        if (next < low || next > high)
-            return {UTF8_ILL_FORMED, 0, i};
-        codePoint = (codePoint << 6) | (next & 0x3F);
-        low = 0x80;
-        high = 0xBF;
-    }
-    return {UTF8_CHAR, codePoint, need};
-}
 
 // Appends text to out with each LF made CR LF.
 void AppendCrLf(const char* text, size_t length, std::string& out)
@@ -313,7 +255,7 @@ size_t COutputEncoder::EncodeFromUtf8(const char* text, size_t length, std::stri
             slice = slice < SLICE_LONGEST / 2 ? slice * 2 : SLICE_LONGEST;
             continue;
         }
-        const SUtf8Step step = StepUtf8(reinterpret_cast<const unsigned char*>(in), static_cast<size_t>(end - in));
+        const SUtf8Step step = ReadUtf8(reinterpret_cast<const unsigned char*>(in), static_cast<size_t>(end - in));
         if (step.m_nStep == UTF8_CUT)
             break;
         if (step.m_nStep == UTF8_CHAR)

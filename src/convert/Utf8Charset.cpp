@@ -6,41 +6,39 @@
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
 
+SUtf8Step ReadUtf8(const unsigned char* text, size_t length)
+{
+    const unsigned char first = text[0];
+    if (first < 0x80)
+        return {UTF8_CHAR, first, 1};
+    const SUtf8Lead& lead = UTF8_LEADS.m_leads[first];
+    if (lead.m_nLength == 0)
+        return {UTF8_ILL_FORMED, 0, 1};
+    uint32_t codePoint = first & (0x7Fu >> lead.m_nLength);
+    unsigned char low = lead.m_nSecondLow;  // later bytes take 0x80-0xBF
+    unsigned char high = lead.m_nSecondHigh;
+    for (size_t i = 1; i < lead.m_nLength; ++i) {
+        if (i == length)
+            return {UTF8_CUT, 0, i};
+        const unsigned char next = text[i];
+        if (next < low || next > high)
+            return {UTF8_ILL_FORMED, 0, i};
+        codePoint = (codePoint << 6) | (next & 0x3F);
+        low = 0x80;
+        high = 0xBF;
+    }
+    return {UTF8_CHAR, codePoint, lead.m_nLength};
+}
+
 uint32_t DecodeUtf8(const unsigned char* p, const unsigned char* end, size_t& len)
 {
-    len = 1;
-    const unsigned char c = p[0];
-    if (c < 0x80)
-        return c;
-    size_t n;
-    uint32_t value;
-    uint32_t min;
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-        value = c & 0x1F;
-        min = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        value = c & 0x0F;
-        min = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        value = c & 0x07;
-        min = 0x10000;
-    } else {
+    const SUtf8Step step = ReadUtf8(p, size_t(end - p));
+    if (step.m_nStep != UTF8_CHAR) {
+        len = 1;
         return UNICODE_REPLACEMENT;
     }
-    if (size_t(end - p) < n)
-        return UNICODE_REPLACEMENT;
-    for (size_t i = 1; i < n; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return UNICODE_REPLACEMENT;
-        value = (value << 6) | (p[i] & 0x3F);
-    }
-    if (value < min || value > UNICODE_MAX || (value >= 0xD800 && value <= 0xDFFF))
-        return UNICODE_REPLACEMENT;
-    len = n;
-    return value;
+    len = step.m_nLength;
+    return step.m_nCodePoint;
 }
 
 uint32_t LastUtf8Char(const unsigned char* base, const unsigned char* pos)

@@ -44,6 +44,63 @@ inline size_t EncodeUtf8(uint32_t c, unsigned char* dest)
 // columns wide like the Shift_JIS mode's.
 constexpr char UTF8_BULLET[] = "\xE3\x83\xBB";
 
+// What a byte does at the start of a sequence: how long the sequence is
+// (0 when the byte can never start one: a continuation byte, C0, C1, F5-FF)
+// and the range its second byte must lie in. The ranges leave out overlong
+// forms (E0 80-9F, F0 80-8F), surrogates (ED A0-BF) and values above
+// U+10FFFF (F4 90-BF); every later byte is a plain continuation, 80-BF.
+struct SUtf8Lead {
+    unsigned char m_nLength = 0;
+    unsigned char m_nSecondLow = 0x80;
+    unsigned char m_nSecondHigh = 0xBF;
+};
+
+struct SUtf8LeadTable {
+    SUtf8Lead m_leads[256];
+
+    constexpr SUtf8LeadTable() : m_leads()
+    {
+        for (int c = 0; c < 0x80; ++c)
+            m_leads[c].m_nLength = 1;
+        for (int c = 0xC2; c <= 0xDF; ++c)
+            m_leads[c].m_nLength = 2;
+        for (int c = 0xE0; c <= 0xEF; ++c)
+            m_leads[c].m_nLength = 3;
+        for (int c = 0xF0; c <= 0xF4; ++c)
+            m_leads[c].m_nLength = 4;
+        m_leads[0xE0].m_nSecondLow = 0xA0;
+        m_leads[0xED].m_nSecondHigh = 0x9F;
+        m_leads[0xF0].m_nSecondLow = 0x90;
+        m_leads[0xF4].m_nSecondHigh = 0x8F;
+    }
+};
+
+constexpr SUtf8LeadTable UTF8_LEADS;
+
+constexpr bool IsUtf8Continuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
+// What the UTF-8 bytes at a position start.
+enum EUtf8Step {
+    UTF8_CHAR,        // a well-formed character
+    UTF8_ILL_FORMED,  // an ill-formed sequence
+    UTF8_CUT,         // the start of a well-formed character that the end of the text cuts
+};
+
+struct SUtf8Step {
+    EUtf8Step m_nStep;
+    uint32_t m_nCodePoint;  // the character, for UTF8_CHAR
+    size_t m_nLength;       // bytes it takes (for UTF8_CUT: bytes there are)
+};
+
+// Reads the sequence at text (length > 0 bytes). An ill-formed sequence is
+// as long as the longest start of a well-formed sequence found there (its
+// maximal subpart), at least one byte, and stands for one U+FFFD: a broken
+// character is one replacement, and the byte that broke it starts the next.
+SUtf8Step ReadUtf8(const unsigned char* text, size_t length);
+
 // The code point of the UTF-8 sequence at p (before end) and its length in
 // len. An ill-formed or cut sequence gives U+FFFD and the length 1 (the text
 // the engine sees is valid, so this only guards against misuse).

@@ -19,45 +19,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "convert/Utf8Charset.h"
+
 namespace {
-
-// What a byte does at the start of a sequence: how long the sequence is
-// (0 when the byte can never start one: a continuation byte, C0, C1, F5-FF)
-// and the range its second byte must lie in. The ranges leave out overlong
-// forms (E0 80-9F, F0 80-8F), surrogates (ED A0-BF) and values above
-// U+10FFFF (F4 90-BF); every later byte is a plain continuation, 80-BF.
-struct SUtf8Lead {
-    unsigned char m_nLength = 0;
-    unsigned char m_nSecondLow = 0x80;
-    unsigned char m_nSecondHigh = 0xBF;
-};
-
-struct SUtf8LeadTable {
-    SUtf8Lead m_leads[256];
-
-    constexpr SUtf8LeadTable() : m_leads()
-    {
-        for (int c = 0; c < 0x80; ++c)
-            m_leads[c].m_nLength = 1;
-        for (int c = 0xC2; c <= 0xDF; ++c)
-            m_leads[c].m_nLength = 2;
-        for (int c = 0xE0; c <= 0xEF; ++c)
-            m_leads[c].m_nLength = 3;
-        for (int c = 0xF0; c <= 0xF4; ++c)
-            m_leads[c].m_nLength = 4;
-        m_leads[0xE0].m_nSecondLow = 0xA0;
-        m_leads[0xED].m_nSecondHigh = 0x9F;
-        m_leads[0xF0].m_nSecondLow = 0x90;
-        m_leads[0xF4].m_nSecondHigh = 0x8F;
-    }
-};
-
-constexpr SUtf8LeadTable UTF8_LEADS;
-
-bool IsContinuation(unsigned char c)
-{
-    return (c & 0xC0) == 0x80;
-}
 
 // The first byte in [p, limit) that is 0x80 or above, or limit. Sixteen
 // bytes are tested at a time where the processor has SSE2 (every x86-64
@@ -93,13 +57,13 @@ inline size_t MeasureSequence(const unsigned char* p, const unsigned char* limit
         bValid = true;
         return 2;
     }
-    if (left < 3 || !IsContinuation(p[2]))
+    if (left < 3 || !IsUtf8Continuation(p[2]))
         return 2;
     if (lead.m_nLength == 3) {
         bValid = true;
         return 3;
     }
-    if (left < 4 || !IsContinuation(p[3]))
+    if (left < 4 || !IsUtf8Continuation(p[3]))
         return 3;
     bValid = true;
     return 4;
@@ -321,7 +285,7 @@ const unsigned char* ChunkEnd(const unsigned char* p, const unsigned char* limit
     if (size_t(limit - p) <= UTF8_CHECK_CHUNK)
         return limit;
     const unsigned char* end = p + UTF8_CHECK_CHUNK;
-    for (int back = 0; back < 3 && IsContinuation(*end); ++back)
+    for (int back = 0; back < 3 && IsUtf8Continuation(*end); ++back)
         --end;
     return end;
 }
@@ -388,11 +352,11 @@ void AppendRepairedUtf8(const unsigned char* data, size_t size, std::string& out
 size_t Utf8UnitBoundary(const unsigned char* data, size_t size, size_t pos)
 {
     for (size_t b = pos; b < size; ++b) {
-        if (!IsContinuation(data[b]))
+        if (!IsUtf8Continuation(data[b]))
             return b;
         const size_t before = b < 3 ? b : 3;
         size_t continuations = 0;
-        while (continuations < before && IsContinuation(data[b - 1 - continuations]))
+        while (continuations < before && IsUtf8Continuation(data[b - 1 - continuations]))
             ++continuations;
         if (continuations == before)
             return b;
