@@ -9,45 +9,14 @@
 # PELTO_BENCH_W3M=0 skips w3m (it takes about half a minute on 64 MiB).
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-build}
-case $build in /*) ;; *) build=$root/$build ;; esac
-pelto=$build/pelto
-generator=$build/bench/EngineBench
-for f in "$pelto" "$generator"; do
-  if [ ! -x "$f" ]; then
-    echo "command_bench.sh: $f is missing; build first (bash scripts/build.sh ${1:-build} -DCMAKE_BUILD_TYPE=Release)" >&2
-    exit 2
-  fi
-done
+bench=command_bench.sh
+# shellcheck source=bench/bench_common.sh
+source "$(dirname "$0")/bench_common.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/pelto-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
 page=$work/page.html
 "$generator" --size "${PELTO_BENCH_MIB:-64}" --write "$page"
 bytes=$(stat -c %s "$page")
 cat "$page" >/dev/null  # into the page cache before anything is timed
-
-now() { date +%s%N; }
-
-runs=${PELTO_BENCH_RUNS:-5}
-[[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "command_bench.sh: PELTO_BENCH_RUNS must be a positive number" >&2; exit 2; }
-
-# Best wall time of $runs runs of the command given as a string, in ns.
-best_of() {
-  local best=0 t0 t1 i
-  for ((i = 0; i < runs; i++)); do
-    t0=$(now)
-    bash -c "$1" </dev/null
-    t1=$(now)
-    if [ "$best" -eq 0 ] || [ $((t1 - t0)) -lt "$best" ]; then best=$((t1 - t0)); fi
-  done
-  echo "$best"
-}
-
-rate() {  # bytes, ns -> MB/s (10^6 bytes per second)
-  awk -v b="$1" -v ns="$2" 'BEGIN { printf "%.0f", (b / 1e6) / (ns / 1e9) }'
-}
 
 printf 'page: %d bytes (%.1f MiB)\n' "$bytes" "$(awk -v b="$bytes" 'BEGIN { print b / 1048576 }')"
 
@@ -79,21 +48,7 @@ fi
 
 # Peak resident memory of pelto, in KiB.
 target_kib=$(((bytes + 32 * 1048576) / 1024))
-peak_kib=
-if [ -x /usr/bin/time ]; then
-  /usr/bin/time -f %M -o "$work/peak" "$pelto" - <"$page" >/dev/null
-  peak_kib=$(tail -n 1 "$work/peak")
-else
-  # Without time(1): sample VmHWM of the running process from /proc.
-  "$pelto" - <"$page" >/dev/null &
-  pid=$!
-  while kill -0 "$pid" 2>/dev/null; do
-    v=$(sed -n 's/^VmHWM: *\([0-9]*\) kB/\1/p' "/proc/$pid/status" 2>/dev/null || true)
-    [ -n "$v" ] && peak_kib=$v
-    sleep 0.01
-  done
-  wait "$pid"
-fi
+peak_kib=$(peak_kib "'$pelto' - < '$page' > /dev/null")
 verdict=within
 [ "${peak_kib:-0}" -gt "$target_kib" ] && verdict=OVER
 printf 'pelto peak memory: %s KiB (%.1f MiB) against a target of %d KiB (input + 32 MiB): %s\n' \

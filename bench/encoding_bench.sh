@@ -16,20 +16,10 @@
 # per input byte of the whole command on the first 5 MB of each page.
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-build}
-case $build in /*) ;; *) build=$root/$build ;; esac
-pelto=$build/pelto
-generator=$build/bench/EngineBench
-for f in "$pelto" "$generator"; do
-  if [ ! -x "$f" ]; then
-    echo "encoding_bench.sh: $f is missing; build first (bash scripts/build.sh ${1:-build} -DCMAKE_BUILD_TYPE=Release)" >&2
-    exit 2
-  fi
-done
+bench=encoding_bench.sh
+# shellcheck source=bench/bench_common.sh
+source "$(dirname "$0")/bench_common.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/pelto-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
 "$generator" --size "${PELTO_BENCH_MIB:-50}" --write "$work/raw.html"
 # Characters the generator makes up but CP932 does not have are left out.
 iconv -c -f CP932 -t UTF-8 "$work/raw.html" | sed 's/<meta charset=Shift_JIS>/<meta charset=UTF-8>/' >"$work/utf8.html"
@@ -38,21 +28,6 @@ sed 's/<meta charset=UTF-8>//' "$work/utf8.html" >"$work/utf8-undeclared.html"
 sed 's/<meta charset=Shift_JIS>//' "$work/sjis.html" >"$work/sjis-undeclared.html"
 rm -f "$work/raw.html"
 for f in "$work"/*.html; do cat "$f" >/dev/null; done  # into the page cache
-
-runs=${PELTO_BENCH_RUNS:-5}
-[[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "encoding_bench.sh: PELTO_BENCH_RUNS must be a positive number" >&2; exit 2; }
-now() { date +%s%N; }
-best_of() {  # the best wall time of $runs runs of a command string, in ns
-  local best=0 t0 t1 i
-  for ((i = 0; i < runs; i++)); do
-    t0=$(now)
-    bash -c "$1" </dev/null
-    t1=$(now)
-    if [ "$best" -eq 0 ] || [ $((t1 - t0)) -lt "$best" ]; then best=$((t1 - t0)); fi
-  done
-  echo "$best"
-}
-rate() { awk -v b="$1" -v ns="$2" 'BEGIN { printf "%.0f", (b / 1e6) / (ns / 1e9) }'; }
 
 cases=(
   "Shift_JIS mode, declared|sjis.html|"
@@ -91,9 +66,7 @@ for c in "${cases[@]}"; do
   page=$work/$file
   bytes=$(stat -c %s "$page")
   target_kib=$(((bytes + 32 * 1048576) / 1024))
-  # shellcheck disable=SC2086
-  /usr/bin/time -f %M -o "$work/peak" "$pelto" $opts - <"$page" >/dev/null
-  peak=$(tail -n 1 "$work/peak")
+  peak=$(peak_kib "'$pelto' $opts - < '$page' > /dev/null")
   verdict=within
   [ "$peak" -gt "$target_kib" ] && verdict=OVER
   printf 'peak memory, %-28s %7d KiB against %7d KiB (input + 32 MiB): %s\n' "$label:" "$peak" "$target_kib" "$verdict"

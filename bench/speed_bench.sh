@@ -13,58 +13,9 @@
 # process under callgrind on the first 5 MB (PELTO_BENCH_CALLGRIND=0 skips it).
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-build}
-case $build in /*) ;; *) build=$root/$build ;; esac
-pelto=$build/pelto
-generator=$build/bench/EngineBench
-for f in "$pelto" "$generator"; do
-  if [ ! -x "$f" ]; then
-    echo "speed_bench.sh: $f is missing; build first (bash scripts/build.sh ${1:-build})" >&2
-    exit 2
-  fi
-done
-runs=${PELTO_BENCH_RUNS:-5}
-[[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "speed_bench.sh: PELTO_BENCH_RUNS must be a positive number" >&2; exit 2; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/pelto-speed.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-
-now() { date +%s%N; }
-
-# Best wall time of $runs runs of the command given as a string, in ns.
-best_of() {
-  local best=0 t0 t1 i
-  for ((i = 0; i < runs; i++)); do
-    t0=$(now)
-    bash -c "$1" </dev/null
-    t1=$(now)
-    if [ "$best" -eq 0 ] || [ $((t1 - t0)) -lt "$best" ]; then best=$((t1 - t0)); fi
-  done
-  echo "$best"
-}
-
-rate() {  # bytes, ns -> MB/s (10^6 bytes per second)
-  awk -v b="$1" -v ns="$2" 'BEGIN { printf "%.0f", (b / 1e6) / (ns / 1e9) }'
-}
-
-# Peak resident memory of a command's run, in KiB.
-peak_kib() {
-  if [ -x /usr/bin/time ]; then
-    /usr/bin/time -f %M -o "$work/peak" bash -c "exec $1" </dev/null
-    tail -n 1 "$work/peak"
-  else
-    bash -c "exec $1" </dev/null &
-    local pid=$! v peak=0
-    while kill -0 "$pid" 2>/dev/null; do
-      v=$(sed -n 's/^VmHWM: *\([0-9]*\) kB/\1/p' "/proc/$pid/status" 2>/dev/null || true)
-      [ -n "$v" ] && peak=$v
-      sleep 0.01
-    done
-    wait "$pid"
-    echo "$peak"
-  fi
-}
+bench=speed_bench.sh
+# shellcheck source=bench/bench_common.sh
+source "$(dirname "$0")/bench_common.sh"
 
 # Instructions of the whole process per input byte under callgrind.
 instructions_per_byte() {  # encoding, file
