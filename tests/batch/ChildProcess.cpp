@@ -11,7 +11,7 @@
 
 extern char** environ;
 
-CChildProcess::CChildProcess(const CChildSetup& setup)
+std::vector<std::string> ChildEnvironment(const std::string& config, const std::vector<std::string>& extra)
 {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -21,8 +21,20 @@ CChildProcess::CChildProcess(const CChildSetup& setup)
             continue;
         env.push_back(entry);
     }
-    env.push_back("XDG_CONFIG_HOME=" + setup.m_strConfig);
-    env.insert(env.end(), setup.m_env.begin(), setup.m_env.end());
+    env.push_back("XDG_CONFIG_HOME=" + config);
+    for (const std::string& e : extra) {
+        if (e.find('=') != std::string::npos) {
+            env.push_back(e);
+            continue;
+        }
+        std::erase_if(env, [&](const std::string& entry) { return entry.rfind(e + "=", 0) == 0; });
+    }
+    return env;
+}
+
+CChildProcess::CChildProcess(const CChildSetup& setup)
+{
+    std::vector<std::string> env = ChildEnvironment(setup.m_strConfig, setup.m_env);
     std::vector<std::string> args = setup.m_args;
     args.insert(args.begin(), setup.m_strProgram);
     std::vector<char*> argv, envp;

@@ -26,6 +26,11 @@ struct CChildSetup {
     std::string m_strProgram = PELTO_BINARY;
 };
 
+// The test's own environment for a child: no display (each test names the
+// one it wants in extra), the settings under config, then extra: a
+// "NAME=value" is added, a bare "NAME" removes that variable.
+std::vector<std::string> ChildEnvironment(const std::string& config, const std::vector<std::string>& extra);
+
 class CChildProcess {
 public:
     explicit CChildProcess(const CChildSetup& setup);

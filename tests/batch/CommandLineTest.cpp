@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "batch/BatchTestSupport.h"
+#include "batch/ChildProcess.h"
 #include "platform/StringTable.h"
 
-extern char** environ;
 
 namespace {
 
@@ -39,22 +39,7 @@ RunResult RunProgram(const std::string& folder, const std::string& config, std::
               const std::string& typed = std::string(), const std::string& stdinBytes = std::string(),
               const std::string& program = PELTO_BINARY)
 {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string entry = *e;
-        if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-            entry.rfind("XDG_CONFIG_HOME=", 0) == 0)
-            continue;
-        env.push_back(entry);
-    }
-    env.push_back("XDG_CONFIG_HOME=" + config);
-    for (const std::string& e : extraEnv) {
-        if (e.find('=') != std::string::npos) {
-            env.push_back(e);
-            continue;
-        }
-        std::erase_if(env, [&](const std::string& entry) { return entry.rfind(e + "=", 0) == 0; });
-    }
+    std::vector<std::string> env = ChildEnvironment(config, extraEnv);
     args.insert(args.begin(), program);
 
     std::vector<char*> argv, envp;
@@ -134,16 +119,8 @@ RunResult RunProgram(const std::string& folder, const std::string& config, std::
     return result;
 }
 
-class CommandLine : public ::testing::Test {
+class CommandLine : public CChildFolderTest {
 protected:
-    void SetUp() override
-    {
-        m_strConfig = m_root / "config";
-        m_strWork = m_root / "work";
-        ASSERT_EQ(mkdir(m_strConfig.c_str(), 0777), 0);
-        ASSERT_EQ(mkdir(m_strWork.c_str(), 0777), 0);
-    }
-    std::string Work(const std::string& name) const { return m_strWork + "/" + name; }
     RunResult RunHere(const std::vector<std::string>& args, const std::vector<std::string>& env = {})
     {
         return RunProgram(m_strWork, m_strConfig, args, env);
@@ -153,10 +130,6 @@ protected:
         mkdir((m_strConfig + "/Kestrova").c_str(), 0777);
         WriteFileBytes(m_strConfig + "/Kestrova/pelto.conf", text);
     }
-
-    CTempFolder m_root;
-    std::string m_strConfig;
-    std::string m_strWork;
 };
 
 std::string Rule(int width)
