@@ -48,32 +48,32 @@ inline bool IsOptionWord(std::string_view text, std::string_view word)
     return text.size() == word.size() && StrNICmp(text.data(), word.data(), word.size()) == 0;
 }
 
-// The value of --encoding and of the stored Encoding: "auto" in any case
-// becomes "auto", a label LookUpInputLabel accepts is kept (trimmed). False
-// for anything else, with `value` unchanged.
-inline bool ParseInputEncoding(std::string_view text, std::string& value)
+// The value of an encoding option: "auto" in any case becomes "auto", a
+// label that lookUp accepts is kept (trimmed). False for anything else, with
+// `value` unchanged.
+inline bool ParseEncoding(std::string_view text, std::string& value,
+                          bool (*lookUp)(std::string_view, SEncoding&))
 {
     SEncoding encoding;
     if (IsOptionWord(text, "auto"))
         value = "auto";
-    else if (LookUpInputLabel(text, encoding))
+    else if (lookUp(text, encoding))
         value = TrimOptionValue(text);
     else
         return false;
     return true;
 }
 
-// The same for --output-encoding and OutputEncoding, with LookUpOutputLabel.
+// --encoding and the stored Encoding: labels for reading.
+inline bool ParseInputEncoding(std::string_view text, std::string& value)
+{
+    return ParseEncoding(text, value, LookUpInputLabel);
+}
+
+// --output-encoding and the stored OutputEncoding: labels for writing.
 inline bool ParseOutputEncoding(std::string_view text, std::string& value)
 {
-    SEncoding encoding;
-    if (IsOptionWord(text, "auto"))
-        value = "auto";
-    else if (LookUpOutputLabel(text, encoding))
-        value = TrimOptionValue(text);
-    else
-        return false;
-    return true;
+    return ParseEncoding(text, value, LookUpOutputLabel);
 }
 
 // The value of --line-ends and of the stored LineEnds: "crlf" or "lf" in any
