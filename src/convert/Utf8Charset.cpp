@@ -53,6 +53,8 @@ uint32_t LastUtf8Char(const unsigned char* base, const unsigned char* pos)
 
 bool IsWideForSoftBreak(uint32_t c)
 {
+    if (IsCommonWideChar(c))
+        return true;
     const int width = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_EAST_ASIAN_WIDTH);
     if (width != U_EA_FULLWIDTH && width != U_EA_WIDE && width != U_EA_HALFWIDTH)
         return false;
@@ -64,6 +66,8 @@ int Utf8CharColumns(uint32_t c)
 {
     if (c < 0x80)
         return 1;
+    if (IsCommonWideChar(c))
+        return 2;
     const int width = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_EAST_ASIAN_WIDTH);
     return width == U_EA_FULLWIDTH || width == U_EA_WIDE ? 2 : 1;
 }

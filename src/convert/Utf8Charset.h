@@ -115,6 +115,17 @@ uint32_t LastUtf8Char(const unsigned char* base, const unsigned char* pos);
 // (Korean separates its words with spaces).
 bool IsWideForSoftBreak(uint32_t c);
 
+// The blocks that hold most wide characters of running text, where every
+// code point is wide for the rule (and two columns wide): hiragana,
+// katakana, the CJK unified ideographs and the fullwidth forms of ASCII.
+// IsWideForSoftBreak and Utf8CharColumns answer these without asking ICU;
+// a test holds the ranges against ICU code point by code point.
+constexpr bool IsCommonWideChar(uint32_t c)
+{
+    return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3041 && c <= 0x3096) || (c >= 0x30A1 && c <= 0x30FA) ||
+           (c >= 0xFF01 && c <= 0xFF60);
+}
+
 // Whether a soft break between before and after vanishes: next to a ZERO
 // WIDTH SPACE, or between two wide characters. after is 0 when no character
 // follows it in the piece.

@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "EngineTestUtil.h"
+#include "convert/Utf8Charset.h"
+
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
 
 using namespace std::string_literals;
 
@@ -170,3 +174,21 @@ TEST(UnicodeMode, BatchKeepsEachFilesMode)
 }
 
 }  // namespace
+
+// The blocks the width rules answer without ICU are wide in ICU's own data,
+// every code point of them: wide for the soft-break rule (East Asian Width
+// Fullwidth or Wide, not Hangul) and two columns.
+TEST(UnicodeMode, CommonWideBlocksAgreeWithIcu)
+{
+    int checked = 0;
+    for (uint32_t c = 0x80; c <= 0xFFFF; ++c) {
+        if (!IsCommonWideChar(c))
+            continue;
+        const int width = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_EAST_ASIAN_WIDTH);
+        UErrorCode error = U_ZERO_ERROR;
+        const bool bHangul = uscript_getScript(static_cast<UChar32>(c), &error) == USCRIPT_HANGUL;
+        ASSERT_TRUE((width == U_EA_FULLWIDTH || width == U_EA_WIDE) && !bHangul) << "U+" << std::hex << c;
+        ++checked;
+    }
+    EXPECT_GT(checked, 20000);  // the ideographs alone are 20,992
+}
