@@ -495,11 +495,16 @@ namespace {
 struct SEntityName {
     const char* m_pszName;
     size_t m_nLength;
-    unsigned char m_nByte;  // 0: the hard space marker
+    unsigned char m_bytes[2];  // what it stands for: one byte, or the hard space marker
+    unsigned char m_nBytes;
 };
 
 constexpr SEntityName ENTITY_NAMES[] = {
-    {"lt", 2, '<'}, {"gt", 2, '>'}, {"amp", 3, '&'}, {"quot", 4, '"'}, {"nbsp", 4, 0},
+    {"lt", 2, {'<'}, 1},
+    {"gt", 2, {'>'}, 1},
+    {"amp", 3, {'&'}, 1},
+    {"quot", 4, {'"'}, 1},
+    {"nbsp", 4, {MARK_LEAD, MARK_HARDSPACE}, 2},
 };
 
 // The entry of ENTITY_NAMES for each first letter ('a' to 'z'), plus one;
@@ -537,35 +542,52 @@ const SEntityName* MatchEntityName(const unsigned char* text)
 constexpr uint32_t CODE_POINT_LIMIT = 0x10FFFF;
 constexpr uint32_t CODE_POINT_OVER = CODE_POINT_LIMIT + 1;  // stands for any larger value
 
-int DigitValue(unsigned char c, bool bHex)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (bHex) {
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
+// The value of each byte as a hexadecimal digit, DIGIT_NONE for a byte that
+// is none.
+constexpr unsigned char DIGIT_NONE = 0xFF;
+struct SDigitValues {
+    unsigned char m_values[256];
+    constexpr SDigitValues() : m_values()
+    {
+        for (int c = 0; c < 256; ++c)
+            m_values[c] = DIGIT_NONE;
+        for (int c = '0'; c <= '9'; ++c)
+            m_values[c] = static_cast<unsigned char>(c - '0');
+        for (int c = 'a'; c <= 'f'; ++c) {
+            m_values[c] = static_cast<unsigned char>(c - 'a' + 10);
+            m_values[c - 'a' + 'A'] = static_cast<unsigned char>(c - 'a' + 10);
+        }
     }
-    return -1;
+};
+
+constexpr SDigitValues DIGIT_VALUES;
+
+// The value of c as a hexadecimal digit, DIGIT_NONE when it is none. In
+// base 10 or 16, c is a digit exactly when its value is below the base.
+unsigned DigitValue(unsigned char c)
+{
+    return DIGIT_VALUES.m_values[c];
+}
+
+// Adds the bytes of a code point of the Unicode mode: U+00A0 as the hard
+// space marker, anything else as its UTF-8 bytes (ASCII as itself).
+void AddCodePoint(uint32_t c, SEntityBytes& bytes)
+{
+    unsigned char* dest = bytes.m_bytes + bytes.m_nLength;
+    if (c == 0xA0) {
+        dest[0] = MARK_LEAD;
+        dest[1] = MARK_HARDSPACE;
+        bytes.m_nLength += 2;
+        return;
+    }
+    bytes.m_nLength += EncodeUtf8(c, dest);
 }
 
 }  // namespace
 
-void CConversionJob::PutCodePoint(uint32_t c)
+inline const unsigned char* CConversionJob::ReadEntityIn(const unsigned char* text, SEntityBytes& bytes)
 {
-    if (c == 0xA0) {
-        PutHardSpace();
-        return;
-    }
-    unsigned char bytes[UTF8_MAX_BYTES];
-    const size_t n = EncodeUtf8(c, bytes);
-    for (size_t i = 0; i < n; ++i)
-        PutChar(bytes[i]);
-}
-
-const unsigned char* CConversionJob::DecodeEntity(const unsigned char* text)
-{
+    bytes.m_nLength = 0;
     // The Unicode mode knows every name of HTML, longest first, exactly as
     // it is listed (case and ';' included); scanning goes on behind it.
     if (m_bUnicode) {
@@ -573,70 +595,120 @@ const unsigned char* CConversionJob::DecodeEntity(const unsigned char* text)
         int count = 0;
         if (const size_t n = FindNamedReference(text, codePoints, count)) {
             for (int i = 0; i < count; ++i)
-                PutCodePoint(codePoints[i]);
+                AddCodePoint(codePoints[i], bytes);
             return text + n;
         }
     }
     // The five names of the Shift_JIS mode, without regard to case.
     if (const SEntityName* entity = MatchEntityName(text)) {
-        if (entity->m_nByte)
-            PutChar(entity->m_nByte);
-        else
-            PutHardSpace();
+        bytes.m_bytes[0] = entity->m_bytes[0];
+        bytes.m_bytes[1] = entity->m_bytes[1];
+        bytes.m_nLength = entity->m_nBytes;
         text += entity->m_nLength;
-        if (*text == ';')
-            ++text;
+        return text + (*text == ';');
+    }
+
+    // A numeric reference: "#" and decimal digits, or "#x" (or "#X") and hex
+    // digits. A byte whose 0x20 bit set gives 'x' is 'x' or 'X'.
+    if (text[0] != '#')
+        return nullptr;
+    const uint32_t base = (text[1] | 0x20) == 'x' ? 16 : 10;
+    const unsigned char* const digits = text + (base == 16 ? 2 : 1);
+    const unsigned char* p = digits;
+    uint32_t value = 0;
+    for (uint32_t d; (d = DigitValue(*p)) < base; ++p) {
+        // Once above the limit the value stays CODE_POINT_OVER: that times
+        // 16 plus a digit still fits.
+        value = std::min(value * base + d, CODE_POINT_OVER);
+    }
+    if (p == digits)
+        return nullptr;
+    if (value == 0xA0) {
+        bytes.m_bytes[0] = MARK_LEAD;
+        bytes.m_bytes[1] = MARK_HARDSPACE;
+        bytes.m_nLength = 2;
+    } else if (value >= 1 && value <= 0x7F) {
+        bytes.m_bytes[0] = static_cast<unsigned char>(value);
+        bytes.m_nLength = 1;
+    } else if (value < 0xA1 || value > CODE_POINT_LIMIT) {
+        return nullptr;
+    } else if (m_bUnicode) {
+        if (value >= 0xD800 && value <= 0xDFFF)
+            return nullptr;
+        AddCodePoint(value, bytes);
+    } else {
+        // A character that Shift_JIS lacks stays as written.
+        bytes.m_nLength = m_encoder.Encode(value, bytes.m_bytes);
+        if (bytes.m_nLength == 0)
+            return nullptr;
+    }
+    return p + (*p == ';');
+}
+
+inline void CConversionJob::PutBytesIn(const unsigned char* bytes, size_t length)
+{
+    // Outside scripts and comments PutChar stores a byte other than a blank
+    // or LF as it is, after ending MODE_NOSPACE and indenting a line that
+    // receives its first byte; so a leading run of such bytes goes into the
+    // line at once when the line has room for it. The rest, and everything
+    // under a filter, goes through PutChar.
+    if (!(m_nMode & (MODE_SCRIPT | MODE_COMMENT))) {
+        size_t run = 0;
+        while (run < length && bytes[run] != ' ' && bytes[run] != '\n')
+            ++run;
+        if (run > 0) {
+            m_nMode &= ~MODE_NOSPACE;
+            if (m_pCursor[-1] == '\n')
+                StartLine();
+            if (size_t(m_pLineLimit - m_pCursor) >= run) {
+                for (size_t i = 0; i < run; ++i)
+                    m_pCursor[i] = bytes[i];
+                m_pCursor += run;
+                bytes += run;
+                length -= run;
+            }
+        }
+    }
+    for (size_t i = 0; i < length; ++i)
+        PutChar(bytes[i]);
+}
+
+const unsigned char* CConversionJob::ReadEntity(const unsigned char* text, SEntityBytes& bytes)
+{
+    return ReadEntityIn(text, bytes);
+}
+
+void CConversionJob::PutBytes(const unsigned char* bytes, size_t length)
+{
+    PutBytesIn(bytes, length);
+}
+
+const unsigned char* CConversionJob::DecodeEntity(const unsigned char* text)
+{
+    SEntityBytes bytes = {};
+    const unsigned char* next = ReadEntityIn(text, bytes);
+    if (!next) {
+        // No reference: the '&' is text, and so is what follows it.
+        PutChar('&');
         return text;
     }
-
-    // A numeric reference: "#" and decimal digits, or "#x" and hex digits.
-    if (text[0] == '#') {
-        const unsigned char* digits = nullptr;
-        bool bHex = false;
-        if (DigitValue(text[1], false) >= 0) {
-            digits = text + 1;
-        } else if ((text[1] == 'x' || text[1] == 'X') && DigitValue(text[2], true) >= 0) {
-            digits = text + 2;
-            bHex = true;
-        }
-        if (digits) {
-            uint32_t value = 0;
-            const unsigned char* p = digits;
-            for (int d; (d = DigitValue(*p, bHex)) >= 0; ++p) {
-                if (value < CODE_POINT_OVER) {
-                    value = value * (bHex ? 16 : 10) + uint32_t(d);
-                    if (value > CODE_POINT_LIMIT)
-                        value = CODE_POINT_OVER;
-                }
-            }
-            bool bDecoded = true;
-            if (value == 160) {
-                PutHardSpace();
-            } else if (value >= 1 && value <= 127) {
-                PutChar(static_cast<unsigned char>(value));
-            } else if (m_bUnicode && value >= 161 && value <= CODE_POINT_LIMIT &&
-                       !(value >= 0xD800 && value <= 0xDFFF)) {
-                PutCodePoint(value);
-            } else if (!m_bUnicode && value >= 161 && value <= CODE_POINT_LIMIT) {
-                unsigned char bytes[CHARSET_MAX_BYTES];
-                const size_t n = m_encoder.Encode(value, bytes);
-                for (size_t i = 0; i < n; ++i)
-                    PutChar(bytes[i]);
-                bDecoded = n > 0;
-            } else {
-                bDecoded = false;
-            }
-            if (bDecoded) {
-                if (*p == ';')
-                    ++p;
-                return p;
-            }
-        }
+    // PutBytes, for the bytes of a reference: a blank or LF is only ever
+    // the one byte of a reference (of the names, "NewLine;" alone gives
+    // one), so when the first byte is neither, no byte is, and outside
+    // scripts and comments, on a line that has begun, PutChar would end
+    // MODE_NOSPACE and store each as it is. They go into the line as one
+    // block of ENTITY_BYTES_MAX bytes, of which the cursor takes the
+    // reference's own.
+    const unsigned char first = bytes.m_bytes[0];
+    if (!(m_nMode & (MODE_SCRIPT | MODE_COMMENT)) && m_pCursor[-1] != '\n' && first != ' ' && first != '\n' &&
+        size_t(m_pLineLimit - m_pCursor) >= ENTITY_BYTES_MAX) {
+        m_nMode &= ~MODE_NOSPACE;
+        std::memcpy(m_pCursor, bytes.m_bytes, ENTITY_BYTES_MAX);
+        m_pCursor += bytes.m_nLength;
+        return next;
     }
-
-    // No reference: the '&' is text, and so is what follows it.
-    PutChar('&');
-    return text;
+    PutBytes(bytes.m_bytes, bytes.m_nLength);
+    return next;
 }
 
 const unsigned char* ReadTagName(const unsigned char* source, char* name, int size)

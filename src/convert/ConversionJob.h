@@ -61,6 +61,15 @@ size_t ConvertMarkers(const unsigned char* source, size_t length, unsigned char*
 size_t ConvertMarkersUtf8(const unsigned char* source, size_t length, unsigned char* dest,
                           uint32_t& lastChar);
 
+// The bytes that a character reference stands for, in the order PutChar is
+// to receive them: one or two characters of up to four bytes each, or the
+// hard space marker.
+constexpr size_t ENTITY_BYTES_MAX = 8;
+struct SEntityBytes {
+    unsigned char m_bytes[ENTITY_BYTES_MAX];
+    size_t m_nLength = 0;
+};
+
 // Copies a tag name from source (just behind the '<') into name: at most
 // size - 1 bytes, stopping at the terminator, '>' and any byte that as a
 // signed char is not above 0x20; then lower-cases it. Returns the position of
@@ -100,6 +109,10 @@ public:
     // Decodes a character reference; text points just behind the '&'.
     // Returns where scanning goes on.
     const unsigned char* DecodeEntity(const unsigned char* text);
+    // The bytes DecodeEntity gives PutChar for the reference at text (just
+    // behind the '&'); returns where scanning goes on behind the reference,
+    // or null when text starts none (the '&' is then text).
+    const unsigned char* ReadEntity(const unsigned char* text, SEntityBytes& bytes);
 
     // --- tag actions ---
     // Gives a lower-cased tag name its effect (28 names; others do nothing).
@@ -114,6 +127,9 @@ public:
     inline void PutChar(unsigned char c);
     // PutChar for every byte of a zero-terminated string.
     void PutString(const char* text);
+    // PutChar for each of length bytes, in order. A run of bytes other than
+    // blanks and LF goes into the line at once where no filter applies.
+    void PutBytes(const unsigned char* bytes, size_t length);
     // PutChar(c) count times (none when count <= 0), then PutChar('\n'), for
     // a c other than a blank, a double quote or LF (the rule of "hr"). A long
     // run is written out in pieces instead of being buffered whole.
@@ -202,19 +218,13 @@ private:
     // mode, where a lead byte takes the byte after it.
     template <bool bPairs>
     void ScanChunkIn(const unsigned char* chunk, size_t length);
-    // Stores the hard space marker: a blank that is always written.
-    void PutHardSpace()
-    {
-        PutChar(MARK_LEAD);
-        PutChar(MARK_HARDSPACE);
-    }
+    // ReadEntity and PutBytes as DecodeEntity runs them, inline.
+    inline const unsigned char* ReadEntityIn(const unsigned char* text, SEntityBytes& bytes);
+    inline void PutBytesIn(const unsigned char* bytes, size_t length);
     // Converts the markers of a piece in place by the file's mode.
     size_t ConvertLineMarkers(unsigned char* piece, size_t length);
     // Writes text through the output encoder (another encoding or LF line ends).
     void WriteEncoded(const char* text, size_t length);
-    // Writes a code point of a reference in the Unicode mode: U+00A0 as the
-    // hard space, ASCII through PutChar, anything else as its UTF-8 bytes.
-    void PutCodePoint(uint32_t c);
     // Columns of a buffered line for centring: bytes in the Shift_JIS mode,
     // columns of characters in the Unicode mode; markers count 2.
     uint64_t LineColumns(const unsigned char* text, size_t length) const;
