@@ -589,8 +589,9 @@ inline const unsigned char* CConversionJob::ReadEntityIn(const unsigned char* te
 {
     bytes.m_nLength = 0;
     // The Unicode mode knows every name of HTML, longest first, exactly as
-    // it is listed (case and ';' included); scanning goes on behind it.
-    if (m_bUnicode) {
+    // it is listed (case and ';' included); scanning goes on behind it. No
+    // name starts with '#', the mark of a numeric reference.
+    if (m_bUnicode && text[0] != '#') {
         uint32_t codePoints[2];
         int count = 0;
         if (const size_t n = FindNamedReference(text, codePoints, count)) {
