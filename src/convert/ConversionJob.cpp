@@ -5,6 +5,7 @@
 #include "convert/ConversionJob.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -491,52 +492,47 @@ void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
 
 namespace {
 
-// One of the five named references.
-struct SEntityName {
-    const char* m_pszName;
-    size_t m_nLength;
-    unsigned char m_bytes[2];  // what it stands for: one byte, or the hard space marker
-    unsigned char m_nBytes;
-};
+// The hard space marker as packed bytes.
+constexpr uint64_t PACKED_HARDSPACE = MARK_LEAD | (uint64_t(MARK_HARDSPACE) << 8);
 
-constexpr SEntityName ENTITY_NAMES[] = {
-    {"lt", 2, {'<'}, 1},
-    {"gt", 2, {'>'}, 1},
-    {"amp", 3, {'&'}, 1},
-    {"quot", 4, {'"'}, 1},
-    {"nbsp", 4, {MARK_LEAD, MARK_HARDSPACE}, 2},
-};
-
-// The entry of ENTITY_NAMES for each first letter ('a' to 'z'), plus one;
-// 0 where no name starts with the letter. The first letters differ.
-struct SEntityIndex {
-    unsigned char m_slots[26];
-    constexpr SEntityIndex() : m_slots()
-    {
-        for (size_t i = 0; i < std::size(ENTITY_NAMES); ++i)
-            m_slots[ENTITY_NAMES[i].m_pszName[0] - 'a'] = static_cast<unsigned char>(i + 1);
-    }
-};
-
-constexpr SEntityIndex ENTITY_INDEX;
-
-// The one of the five names that text starts with, in any case, or null:
-// the first byte picks the one to compare. The names are lower-case
-// letters, and a byte is such a letter in either case exactly when setting
-// its 0x20 bit gives the letter (StrNICmp's rule for these names); no other
-// byte matches, the terminator among them, so no byte behind a mismatch is
-// read.
-const SEntityName* MatchEntityName(const unsigned char* text)
+// The one of the five names of the Shift_JIS mode that text starts with, in
+// any case: its length, or 0 when none; bytes receives what it stands for.
+// Each name is compared in the order of its letters: a byte is a given
+// lower-case letter in either case exactly when setting its 0x20 bit gives
+// the letter (StrNICmp's rule for these names), and no other byte matches,
+// the terminator among them, so no byte behind a mismatch is read.
+inline size_t MatchEntityName(const unsigned char* text, SEntityBytes& bytes)
 {
-    const unsigned letter = unsigned(text[0] | 0x20) - 'a';
-    if (letter >= 26 || ENTITY_INDEX.m_slots[letter] == 0)
-        return nullptr;
-    const SEntityName* entity = &ENTITY_NAMES[ENTITY_INDEX.m_slots[letter] - 1];
-    for (size_t i = 1; i < entity->m_nLength; ++i) {
-        if ((text[i] | 0x20) != static_cast<unsigned char>(entity->m_pszName[i]))
-            return nullptr;
+    const auto is = [text](size_t i, char letter) { return (text[i] | 0x20) == letter; };
+    switch (text[0] | 0x20) {
+    case 'l':
+        if (!is(1, 't'))
+            return 0;
+        bytes = {'<', 1};
+        return 2;
+    case 'g':
+        if (!is(1, 't'))
+            return 0;
+        bytes = {'>', 1};
+        return 2;
+    case 'a':
+        if (!is(1, 'm') || !is(2, 'p'))
+            return 0;
+        bytes = {'&', 1};
+        return 3;
+    case 'q':
+        if (!is(1, 'u') || !is(2, 'o') || !is(3, 't'))
+            return 0;
+        bytes = {'"', 1};
+        return 4;
+    case 'n':
+        if (!is(1, 'b') || !is(2, 's') || !is(3, 'p'))
+            return 0;
+        bytes = {PACKED_HARDSPACE, 2};
+        return 4;
+    default:
+        return 0;
     }
-    return entity;
 }
 
 constexpr uint32_t CODE_POINT_LIMIT = 0x10FFFF;
@@ -562,32 +558,70 @@ struct SDigitValues {
 
 constexpr SDigitValues DIGIT_VALUES;
 
-// The value of c as a hexadecimal digit, DIGIT_NONE when it is none. In
-// base 10 or 16, c is a digit exactly when its value is below the base.
+// The value of c as a digit of the base (10 or 16); a value of the base or
+// more when c is no such digit.
+template <uint32_t BASE>
 unsigned DigitValue(unsigned char c)
 {
-    return DIGIT_VALUES.m_values[c];
+    if constexpr (BASE == 10)
+        return unsigned(c) - '0';  // a byte below '0' wraps around to a large value
+    else
+        return DIGIT_VALUES.m_values[c];
+}
+
+// Reads the run of digits of the base at p into value, CODE_POINT_OVER for
+// any value above the limit; returns the first byte behind the run.
+template <uint32_t BASE>
+const unsigned char* ReadDigits(const unsigned char* p, uint32_t& value)
+{
+    uint32_t v = 0;
+    for (uint32_t d; (d = DigitValue<BASE>(*p)) < BASE; ++p) {
+        // Once above the limit the value stays CODE_POINT_OVER: that times
+        // 16 plus a digit still fits.
+        v = std::min(v * BASE + d, CODE_POINT_OVER);
+    }
+    value = v;
+    return p;
+}
+
+// Adds n bytes behind those of bytes.
+void AddBytes(const unsigned char* source, size_t n, SEntityBytes& bytes)
+{
+    for (size_t i = 0; i < n; ++i)
+        bytes.m_nBytes |= uint64_t(source[i]) << (8 * (bytes.m_nLength + i));
+    bytes.m_nLength += n;
 }
 
 // Adds the bytes of a code point of the Unicode mode: U+00A0 as the hard
 // space marker, anything else as its UTF-8 bytes (ASCII as itself).
 void AddCodePoint(uint32_t c, SEntityBytes& bytes)
 {
-    unsigned char* dest = bytes.m_bytes + bytes.m_nLength;
     if (c == 0xA0) {
-        dest[0] = MARK_LEAD;
-        dest[1] = MARK_HARDSPACE;
+        bytes.m_nBytes |= PACKED_HARDSPACE << (8 * bytes.m_nLength);
         bytes.m_nLength += 2;
         return;
     }
-    bytes.m_nLength += EncodeUtf8(c, dest);
+    unsigned char utf8[UTF8_MAX_BYTES];
+    AddBytes(utf8, EncodeUtf8(c, utf8), bytes);
+}
+
+// Stores the ENTITY_BYTES_MAX bytes of a packed value at dest, first byte
+// first.
+void StorePacked(unsigned char* dest, uint64_t packed)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(dest, &packed, sizeof packed);
+    } else {
+        for (size_t i = 0; i < ENTITY_BYTES_MAX; ++i)
+            dest[i] = static_cast<unsigned char>(packed >> (8 * i));
+    }
 }
 
 }  // namespace
 
 inline const unsigned char* CConversionJob::ReadEntityIn(const unsigned char* text, SEntityBytes& bytes)
 {
-    bytes.m_nLength = 0;
+    bytes = {};
     // The Unicode mode knows every name of HTML, longest first, exactly as
     // it is listed (case and ';' included); scanning goes on behind it. No
     // name starts with '#', the mark of a numeric reference.
@@ -601,11 +635,8 @@ inline const unsigned char* CConversionJob::ReadEntityIn(const unsigned char* te
         }
     }
     // The five names of the Shift_JIS mode, without regard to case.
-    if (const SEntityName* entity = MatchEntityName(text)) {
-        bytes.m_bytes[0] = entity->m_bytes[0];
-        bytes.m_bytes[1] = entity->m_bytes[1];
-        bytes.m_nLength = entity->m_nBytes;
-        text += entity->m_nLength;
+    if (const size_t n = MatchEntityName(text, bytes)) {
+        text += n;
         return text + (*text == ';');
     }
 
@@ -613,24 +644,16 @@ inline const unsigned char* CConversionJob::ReadEntityIn(const unsigned char* te
     // digits. A byte whose 0x20 bit set gives 'x' is 'x' or 'X'.
     if (text[0] != '#')
         return nullptr;
-    const uint32_t base = (text[1] | 0x20) == 'x' ? 16 : 10;
-    const unsigned char* const digits = text + (base == 16 ? 2 : 1);
-    const unsigned char* p = digits;
+    const bool bHex = (text[1] | 0x20) == 'x';
+    const unsigned char* const digits = text + (bHex ? 2 : 1);
     uint32_t value = 0;
-    for (uint32_t d; (d = DigitValue(*p)) < base; ++p) {
-        // Once above the limit the value stays CODE_POINT_OVER: that times
-        // 16 plus a digit still fits.
-        value = std::min(value * base + d, CODE_POINT_OVER);
-    }
+    const unsigned char* p = bHex ? ReadDigits<16>(digits, value) : ReadDigits<10>(digits, value);
     if (p == digits)
         return nullptr;
     if (value == 0xA0) {
-        bytes.m_bytes[0] = MARK_LEAD;
-        bytes.m_bytes[1] = MARK_HARDSPACE;
-        bytes.m_nLength = 2;
+        bytes = {PACKED_HARDSPACE, 2};
     } else if (value >= 1 && value <= 0x7F) {
-        bytes.m_bytes[0] = static_cast<unsigned char>(value);
-        bytes.m_nLength = 1;
+        bytes = {value, 1};
     } else if (value < 0xA1 || value > CODE_POINT_LIMIT) {
         return nullptr;
     } else if (m_bUnicode) {
@@ -639,39 +662,13 @@ inline const unsigned char* CConversionJob::ReadEntityIn(const unsigned char* te
         AddCodePoint(value, bytes);
     } else {
         // A character that Shift_JIS lacks stays as written.
-        bytes.m_nLength = m_encoder.Encode(value, bytes.m_bytes);
-        if (bytes.m_nLength == 0)
+        unsigned char encoded[CHARSET_MAX_BYTES];
+        const size_t n = m_encoder.Encode(value, encoded);
+        if (n == 0)
             return nullptr;
+        AddBytes(encoded, n, bytes);
     }
     return p + (*p == ';');
-}
-
-inline void CConversionJob::PutBytesIn(const unsigned char* bytes, size_t length)
-{
-    // Outside scripts and comments PutChar stores a byte other than a blank
-    // or LF as it is, after ending MODE_NOSPACE and indenting a line that
-    // receives its first byte; so a leading run of such bytes goes into the
-    // line at once when the line has room for it. The rest, and everything
-    // under a filter, goes through PutChar.
-    if (!(m_nMode & (MODE_SCRIPT | MODE_COMMENT))) {
-        size_t run = 0;
-        while (run < length && bytes[run] != ' ' && bytes[run] != '\n')
-            ++run;
-        if (run > 0) {
-            m_nMode &= ~MODE_NOSPACE;
-            if (m_pCursor[-1] == '\n')
-                StartLine();
-            if (size_t(m_pLineLimit - m_pCursor) >= run) {
-                for (size_t i = 0; i < run; ++i)
-                    m_pCursor[i] = bytes[i];
-                m_pCursor += run;
-                bytes += run;
-                length -= run;
-            }
-        }
-    }
-    for (size_t i = 0; i < length; ++i)
-        PutChar(bytes[i]);
 }
 
 const unsigned char* CConversionJob::ReadEntity(const unsigned char* text, SEntityBytes& bytes)
@@ -681,18 +678,32 @@ const unsigned char* CConversionJob::ReadEntity(const unsigned char* text, SEnti
 
 void CConversionJob::PutBytes(const unsigned char* bytes, size_t length)
 {
-    PutBytesIn(bytes, length);
+    // Outside scripts and comments PutChar stores a byte other than a blank
+    // or LF as it is, after ending MODE_NOSPACE and indenting a line that
+    // receives its first byte; so a leading run of such bytes goes into the
+    // line at once, as far as the line's room goes. The rest, and everything
+    // under a filter, goes through PutChar.
+    if (!(m_nMode & (MODE_SCRIPT | MODE_COMMENT)) && length > 0 && bytes[0] != ' ' && bytes[0] != '\n') {
+        m_nMode &= ~MODE_NOSPACE;
+        if (m_pCursor[-1] == '\n')
+            StartLine();
+        unsigned char* const out = m_pCursor;
+        const size_t room = size_t(m_pLineLimit - out);
+        size_t i = 0;
+        for (; i < length && i < room && bytes[i] != ' ' && bytes[i] != '\n'; ++i)
+            out[i] = bytes[i];
+        m_pCursor = out + i;
+        bytes += i;
+        length -= i;
+    }
+    for (size_t i = 0; i < length; ++i)
+        PutChar(bytes[i]);
 }
 
 const unsigned char* CConversionJob::DecodeEntity(const unsigned char* text)
 {
-    SEntityBytes bytes = {};
+    SEntityBytes bytes;
     const unsigned char* next = ReadEntityIn(text, bytes);
-    if (!next) {
-        // No reference: the '&' is text, and so is what follows it.
-        PutChar('&');
-        return text;
-    }
     // PutBytes, for the bytes of a reference: a blank or LF is only ever
     // the one byte of a reference (of the names, "NewLine;" alone gives
     // one), so when the first byte is neither, no byte is, and outside
@@ -700,15 +711,28 @@ const unsigned char* CConversionJob::DecodeEntity(const unsigned char* text)
     // MODE_NOSPACE and store each as it is. They go into the line as one
     // block of ENTITY_BYTES_MAX bytes, of which the cursor takes the
     // reference's own.
-    const unsigned char first = bytes.m_bytes[0];
-    if (!(m_nMode & (MODE_SCRIPT | MODE_COMMENT)) && m_pCursor[-1] != '\n' && first != ' ' && first != '\n' &&
-        size_t(m_pLineLimit - m_pCursor) >= ENTITY_BYTES_MAX) {
+    const unsigned char first = bytes.At(0);
+    if (next && !(m_nMode & (MODE_SCRIPT | MODE_COMMENT)) && m_pCursor[-1] != '\n' && first != ' ' &&
+        first != '\n' && size_t(m_pLineLimit - m_pCursor) >= ENTITY_BYTES_MAX) {
         m_nMode &= ~MODE_NOSPACE;
-        std::memcpy(m_pCursor, bytes.m_bytes, ENTITY_BYTES_MAX);
+        StorePacked(m_pCursor, bytes.m_nBytes);
         m_pCursor += bytes.m_nLength;
         return next;
     }
-    PutBytes(bytes.m_bytes, bytes.m_nLength);
+    return DecodeEntityAside(text, next, bytes);
+}
+
+const unsigned char* CConversionJob::DecodeEntityAside(const unsigned char* text, const unsigned char* next,
+                                                       const SEntityBytes& bytes)
+{
+    if (!next) {
+        // No reference: the '&' is text, and so is what follows it.
+        PutChar('&');
+        return text;
+    }
+    unsigned char unpacked[ENTITY_BYTES_MAX];
+    StorePacked(unpacked, bytes.m_nBytes);
+    PutBytes(unpacked, bytes.m_nLength);
     return next;
 }
 

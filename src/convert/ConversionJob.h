@@ -63,11 +63,13 @@ size_t ConvertMarkersUtf8(const unsigned char* source, size_t length, unsigned c
 
 // The bytes that a character reference stands for, in the order PutChar is
 // to receive them: one or two characters of up to four bytes each, or the
-// hard space marker.
+// hard space marker. They are packed into one integer, first byte lowest,
+// which the line takes in one store.
 constexpr size_t ENTITY_BYTES_MAX = 8;
 struct SEntityBytes {
-    unsigned char m_bytes[ENTITY_BYTES_MAX];
-    size_t m_nLength = 0;
+    uint64_t m_nBytes = 0;  // the bytes, first lowest; zero behind the last
+    size_t m_nLength = 0;   // how many
+    unsigned char At(size_t i) const { return static_cast<unsigned char>(m_nBytes >> (8 * i)); }
 };
 
 // Copies a tag name from source (just behind the '<') into name: at most
@@ -218,9 +220,13 @@ private:
     // mode, where a lead byte takes the byte after it.
     template <bool bPairs>
     void ScanChunkIn(const unsigned char* chunk, size_t length);
-    // ReadEntity and PutBytes as DecodeEntity runs them, inline.
+    // ReadEntity, inline for DecodeEntity.
     inline const unsigned char* ReadEntityIn(const unsigned char* text, SEntityBytes& bytes);
-    inline void PutBytesIn(const unsigned char* bytes, size_t length);
+    // DecodeEntity where the bytes cannot go into the line at once: the '&'
+    // as text when next is null, else the bytes through PutBytes. Returns
+    // where scanning goes on.
+    const unsigned char* DecodeEntityAside(const unsigned char* text, const unsigned char* next,
+                                           const SEntityBytes& bytes);
     // Converts the markers of a piece in place by the file's mode.
     size_t ConvertLineMarkers(unsigned char* piece, size_t length);
     // Writes text through the output encoder (another encoding or LF line ends).

@@ -45,7 +45,7 @@ void ScanChunkPlain(CConversionJob& job, const unsigned char* chunk)
             SEntityBytes bytes;
             if (const unsigned char* next = job.ReadEntity(p + 1, bytes)) {
                 for (size_t i = 0; i < bytes.m_nLength; ++i)
-                    job.PutChar(bytes.m_bytes[i]);
+                    job.PutChar(bytes.At(i));
                 p = next;
             } else {
                 job.PutChar('&');
