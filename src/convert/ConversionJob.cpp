@@ -676,35 +676,11 @@ const unsigned char* CConversionJob::ReadEntity(const unsigned char* text, SEnti
     return ReadEntityIn(text, bytes);
 }
 
-void CConversionJob::PutBytes(const unsigned char* bytes, size_t length)
-{
-    // Outside scripts and comments PutChar stores a byte other than a blank
-    // or LF as it is, after ending MODE_NOSPACE and indenting a line that
-    // receives its first byte; so a leading run of such bytes goes into the
-    // line at once, as far as the line's room goes. The rest, and everything
-    // under a filter, goes through PutChar.
-    if (!(m_nMode & (MODE_SCRIPT | MODE_COMMENT)) && length > 0 && bytes[0] != ' ' && bytes[0] != '\n') {
-        m_nMode &= ~MODE_NOSPACE;
-        if (m_pCursor[-1] == '\n')
-            StartLine();
-        unsigned char* const out = m_pCursor;
-        const size_t room = size_t(m_pLineLimit - out);
-        size_t i = 0;
-        for (; i < length && i < room && bytes[i] != ' ' && bytes[i] != '\n'; ++i)
-            out[i] = bytes[i];
-        m_pCursor = out + i;
-        bytes += i;
-        length -= i;
-    }
-    for (size_t i = 0; i < length; ++i)
-        PutChar(bytes[i]);
-}
-
 const unsigned char* CConversionJob::DecodeEntity(const unsigned char* text)
 {
     SEntityBytes bytes;
     const unsigned char* next = ReadEntityIn(text, bytes);
-    // PutBytes, for the bytes of a reference: a blank or LF is only ever
+    // PutChar for each byte of the reference. A blank or LF is only ever
     // the one byte of a reference (of the names, "NewLine;" alone gives
     // one), so when the first byte is neither, no byte is, and outside
     // scripts and comments, on a line that has begun, PutChar would end
@@ -730,9 +706,8 @@ const unsigned char* CConversionJob::DecodeEntityAside(const unsigned char* text
         PutChar('&');
         return text;
     }
-    unsigned char unpacked[ENTITY_BYTES_MAX];
-    StorePacked(unpacked, bytes.m_nBytes);
-    PutBytes(unpacked, bytes.m_nLength);
+    for (size_t i = 0; i < bytes.m_nLength; ++i)
+        PutChar(bytes.At(i));
     return next;
 }
 

@@ -129,9 +129,6 @@ public:
     inline void PutChar(unsigned char c);
     // PutChar for every byte of a zero-terminated string.
     void PutString(const char* text);
-    // PutChar for each of length bytes, in order. A run of bytes other than
-    // blanks and LF goes into the line at once where no filter applies.
-    void PutBytes(const unsigned char* bytes, size_t length);
     // PutChar(c) count times (none when count <= 0), then PutChar('\n'), for
     // a c other than a blank, a double quote or LF (the rule of "hr"). A long
     // run is written out in pieces instead of being buffered whole.
@@ -223,7 +220,7 @@ private:
     // ReadEntity, inline for DecodeEntity.
     inline const unsigned char* ReadEntityIn(const unsigned char* text, SEntityBytes& bytes);
     // DecodeEntity where the bytes cannot go into the line at once: the '&'
-    // as text when next is null, else the bytes through PutBytes. Returns
+    // as text when next is null, else the bytes through PutChar. Returns
     // where scanning goes on.
     const unsigned char* DecodeEntityAside(const unsigned char* text, const unsigned char* next,
                                            const SEntityBytes& bytes);
