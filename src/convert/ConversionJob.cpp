@@ -592,19 +592,6 @@ void AddBytes(const unsigned char* source, size_t n, SEntityBytes& bytes)
     bytes.m_nLength += n;
 }
 
-// Adds the bytes of a code point of the Unicode mode: U+00A0 as the hard
-// space marker, anything else as its UTF-8 bytes (ASCII as itself).
-void AddCodePoint(uint32_t c, SEntityBytes& bytes)
-{
-    if (c == 0xA0) {
-        bytes.m_nBytes |= PACKED_HARDSPACE << (8 * bytes.m_nLength);
-        bytes.m_nLength += 2;
-        return;
-    }
-    unsigned char utf8[UTF8_MAX_BYTES];
-    AddBytes(utf8, EncodeUtf8(c, utf8), bytes);
-}
-
 // Stores the ENTITY_BYTES_MAX bytes of a packed value at dest, first byte
 // first.
 void StorePacked(unsigned char* dest, uint64_t packed)
@@ -615,6 +602,35 @@ void StorePacked(unsigned char* dest, uint64_t packed)
         for (size_t i = 0; i < ENTITY_BYTES_MAX; ++i)
             dest[i] = static_cast<unsigned char>(packed >> (8 * i));
     }
+}
+
+// The UTF8_MAX_BYTES bytes at source packed, first byte lowest.
+uint32_t LoadPackedUtf8(const unsigned char* source)
+{
+    uint32_t packed = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&packed, source, UTF8_MAX_BYTES);
+    } else {
+        for (size_t i = 0; i < UTF8_MAX_BYTES; ++i)
+            packed |= uint32_t(source[i]) << (8 * i);
+    }
+    return packed;
+}
+
+// Adds the bytes of a code point of the Unicode mode: U+00A0 as the hard
+// space marker, anything else as its UTF-8 bytes (ASCII as itself). The
+// bytes EncodeUtf8 leaves unwritten stay zero.
+void AddCodePoint(uint32_t c, SEntityBytes& bytes)
+{
+    if (c == 0xA0) {
+        bytes.m_nBytes |= PACKED_HARDSPACE << (8 * bytes.m_nLength);
+        bytes.m_nLength += 2;
+        return;
+    }
+    unsigned char utf8[UTF8_MAX_BYTES] = {};
+    const size_t n = EncodeUtf8(c, utf8);
+    bytes.m_nBytes |= uint64_t(LoadPackedUtf8(utf8)) << (8 * bytes.m_nLength);
+    bytes.m_nLength += n;
 }
 
 }  // namespace

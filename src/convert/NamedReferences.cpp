@@ -99,6 +99,36 @@ const SFrequentName* MatchFrequentName(const unsigned char* text)
     return name;
 }
 
+// The binary search of FindNamedReference, for a text that starts with a
+// byte other than the terminator; the index of the longest match, or -1.
+// Kept out of line, so that a frequent name is found without the set-up
+// the search needs.
+[[gnu::noinline]] int SearchNamedReference(const unsigned char* text)
+{
+    // The first entry that sorts after text; the one before it is N. Every
+    // name that starts with two other bytes sorts wholly before or after
+    // text, so the search keeps to the names of text's first two bytes.
+    static const SFirstBytesIndex FIRST_BYTES;
+    const size_t key = size_t(text[0]) * 256 + text[1];
+    size_t low = FIRST_BYTES.m_starts[key];
+    size_t high = FIRST_BYTES.m_starts[key + 1];
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        if (SortsAtOrBefore(NAMEDREF_TABLE[middle].m_pszName, text))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (low == 0)
+        return -1;
+
+    int index = static_cast<int>(low - 1);
+    const size_t shared = SharedLength(NAMEDREF_TABLE[index].m_pszName, text);
+    while (index >= 0 && NAMEDREF_TABLE[index].m_nLength > shared)
+        index = NAMEDREF_TABLE[index].m_nPrefix;
+    return index;
+}
+
 }  // namespace
 
 size_t FindNamedReference(const unsigned char* text, uint32_t codePoints[2], int& count)
@@ -118,30 +148,9 @@ size_t FindNamedReference(const unsigned char* text, uint32_t codePoints[2], int
         return name->m_nLength;
     }
 
-    // The first entry that sorts after text; the one before it is N. Every
-    // name that starts with two other bytes sorts wholly before or after
-    // text, so the search keeps to the names of text's first two bytes.
-    static const SFirstBytesIndex FIRST_BYTES;
-    const size_t key = size_t(text[0]) * 256 + text[1];
-    size_t low = FIRST_BYTES.m_starts[key];
-    size_t high = FIRST_BYTES.m_starts[key + 1];
-    while (low < high) {
-        const size_t middle = low + (high - low) / 2;
-        if (SortsAtOrBefore(NAMEDREF_TABLE[middle].m_pszName, text))
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    if (low == 0)
-        return 0;
-
-    int index = static_cast<int>(low - 1);
-    const size_t shared = SharedLength(NAMEDREF_TABLE[index].m_pszName, text);
-    while (index >= 0 && NAMEDREF_TABLE[index].m_nLength > shared)
-        index = NAMEDREF_TABLE[index].m_nPrefix;
+    const int index = SearchNamedReference(text);
     if (index < 0)
         return 0;
-
     const SNamedReference& found = NAMEDREF_TABLE[index];
     codePoints[0] = found.m_anCodePoints[0];
     codePoints[1] = found.m_anCodePoints[1];
