@@ -70,8 +70,8 @@ public:
 
 private:
     // Encode for a code point that its cache slot does not hold: settles
-    // it and keeps the result in the slot. Code point 0 never gets here, since
-    // an empty slot holds it, with no bytes: Encode's answer for it.
+    // it and keeps the result in the slot. (An empty slot holds code point 0
+    // with no bytes, which is Encode's answer for 0.)
     size_t EncodeMissed(uint32_t codePoint, unsigned char* dest);
     // Encode through the system converter, at most 2 bytes into dest.
     size_t Convert(uint32_t codePoint, unsigned char* dest);

@@ -4,6 +4,11 @@
 
 #include <charconv>
 
+#include "convert/Utf8Charset.h"
+
+static_assert(sizeof SJIS_BULLET <= LIST_MARKER_SIZE && sizeof UTF8_BULLET <= LIST_MARKER_SIZE,
+              "a bullet fits the marker buffer");
+
 namespace {
 
 // Columns of indentation per counting level, and how far a marker hangs left.

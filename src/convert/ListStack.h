@@ -2,7 +2,7 @@
 // CListStack: the lists open at the current point of the file being
 // converted, with their item counts, for indentation and item markers.
 
-#include <string>
+#include <cstddef>
 #include <vector>
 
 #include "convert/Charset.h"
@@ -50,7 +50,7 @@ public:
     int GetDepth() const { return static_cast<int>(m_levels.size()); }
 
     bool m_bMarker = false;  // an item marker is being written: indent 2 columns less
-    const char* m_pszBullet = SJIS_BULLET;  // the bullet in the file's encoding; set per file by the job
+    const char* m_pszBullet = SJIS_BULLET;  // the bullet in the file's encoding (under LIST_MARKER_SIZE bytes); set per file by the job
 
 private:
     std::vector<ListLevel> m_levels;  // open lists, outermost first
