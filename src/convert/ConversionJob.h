@@ -71,6 +71,7 @@ struct SEntityBytes {
     size_t m_nLength = 0;   // how many
     unsigned char At(size_t i) const { return static_cast<unsigned char>(m_nBytes >> (8 * i)); }
 };
+static_assert(ENTITY_BYTES_MAX == sizeof(uint64_t), "a reference's bytes fill one integer at most");
 
 // Copies a tag name from source (just behind the '<') into name: at most
 // size - 1 bytes, stopping at the terminator, '>' and any byte that as a

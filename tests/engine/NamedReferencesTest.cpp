@@ -199,3 +199,17 @@ TEST(NamedRefTable, NearMissesAgreeWithAScan)
             EXPECT_EQ(Find(text), FindByScan(text)) << "text: \"" << Escaped(text) << '"';
     }
 }
+
+// DecodeEntity stores a reference's bytes into the line at once unless its
+// first byte is a blank or LF, which PutChar treats apart: that holds only
+// while no name gives a blank or LF behind another code point.
+TEST(NamedRefTable, BlankOrLineFeedOnlyAsTheOneCodePoint)
+{
+    for (size_t i = 0; i < NAMEDREF_COUNT; ++i) {
+        const SNamedReference& entry = NAMEDREF_TABLE[i];
+        if (entry.m_anCodePoints[1] != 0) {
+            for (uint32_t c : entry.m_anCodePoints)
+                EXPECT_TRUE(c != ' ' && c != '\n') << entry.m_pszName;
+        }
+    }
+}
