@@ -35,17 +35,17 @@ CCharsetEncoder::~CCharsetEncoder()
         iconv_close(static_cast<iconv_t>(m_hConverter));
 }
 
-size_t CCharsetEncoder::Encode(uint32_t codePoint, unsigned char* dest)
+size_t CCharsetEncoder::EncodeMissed(uint32_t codePoint, unsigned char* dest)
 {
+    // A code point that is never encoded is not cached: it leaves the slot
+    // to the ones a page repeats.
     if (codePoint < 0xA1 || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
         return 0;
     SCacheSlot& slot = m_cache[codePoint % CACHE_SLOTS];
-    if (slot.m_nCodePoint != codePoint) {
-        slot.m_nLength = static_cast<unsigned char>(Convert(codePoint, slot.m_bytes));
-        slot.m_nCodePoint = codePoint;
-    }
-    for (size_t i = 0; i < slot.m_nLength; ++i)
-        dest[i] = slot.m_bytes[i];
+    slot.m_nLength = static_cast<unsigned char>(Convert(codePoint, slot.m_bytes));
+    slot.m_nCodePoint = codePoint;
+    dest[0] = slot.m_bytes[0];
+    dest[1] = slot.m_bytes[1];
     return slot.m_nLength;
 }
 

@@ -57,9 +57,22 @@ public:
     // has no such character, the code point is a surrogate or above 0x10FFFF,
     // or the result is not a single kana byte (0xA1-0xDF) or a lead byte
     // 0x81-0x9F/0xE0-0xFC with a trail byte 0x40-0x7E/0x80-0xFC.
-    size_t Encode(uint32_t codePoint, unsigned char* dest);
+    // A code point the cache holds costs a look into it and a copy.
+    size_t Encode(uint32_t codePoint, unsigned char* dest)
+    {
+        const SCacheSlot& slot = m_cache[codePoint % CACHE_SLOTS];
+        if (slot.m_nCodePoint != codePoint)
+            return EncodeMissed(codePoint, dest);
+        dest[0] = slot.m_bytes[0];
+        dest[1] = slot.m_bytes[1];
+        return slot.m_nLength;
+    }
 
 private:
+    // Encode for a code point that its cache slot does not hold: settles
+    // it and keeps the result in the slot. (An empty slot holds code point 0
+    // with no bytes, which is Encode's answer for 0.)
+    size_t EncodeMissed(uint32_t codePoint, unsigned char* dest);
     // Encode through the system converter, at most 2 bytes into dest.
     size_t Convert(uint32_t codePoint, unsigned char* dest);
 
@@ -69,7 +82,7 @@ private:
     struct SCacheSlot {
         uint32_t m_nCodePoint;     // 0: empty (no code point below 0xA1 is encoded)
         unsigned char m_nLength;   // Encode's result
-        unsigned char m_bytes[2];  // its bytes
+        unsigned char m_bytes[2];  // its bytes; both copied whatever the length
     };
 
     void* m_hConverter;  // the system converter (iconv_t); null until first used

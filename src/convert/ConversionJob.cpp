@@ -5,6 +5,7 @@
 #include "convert/ConversionJob.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -491,152 +492,239 @@ void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
 
 namespace {
 
-// One of the five named references.
-struct SEntityName {
-    const char* m_pszName;
-    size_t m_nLength;
-    unsigned char m_nByte;  // 0: the hard space marker
-};
+// The hard space marker as packed bytes.
+constexpr uint64_t PACKED_HARDSPACE = MARK_LEAD | (uint64_t(MARK_HARDSPACE) << 8);
 
-constexpr SEntityName ENTITY_NAMES[] = {
-    {"lt", 2, '<'}, {"gt", 2, '>'}, {"amp", 3, '&'}, {"quot", 4, '"'}, {"nbsp", 4, 0},
-};
-
-// The entry of ENTITY_NAMES for each first letter ('a' to 'z'), plus one;
-// 0 where no name starts with the letter. The first letters differ.
-struct SEntityIndex {
-    unsigned char m_slots[26];
-    constexpr SEntityIndex() : m_slots()
-    {
-        for (size_t i = 0; i < std::size(ENTITY_NAMES); ++i)
-            m_slots[ENTITY_NAMES[i].m_pszName[0] - 'a'] = static_cast<unsigned char>(i + 1);
-    }
-};
-
-constexpr SEntityIndex ENTITY_INDEX;
-
-// The one of the five names that text starts with, in any case, or null:
-// the first byte picks the one to compare. The names are lower-case
-// letters, and a byte is such a letter in either case exactly when setting
-// its 0x20 bit gives the letter (StrNICmp's rule for these names); no other
-// byte matches, the terminator among them, so no byte behind a mismatch is
-// read.
-const SEntityName* MatchEntityName(const unsigned char* text)
+// The one of the five names of the Shift_JIS mode that text starts with, in
+// any case: its length, or 0 when none; bytes receives what it stands for.
+// Each name is compared in the order of its letters: a byte is a given
+// lower-case letter in either case exactly when setting its 0x20 bit gives
+// the letter (StrNICmp's rule for these names), and no other byte matches,
+// the terminator among them, so no byte behind a mismatch is read.
+inline size_t MatchEntityName(const unsigned char* text, SEntityBytes& bytes)
 {
-    const unsigned letter = unsigned(text[0] | 0x20) - 'a';
-    if (letter >= 26 || ENTITY_INDEX.m_slots[letter] == 0)
-        return nullptr;
-    const SEntityName* entity = &ENTITY_NAMES[ENTITY_INDEX.m_slots[letter] - 1];
-    for (size_t i = 1; i < entity->m_nLength; ++i) {
-        if ((text[i] | 0x20) != static_cast<unsigned char>(entity->m_pszName[i]))
-            return nullptr;
+    const auto is = [text](size_t i, char letter) { return (text[i] | 0x20) == letter; };
+    switch (text[0] | 0x20) {
+    case 'l':
+        if (!is(1, 't'))
+            return 0;
+        bytes = {'<', 1};
+        return 2;
+    case 'g':
+        if (!is(1, 't'))
+            return 0;
+        bytes = {'>', 1};
+        return 2;
+    case 'a':
+        if (!is(1, 'm') || !is(2, 'p'))
+            return 0;
+        bytes = {'&', 1};
+        return 3;
+    case 'q':
+        if (!is(1, 'u') || !is(2, 'o') || !is(3, 't'))
+            return 0;
+        bytes = {'"', 1};
+        return 4;
+    case 'n':
+        if (!is(1, 'b') || !is(2, 's') || !is(3, 'p'))
+            return 0;
+        bytes = {PACKED_HARDSPACE, 2};
+        return 4;
+    default:
+        return 0;
     }
-    return entity;
 }
 
 constexpr uint32_t CODE_POINT_LIMIT = 0x10FFFF;
 constexpr uint32_t CODE_POINT_OVER = CODE_POINT_LIMIT + 1;  // stands for any larger value
 
-int DigitValue(unsigned char c, bool bHex)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (bHex) {
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
+// The value of each byte as a hexadecimal digit, DIGIT_NONE for a byte that
+// is none.
+constexpr unsigned char DIGIT_NONE = 0xFF;
+struct SDigitValues {
+    unsigned char m_values[256];
+    constexpr SDigitValues() : m_values()
+    {
+        for (int c = 0; c < 256; ++c)
+            m_values[c] = DIGIT_NONE;
+        for (int c = '0'; c <= '9'; ++c)
+            m_values[c] = static_cast<unsigned char>(c - '0');
+        for (int c = 'a'; c <= 'f'; ++c) {
+            m_values[c] = static_cast<unsigned char>(c - 'a' + 10);
+            m_values[c - 'a' + 'A'] = static_cast<unsigned char>(c - 'a' + 10);
+        }
     }
-    return -1;
+};
+
+constexpr SDigitValues DIGIT_VALUES;
+
+// The value of c as a digit of the base (10 or 16); a value of the base or
+// more when c is no such digit.
+template <uint32_t BASE>
+unsigned DigitValue(unsigned char c)
+{
+    if constexpr (BASE == 10)
+        return unsigned(c) - '0';  // a byte below '0' wraps around to a large value
+    else
+        return DIGIT_VALUES.m_values[c];
+}
+
+// Reads the run of digits of the base at p into value, CODE_POINT_OVER for
+// any value above the limit; returns the first byte behind the run.
+template <uint32_t BASE>
+const unsigned char* ReadDigits(const unsigned char* p, uint32_t& value)
+{
+    uint32_t v = 0;
+    for (uint32_t d; (d = DigitValue<BASE>(*p)) < BASE; ++p) {
+        // Once above the limit the value stays CODE_POINT_OVER: that times
+        // 16 plus a digit still fits.
+        v = std::min(v * BASE + d, CODE_POINT_OVER);
+    }
+    value = v;
+    return p;
+}
+
+// Adds n bytes behind those of bytes.
+void AddBytes(const unsigned char* source, size_t n, SEntityBytes& bytes)
+{
+    for (size_t i = 0; i < n; ++i)
+        bytes.m_nBytes |= uint64_t(source[i]) << (8 * (bytes.m_nLength + i));
+    bytes.m_nLength += n;
+}
+
+// Stores the ENTITY_BYTES_MAX bytes of a packed value at dest, first byte
+// first.
+void StorePacked(unsigned char* dest, uint64_t packed)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(dest, &packed, sizeof packed);
+    } else {
+        for (size_t i = 0; i < ENTITY_BYTES_MAX; ++i)
+            dest[i] = static_cast<unsigned char>(packed >> (8 * i));
+    }
+}
+
+// The UTF8_MAX_BYTES bytes at source packed, first byte lowest.
+uint32_t LoadPackedUtf8(const unsigned char* source)
+{
+    uint32_t packed = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&packed, source, UTF8_MAX_BYTES);
+    } else {
+        for (size_t i = 0; i < UTF8_MAX_BYTES; ++i)
+            packed |= uint32_t(source[i]) << (8 * i);
+    }
+    return packed;
+}
+
+// Adds the bytes of a code point of the Unicode mode: U+00A0 as the hard
+// space marker, anything else as its UTF-8 bytes (ASCII as itself). The
+// bytes EncodeUtf8 leaves unwritten stay zero.
+void AddCodePoint(uint32_t c, SEntityBytes& bytes)
+{
+    if (c == 0xA0) {
+        bytes.m_nBytes |= PACKED_HARDSPACE << (8 * bytes.m_nLength);
+        bytes.m_nLength += 2;
+        return;
+    }
+    unsigned char utf8[UTF8_MAX_BYTES] = {};
+    const size_t n = EncodeUtf8(c, utf8);
+    bytes.m_nBytes |= uint64_t(LoadPackedUtf8(utf8)) << (8 * bytes.m_nLength);
+    bytes.m_nLength += n;
 }
 
 }  // namespace
 
-void CConversionJob::PutCodePoint(uint32_t c)
+inline const unsigned char* CConversionJob::ReadEntityIn(const unsigned char* text, SEntityBytes& bytes)
 {
-    if (c == 0xA0) {
-        PutHardSpace();
-        return;
-    }
-    unsigned char bytes[UTF8_MAX_BYTES];
-    const size_t n = EncodeUtf8(c, bytes);
-    for (size_t i = 0; i < n; ++i)
-        PutChar(bytes[i]);
-}
-
-const unsigned char* CConversionJob::DecodeEntity(const unsigned char* text)
-{
+    bytes = {};
     // The Unicode mode knows every name of HTML, longest first, exactly as
-    // it is listed (case and ';' included); scanning goes on behind it.
-    if (m_bUnicode) {
+    // it is listed (case and ';' included); scanning goes on behind it. No
+    // name starts with '#', the mark of a numeric reference.
+    if (m_bUnicode && text[0] != '#') {
         uint32_t codePoints[2];
         int count = 0;
         if (const size_t n = FindNamedReference(text, codePoints, count)) {
             for (int i = 0; i < count; ++i)
-                PutCodePoint(codePoints[i]);
+                AddCodePoint(codePoints[i], bytes);
             return text + n;
         }
     }
     // The five names of the Shift_JIS mode, without regard to case.
-    if (const SEntityName* entity = MatchEntityName(text)) {
-        if (entity->m_nByte)
-            PutChar(entity->m_nByte);
-        else
-            PutHardSpace();
-        text += entity->m_nLength;
-        if (*text == ';')
-            ++text;
+    if (const size_t n = MatchEntityName(text, bytes)) {
+        text += n;
+        return text + (*text == ';');
+    }
+
+    // A numeric reference: "#" and decimal digits, or "#x" (or "#X") and hex
+    // digits. A byte whose 0x20 bit set gives 'x' is 'x' or 'X'.
+    if (text[0] != '#')
+        return nullptr;
+    const bool bHex = (text[1] | 0x20) == 'x';
+    const unsigned char* const digits = text + (bHex ? 2 : 1);
+    uint32_t value = 0;
+    const unsigned char* p = bHex ? ReadDigits<16>(digits, value) : ReadDigits<10>(digits, value);
+    if (p == digits)
+        return nullptr;
+    if (value == 0xA0) {
+        bytes = {PACKED_HARDSPACE, 2};
+    } else if (value >= 1 && value <= 0x7F) {
+        bytes = {value, 1};
+    } else if (value < 0xA1 || value > CODE_POINT_LIMIT) {
+        return nullptr;
+    } else if (m_bUnicode) {
+        if (value >= 0xD800 && value <= 0xDFFF)
+            return nullptr;
+        AddCodePoint(value, bytes);
+    } else {
+        // A character that Shift_JIS lacks stays as written.
+        unsigned char encoded[CHARSET_MAX_BYTES];
+        const size_t n = m_encoder.Encode(value, encoded);
+        if (n == 0)
+            return nullptr;
+        AddBytes(encoded, n, bytes);
+    }
+    return p + (*p == ';');
+}
+
+const unsigned char* CConversionJob::ReadEntity(const unsigned char* text, SEntityBytes& bytes)
+{
+    return ReadEntityIn(text, bytes);
+}
+
+const unsigned char* CConversionJob::DecodeEntity(const unsigned char* text)
+{
+    SEntityBytes bytes;
+    const unsigned char* next = ReadEntityIn(text, bytes);
+    // PutChar for each byte of the reference. A blank or LF is only ever
+    // the one byte of a reference (of the names, "NewLine;" alone gives
+    // one), so when the first byte is neither, no byte is, and outside
+    // scripts and comments, on a line that has begun, PutChar would end
+    // MODE_NOSPACE and store each as it is. They go into the line as one
+    // block of ENTITY_BYTES_MAX bytes, of which the cursor takes the
+    // reference's own.
+    const unsigned char first = bytes.At(0);
+    if (next && !(m_nMode & (MODE_SCRIPT | MODE_COMMENT)) && m_pCursor[-1] != '\n' && first != ' ' &&
+        first != '\n' && size_t(m_pLineLimit - m_pCursor) >= ENTITY_BYTES_MAX) {
+        m_nMode &= ~MODE_NOSPACE;
+        StorePacked(m_pCursor, bytes.m_nBytes);
+        m_pCursor += bytes.m_nLength;
+        return next;
+    }
+    return DecodeEntityAside(text, next, bytes);
+}
+
+const unsigned char* CConversionJob::DecodeEntityAside(const unsigned char* text, const unsigned char* next,
+                                                       const SEntityBytes& bytes)
+{
+    if (!next) {
+        // No reference: the '&' is text, and so is what follows it.
+        PutChar('&');
         return text;
     }
-
-    // A numeric reference: "#" and decimal digits, or "#x" and hex digits.
-    if (text[0] == '#') {
-        const unsigned char* digits = nullptr;
-        bool bHex = false;
-        if (DigitValue(text[1], false) >= 0) {
-            digits = text + 1;
-        } else if ((text[1] == 'x' || text[1] == 'X') && DigitValue(text[2], true) >= 0) {
-            digits = text + 2;
-            bHex = true;
-        }
-        if (digits) {
-            uint32_t value = 0;
-            const unsigned char* p = digits;
-            for (int d; (d = DigitValue(*p, bHex)) >= 0; ++p) {
-                if (value < CODE_POINT_OVER) {
-                    value = value * (bHex ? 16 : 10) + uint32_t(d);
-                    if (value > CODE_POINT_LIMIT)
-                        value = CODE_POINT_OVER;
-                }
-            }
-            bool bDecoded = true;
-            if (value == 160) {
-                PutHardSpace();
-            } else if (value >= 1 && value <= 127) {
-                PutChar(static_cast<unsigned char>(value));
-            } else if (m_bUnicode && value >= 161 && value <= CODE_POINT_LIMIT &&
-                       !(value >= 0xD800 && value <= 0xDFFF)) {
-                PutCodePoint(value);
-            } else if (!m_bUnicode && value >= 161 && value <= CODE_POINT_LIMIT) {
-                unsigned char bytes[CHARSET_MAX_BYTES];
-                const size_t n = m_encoder.Encode(value, bytes);
-                for (size_t i = 0; i < n; ++i)
-                    PutChar(bytes[i]);
-                bDecoded = n > 0;
-            } else {
-                bDecoded = false;
-            }
-            if (bDecoded) {
-                if (*p == ';')
-                    ++p;
-                return p;
-            }
-        }
-    }
-
-    // No reference: the '&' is text, and so is what follows it.
-    PutChar('&');
-    return text;
+    for (size_t i = 0; i < bytes.m_nLength; ++i)
+        PutChar(bytes.At(i));
+    return next;
 }
 
 const unsigned char* ReadTagName(const unsigned char* source, char* name, int size)

@@ -61,6 +61,18 @@ size_t ConvertMarkers(const unsigned char* source, size_t length, unsigned char*
 size_t ConvertMarkersUtf8(const unsigned char* source, size_t length, unsigned char* dest,
                           uint32_t& lastChar);
 
+// The bytes that a character reference stands for, in the order PutChar is
+// to receive them: one or two characters of up to four bytes each, or the
+// hard space marker. They are packed into one integer, first byte lowest,
+// which the line takes in one store.
+constexpr size_t ENTITY_BYTES_MAX = 8;
+struct SEntityBytes {
+    uint64_t m_nBytes = 0;  // the bytes, first lowest; zero behind the last
+    size_t m_nLength = 0;   // how many
+    unsigned char At(size_t i) const { return static_cast<unsigned char>(m_nBytes >> (8 * i)); }
+};
+static_assert(ENTITY_BYTES_MAX == sizeof(uint64_t), "a reference's bytes fill one integer at most");
+
 // Copies a tag name from source (just behind the '<') into name: at most
 // size - 1 bytes, stopping at the terminator, '>' and any byte that as a
 // signed char is not above 0x20; then lower-cases it. Returns the position of
@@ -100,6 +112,10 @@ public:
     // Decodes a character reference; text points just behind the '&'.
     // Returns where scanning goes on.
     const unsigned char* DecodeEntity(const unsigned char* text);
+    // The bytes DecodeEntity gives PutChar for the reference at text (just
+    // behind the '&'); returns where scanning goes on behind the reference,
+    // or null when text starts none (the '&' is then text).
+    const unsigned char* ReadEntity(const unsigned char* text, SEntityBytes& bytes);
 
     // --- tag actions ---
     // Gives a lower-cased tag name its effect (28 names; others do nothing).
@@ -202,19 +218,17 @@ private:
     // mode, where a lead byte takes the byte after it.
     template <bool bPairs>
     void ScanChunkIn(const unsigned char* chunk, size_t length);
-    // Stores the hard space marker: a blank that is always written.
-    void PutHardSpace()
-    {
-        PutChar(MARK_LEAD);
-        PutChar(MARK_HARDSPACE);
-    }
+    // ReadEntity, inline for DecodeEntity.
+    inline const unsigned char* ReadEntityIn(const unsigned char* text, SEntityBytes& bytes);
+    // DecodeEntity where the bytes cannot go into the line at once: the '&'
+    // as text when next is null, else the bytes through PutChar. Returns
+    // where scanning goes on.
+    const unsigned char* DecodeEntityAside(const unsigned char* text, const unsigned char* next,
+                                           const SEntityBytes& bytes);
     // Converts the markers of a piece in place by the file's mode.
     size_t ConvertLineMarkers(unsigned char* piece, size_t length);
     // Writes text through the output encoder (another encoding or LF line ends).
     void WriteEncoded(const char* text, size_t length);
-    // Writes a code point of a reference in the Unicode mode: U+00A0 as the
-    // hard space, ASCII through PutChar, anything else as its UTF-8 bytes.
-    void PutCodePoint(uint32_t c);
     // Columns of a buffered line for centring: bytes in the Shift_JIS mode,
     // columns of characters in the Unicode mode; markers count 2.
     uint64_t LineColumns(const unsigned char* text, size_t length) const;

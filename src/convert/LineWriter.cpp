@@ -217,9 +217,19 @@ void CConversionJob::PutRule(unsigned char c, int64_t count)
     if (count <= RULE_BUFFERED_MAX || !PassesFilters()) {
         // A dropped byte changes nothing, so when the first is dropped every
         // other one is too.
-        if (PassesFilters()) {
-            for (int64_t i = 0; i < count; ++i)
-                PutChar(c);
+        if (PassesFilters() && count > 0) {
+            // Behind the first byte, which goes the ordinary way (indentation,
+            // the end of MODE_NOSPACE), PutChar would only store each byte:
+            // so the rest is stored at once when the line has room for it.
+            PutChar(c);
+            const size_t rest = size_t(count - 1);
+            if (size_t(m_pLineLimit - m_pCursor) >= rest) {
+                std::memset(m_pCursor, c, rest);
+                m_pCursor += rest;
+            } else {
+                for (size_t i = 0; i < rest; ++i)
+                    PutChar(c);
+            }
         }
         PutChar('\n');
         return;

@@ -4,6 +4,11 @@
 
 #include <charconv>
 
+#include "convert/Utf8Charset.h"
+
+static_assert(sizeof SJIS_BULLET <= LIST_MARKER_SIZE && sizeof UTF8_BULLET <= LIST_MARKER_SIZE,
+              "a bullet fits the marker buffer");
+
 namespace {
 
 // Columns of indentation per counting level, and how far a marker hangs left.
@@ -35,22 +40,22 @@ int CListStack::Pop()
     return GetDepth();
 }
 
-void CListStack::GetMarker(std::string& marker)
+size_t CListStack::GetMarker(char* marker)
 {
-    if (m_levels.empty()) {
-        marker = m_pszBullet;
-        return;
+    if (!m_levels.empty()) {
+        ListLevel& level = m_levels.back();
+        ++level.m_nCount;
+        if (level.m_nType == LIST_OL) {
+            char* end = std::to_chars(marker, marker + LIST_MARKER_SIZE - 2, level.m_nCount).ptr;
+            *end++ = '.';
+            *end = '\0';
+            return size_t(end - marker);
+        }
     }
-    ListLevel& level = m_levels.back();
-    ++level.m_nCount;
-    if (level.m_nType == LIST_OL) {
-        char number[16];
-        char* end = std::to_chars(number, number + sizeof number - 1, level.m_nCount).ptr;
-        *end++ = '.';
-        marker.assign(number, end);
-    } else {
-        marker = m_pszBullet;
-    }
+    size_t length = 0;
+    while ((marker[length] = m_pszBullet[length]) != '\0')
+        ++length;
+    return length;
 }
 
 int CListStack::GetIndent() const

@@ -116,12 +116,20 @@ constexpr uint64_t FindMultiplier()
 constexpr uint64_t TAG_HASH_MULTIPLIER = FindMultiplier();
 static_assert(TAG_HASH_MULTIPLIER != 0, "no collision-free hash for the tag names");
 
+// The key of an empty slot: no name packs to it, since a name's bytes are
+// below 0x80 and its eighth byte is zero.
+constexpr uint64_t TAG_KEY_NONE = ~uint64_t(0);
+
+// The entries by slot, so that a name without an action, the common case,
+// costs one look and one comparison.
 struct STagIndex {
-    unsigned char m_slots[TAG_HASH_SLOTS];  // entry + 1, 0 for an empty slot
+    STagEntry m_slots[TAG_HASH_SLOTS];
     constexpr STagIndex() : m_slots()
     {
+        for (STagEntry& slot : m_slots)
+            slot = STagEntry{TAG_KEY_NONE, TAG_BREAK, 0};
         for (size_t i = 0; i < TAG_COUNT; ++i)
-            m_slots[TagSlot(TAG_TABLE[i].m_nKey, TAG_HASH_MULTIPLIER)] = static_cast<unsigned char>(i + 1);
+            m_slots[TagSlot(TAG_TABLE[i].m_nKey, TAG_HASH_MULTIPLIER)] = TAG_TABLE[i];
     }
 };
 
@@ -143,10 +151,9 @@ void CConversionJob::HandleTag(const char* name)
 
 void CConversionJob::HandleTagKey(uint64_t key)
 {
-    const unsigned char slot = TAG_INDEX.m_slots[TagSlot(key, TAG_HASH_MULTIPLIER)];
-    if (slot == 0 || TAG_TABLE[slot - 1].m_nKey != key)
+    const STagEntry* entry = &TAG_INDEX.m_slots[TagSlot(key, TAG_HASH_MULTIPLIER)];
+    if (entry->m_nKey != key)
         return;
-    const STagEntry* entry = &TAG_TABLE[slot - 1];
 
     switch (entry->m_nAction) {
     case TAG_BREAK:
@@ -198,9 +205,9 @@ void CConversionJob::HandleTagKey(uint64_t key)
     case TAG_ITEM: {
         m_lists.m_bMarker = true;
         EnsureLineStart();
-        std::string marker;
+        char marker[LIST_MARKER_SIZE];
         m_lists.GetMarker(marker);
-        PutString(marker.c_str());
+        PutString(marker);
         m_lists.m_bMarker = false;
         m_nMode |= MODE_NOSPACE;
         break;

@@ -101,6 +101,14 @@ TEST(NamedRefTable, EveryRow)
         {"nbsp;", {5, 1, {0xA0, 0}}},
         {"frac12", {6, 1, {0xBD, 0}}},
         {"gt\xFF", {2, 1, {0x3E, 0}}},
+        // The frequent names, compared before the search, and their neighbours.
+        {"copy;;", {5, 1, {0xA9, 0}}},
+        {"copysr;", {7, 1, {0x2117, 0}}},
+        {"quot;quot;", {5, 1, {0x22, 0}}},
+        {"lt;x", {3, 1, {0x3C, 0}}},
+        {"gt;", {3, 1, {0x3E, 0}}},
+        {"nbsp", {4, 1, {0xA0, 0}}},
+        {"am", {0, 0, {0, 0}}},
         // Two code points.
         {"NotEqualTilde;", {14, 2, {0x2242, 0x338}}},
         {"fjlig;", {6, 2, {0x66, 0x6A}}},
@@ -189,5 +197,19 @@ TEST(NamedRefTable, NearMissesAgreeWithAScan)
         }
         for (const std::string& text : texts)
             EXPECT_EQ(Find(text), FindByScan(text)) << "text: \"" << Escaped(text) << '"';
+    }
+}
+
+// DecodeEntity stores a reference's bytes into the line at once unless its
+// first byte is a blank or LF, which PutChar treats apart: that holds only
+// while no name gives a blank or LF behind another code point.
+TEST(NamedRefTable, BlankOrLineFeedOnlyAsTheOneCodePoint)
+{
+    for (size_t i = 0; i < NAMEDREF_COUNT; ++i) {
+        const SNamedReference& entry = NAMEDREF_TABLE[i];
+        if (entry.m_anCodePoints[1] != 0) {
+            for (uint32_t c : entry.m_anCodePoints)
+                EXPECT_TRUE(c != ' ' && c != '\n') << entry.m_pszName;
+        }
     }
 }

@@ -41,7 +41,16 @@ void ScanChunkPlain(CConversionJob& job, const unsigned char* chunk)
                 job.m_nMode = 0;
             ++p;
         } else if (c == '&') {
-            p = job.DecodeEntity(p + 1);
+            // The bytes of the reference one by one, or the '&' as text.
+            SEntityBytes bytes;
+            if (const unsigned char* next = job.ReadEntity(p + 1, bytes)) {
+                for (size_t i = 0; i < bytes.m_nLength; ++i)
+                    job.PutChar(bytes.At(i));
+                p = next;
+            } else {
+                job.PutChar('&');
+                ++p;
+            }
         } else if (bPairs && IsLeadByte(c)) {
             job.PutChar(c);
             if (!p[1]) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -30,8 +31,12 @@ std::string RunListScript(const std::string& script)
         } else if (op == "o") {
             out = std::to_string(stack.Pop());
         } else if (op == "m") {
-            stack.GetMarker(out);
-            if (out == "\x81\x45")
+            char marker[LIST_MARKER_SIZE];
+            const size_t length = stack.GetMarker(marker);
+            out.assign(marker, length);
+            if (out.size() != std::strlen(marker))
+                out = "?length";
+            else if (out == "\x81\x45")
                 out = "*";
         } else if (op == "i") {
             out = std::to_string(stack.GetIndent());
