@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 
 // Open flags.
@@ -87,7 +89,18 @@ public:
     // same buffer as WriteText, so the order of the two is kept. A piece of
     // the buffer's size or more is written at once behind what is collected.
     // Returns the bytes taken, 0 on failure (and for no bytes).
-    uint64_t WriteBytes(const char* data, size_t size);
+    uint64_t WriteBytes(const char* data, size_t size)
+    {
+        // The common piece, which leaves the collected text below the size at
+        // which it is written, is only appended; every other case (no bytes,
+        // a file not open for writing, a write due) takes the road out of line.
+        if (data && size != 0 && size < size_t(m_pPendingFlush - m_pPendingEnd)) {
+            std::memcpy(m_pPendingEnd, data, size);
+            m_pPendingEnd += size;
+            return size;
+        }
+        return WriteBytesAndFlush(data, size);
+    }
 
     // Writes out text that WriteText has collected. False when any write since
     // Open has failed.
@@ -111,7 +124,10 @@ private:
     bool Load();                                   // fills the memory copy from m_hFile
     void FreeCopy();                               // frees the memory copy, whatever holds it
     bool WriteAll(const char* data, size_t size);  // one platform write, looped; sets m_bWriteFailed
-    bool WritePending();                           // writes and empties m_strPending
+    bool WritePending();                           // writes and empties the collected text
+    uint64_t WriteBytesAndFlush(const char* data, size_t size);  // WriteBytes where more than an append is due
+    bool StartPending();                           // gives a file opened for writing its empty write buffer
+    uint64_t LineEndFrom(uint64_t pos);            // the first line end at or behind pos in the copy, or m_nSize
     int OpenOnce(const char* path, int nAccess, int nLock, uint32_t flags);
 
     // members as the data model gives them; see TextFile.cpp
@@ -125,7 +141,9 @@ private:
     // platform additions
     bool m_bMapped;                // m_pData lies in a mapping (the file's, or a large copy's), not an allocation
     bool m_bWriteFailed;           // a write since Open failed
-    std::string m_strPending;      // text collected by WriteText, written at Flush or Close
+    std::unique_ptr<char[]> m_pPendingBuffer;  // write buffer, kept from one opening to the next; null until a file is opened for writing
+    char* m_pPendingEnd;           // end of the text collected by WriteText and WriteBytes; null unless open for writing
+    char* m_pPendingFlush;         // the collected text is written once its end reaches this; null unless open for writing
     bool m_bWritable;              // opened with write access
     bool m_bAttached;              // the descriptor was adopted by Attach, not opened by path
     bool m_bRegular;               // the descriptor is a regular file
@@ -136,4 +154,6 @@ private:
     bool m_bSpareByte;             // the copy may be written and has one byte more behind m_nSize
     mutable unsigned char* m_pZeroed;      // the byte ReadLineInPlace made a zero; null if none
     mutable unsigned char m_nZeroedByte;   // its value before
+    uint64_t m_nBlockStart;        // start in the copy of the block whose line ends m_nLineEnds holds; LINE_BLOCK_NONE when none
+    uint64_t m_nLineEnds;          // bit i: byte m_nBlockStart + i ends a line (or lies behind the copy's end)
 };
