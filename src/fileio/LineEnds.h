@@ -1,10 +1,12 @@
 #pragma once
 // The line-end search of CTextFile. A line ends at LF, at CR or at a zero
 // byte (IsLineEndByte); the search classifies 64 bytes at a time into a bit
-// mask of those bytes, so that a reader takes every line end of a block from
-// one mask instead of searching for each anew. The plain rule is the scalar
-// predicate and the byte-by-byte mask beside the vector kernels.
+// mask of those bytes, a window of such masks at once, so that a reader
+// takes the line ends of many lines from the masks instead of searching for
+// each anew. The plain rule is the scalar predicate and the byte-by-byte mask
+// beside the vector kernels.
 
+#include <cstddef>
 #include <cstdint>
 
 // The plain rule: a byte that ends a line.
@@ -14,23 +16,24 @@ constexpr bool IsLineEndByte(unsigned char c)
 }
 
 // Bytes classified by one mask.
-constexpr uint64_t LINE_BLOCK = 64;
+constexpr size_t LINE_BLOCK = 64;
+// Masks a reader keeps at once (2 KiB of data).
+constexpr size_t LINE_WINDOW_BLOCKS = 32;
 
-// Bit i set when p[i] ends a line, for the 64 bytes at p: byte by byte
-// (the reference), sixteen bytes at a time (SSE2, every x86-64 has it) and
-// thirty-two at a time (AVX2, only for a processor that has it). Elsewhere
-// than x86 the last two are the plain rule.
+// Bit i set when p[i] ends a line, for the 64 bytes at p: the reference,
+// byte by byte.
 uint64_t LineEndMaskPlain(const unsigned char* p);
-uint64_t LineEndMaskSse2(const unsigned char* p);
-uint64_t LineEndMaskAvx2(const unsigned char* p);
 
-// The first block of data[0, size) that holds a line end, searching blocks
-// of 64 bytes that start at pos, pos + 64, ...: returns the block's start and
-// puts its mask in bits. The data ends a line too: in the last block, which
-// reaches behind size, the bytes behind size count as line ends, so the
-// block found always has a bit set (also when pos is size). One of the two
-// searches is chosen when the program starts, by the processor.
-using FindLineEndBlockFn = uint64_t (*)(const unsigned char* data, uint64_t pos, uint64_t size, uint64_t& bits);
-extern const FindLineEndBlockFn FindLineEndBlock;
-uint64_t FindLineEndBlockSse2(const unsigned char* data, uint64_t pos, uint64_t size, uint64_t& bits);
-uint64_t FindLineEndBlockAvx2(const unsigned char* data, uint64_t pos, uint64_t size, uint64_t& bits);
+// The masks of the blocks at p, p + 64, ... into masks[0, blocks): sixteen
+// bytes compared at a time (SSE2, every x86-64 has it) or thirty-two (AVX2,
+// only for a processor that has it); elsewhere than x86 both are the plain
+// rule. LineEndMasks is the one chosen for the processor when the program
+// starts.
+using LineEndMasksFn = void (*)(const unsigned char* p, size_t blocks, uint64_t* masks);
+extern const LineEndMasksFn LineEndMasks;
+void LineEndMasksSse2(const unsigned char* p, size_t blocks, uint64_t* masks);
+void LineEndMasksAvx2(const unsigned char* p, size_t blocks, uint64_t* masks);
+
+// The mask of the last n bytes of the data (n below 64) at p: the data ends
+// a line too, so the bytes behind it count as line ends and bit n is set.
+uint64_t LastLineEndMask(const unsigned char* p, size_t n);

@@ -31,10 +31,6 @@ namespace {
 constexpr size_t PENDING_LIMIT = 64 * 1024;
 constexpr size_t PENDING_CAPACITY = 2 * PENDING_LIMIT;
 
-// m_nBlockStart when no block's line ends are known: any position lies 64
-// bytes or more behind it, so the block never covers one.
-constexpr uint64_t LINE_BLOCK_NONE = uint64_t(1) << 63;
-
 // Largest count handed to one read or write call.
 constexpr size_t IO_CHUNK = size_t(1) << 30;
 
@@ -130,8 +126,9 @@ CTextFile::CTextFile()
       m_bSpareByte(false),
       m_pZeroed(nullptr),
       m_nZeroedByte(0),
-      m_nBlockStart(LINE_BLOCK_NONE),
-      m_nLineEnds(0) {}
+      m_nWindowStart(0),
+      m_nWindowLength(0),
+      m_aLineEnds() {}
 
 CTextFile::~CTextFile() {
     CTextFile::Close();
@@ -449,7 +446,7 @@ void CTextFile::Close() {
 // copy) or the text ReplaceLoaded was given; each is given back its own way.
 void CTextFile::FreeCopy() {
     m_pZeroed = nullptr;
-    m_nBlockStart = LINE_BLOCK_NONE;  // the line ends found belong to this copy
+    m_nWindowLength = 0;  // the line ends found belong to this copy
     m_bSpareByte = false;
     if (m_bMapped)
         ::munmap(m_pMapBase, m_nMapLength);
@@ -615,23 +612,20 @@ uint64_t CTextFile::Write(const void* source, uint64_t count) {
     return done;
 }
 
-// The line ends of one block of the copy are kept: the next line read
-// mostly ends in the block where the last one ended, and its end is then
-// taken from the block's mask without a search. The mask stays true when
-// ReadLineInPlace puts its zero over a line end, and when it gives the byte
-// back; a new copy forgets it (FreeCopy).
-// pos lies before m_nSize.
-inline uint64_t CTextFile::LineEndFrom(uint64_t pos) {
-    const uint64_t offset = pos - m_nBlockStart;
-    if (offset < LINE_BLOCK) {
-        const uint64_t bits = m_nLineEnds >> offset;
-        if (bits != 0)
-            return pos + uint64_t(__builtin_ctzll(bits));
-        pos = m_nBlockStart + LINE_BLOCK;  // the block holds none behind pos
+// The masks of up to 2 KiB from pos on, which LineEndFrom reads. They stay
+// true when ReadLineInPlace puts its zero over a line end and when it gives
+// the byte back; a new copy forgets them (FreeCopy).
+void CTextFile::FindLineEnds(uint64_t pos) {
+    const uint64_t left = m_nSize - pos;
+    const size_t blocks = left < LINE_WINDOW_BLOCKS * LINE_BLOCK ? size_t(left / LINE_BLOCK) : LINE_WINDOW_BLOCKS;
+    LineEndMasks(m_pData + pos, blocks, m_aLineEnds);
+    m_nWindowStart = pos;
+    m_nWindowLength = blocks * LINE_BLOCK;
+    if (blocks < LINE_WINDOW_BLOCKS) {
+        // The window reaches the end of the data, which ends the last line.
+        m_aLineEnds[blocks] = LastLineEndMask(m_pData + pos + m_nWindowLength, size_t(left % LINE_BLOCK));
+        m_nWindowLength += LINE_BLOCK;
     }
-    // The block found has a bit at m_nSize at the latest.
-    m_nBlockStart = FindLineEndBlock(m_pData, pos, m_nSize, m_nLineEnds);
-    return m_nBlockStart + uint64_t(__builtin_ctzll(m_nLineEnds));
 }
 
 uint64_t CTextFile::ReadLine(char* dest, uint64_t size) {
@@ -667,15 +661,6 @@ uint64_t CTextFile::ReadLine(char* dest, uint64_t size) {
     return length + 1;
 }
 
-// Steps over the line end at the read position: LF, CR, CR LF or a zero byte.
-void CTextFile::ConsumeLineEnd() {
-    if (m_nPos < m_nSize) {
-        unsigned char end = m_pData[m_nPos++];
-        if (end == 0x0D && m_nPos < m_nSize && m_pData[m_nPos] == 0x0A)
-            ++m_nPos;
-    }
-}
-
 uint64_t CTextFile::ReadWholeLine(std::string& dest) {
     if (!m_bText)
         return 0;
@@ -689,30 +674,6 @@ uint64_t CTextFile::ReadWholeLine(std::string& dest) {
     m_nPos += length;
     ConsumeLineEnd();
     return length + 1;
-}
-
-const unsigned char* CTextFile::ReadLineInPlace(uint64_t& length) {
-    length = 0;
-    RestoreLineEnd();
-    if (!m_bText || !m_bSpareByte || m_nPos >= m_nSize)
-        return nullptr;
-    // The copy is memory of this object's own (an allocation, an anonymous
-    // mapping or the replaced text), so it may be written.
-    unsigned char* start = const_cast<unsigned char*>(m_pData) + m_nPos;
-    length = LineEndFrom(m_nPos) - m_nPos;
-    m_nPos += length;
-    ConsumeLineEnd();
-    m_pZeroed = start + length;
-    m_nZeroedByte = *m_pZeroed;
-    *m_pZeroed = 0;
-    return start;
-}
-
-void CTextFile::RestoreLineEnd() const {
-    if (m_pZeroed) {
-        *m_pZeroed = m_nZeroedByte;
-        m_pZeroed = nullptr;
-    }
 }
 
 uint64_t CTextFile::WriteText(const char* text) {

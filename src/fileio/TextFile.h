@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "fileio/LineEnds.h"
+
 // Open flags.
 constexpr uint32_t TF_WRITE = 0x0001;            // write access only
 constexpr uint32_t TF_READWRITE = 0x0002;        // read and write; wins over TF_WRITE
@@ -128,6 +130,7 @@ private:
     uint64_t WriteBytesAndFlush(const char* data, size_t size);  // WriteBytes where more than an append is due
     bool StartPending();                           // gives a file opened for writing its empty write buffer
     uint64_t LineEndFrom(uint64_t pos);            // the first line end at or behind pos in the copy, or m_nSize
+    void FindLineEnds(uint64_t pos);               // fills the window of line ends from pos on
     int OpenOnce(const char* path, int nAccess, int nLock, uint32_t flags);
 
     // members as the data model gives them; see TextFile.cpp
@@ -154,6 +157,72 @@ private:
     bool m_bSpareByte;             // the copy may be written and has one byte more behind m_nSize
     mutable unsigned char* m_pZeroed;      // the byte ReadLineInPlace made a zero; null if none
     mutable unsigned char m_nZeroedByte;   // its value before
-    uint64_t m_nBlockStart;        // start in the copy of the block whose line ends m_nLineEnds holds; LINE_BLOCK_NONE when none
-    uint64_t m_nLineEnds;          // bit i: byte m_nBlockStart + i ends a line (or lies behind the copy's end)
+    uint64_t m_nWindowStart;       // start in the copy of the bytes whose line ends m_aLineEnds holds
+    uint64_t m_nWindowLength;      // bytes m_aLineEnds covers, a multiple of 64; 0 when none
+    uint64_t m_aLineEnds[LINE_WINDOW_BLOCKS];  // bit i of mask b: byte m_nWindowStart + 64 b + i ends a line, or lies behind the copy's end
 };
+
+// ReadLineInPlace and the parts it is made of are inline: a reader of a
+// whole page calls it for every line.
+
+inline void CTextFile::RestoreLineEnd() const
+{
+    if (m_pZeroed) {
+        *m_pZeroed = m_nZeroedByte;
+        m_pZeroed = nullptr;
+    }
+}
+
+// Steps over the line end at the read position: LF, CR, CR LF or a zero byte.
+inline void CTextFile::ConsumeLineEnd()
+{
+    if (m_nPos < m_nSize) {
+        const unsigned char end = m_pData[m_nPos++];
+        if (end == 0x0D && m_nPos < m_nSize && m_pData[m_nPos] == 0x0A)
+            ++m_nPos;
+    }
+}
+
+// The line ends of a window of the copy are found at once and kept
+// (FindLineEnds): the next lines read end in it, mostly, and their ends are
+// taken from its masks without a search. pos lies before m_nSize; the last
+// window has a bit at m_nSize at the latest.
+inline uint64_t CTextFile::LineEndFrom(uint64_t pos)
+{
+    uint64_t offset = pos - m_nWindowStart;
+    if (offset >= m_nWindowLength) {
+        FindLineEnds(pos);
+        offset = 0;
+    }
+    for (;;) {
+        const uint64_t bits = m_aLineEnds[offset / LINE_BLOCK] >> (offset % LINE_BLOCK);
+        if (bits != 0)
+            return m_nWindowStart + offset + uint64_t(__builtin_ctzll(bits));
+        offset = (offset / LINE_BLOCK + 1) * LINE_BLOCK;  // the next mask
+        if (offset == m_nWindowLength) {
+            FindLineEnds(m_nWindowStart + offset);
+            offset = 0;
+        }
+    }
+}
+
+inline const unsigned char* CTextFile::ReadLineInPlace(uint64_t& length)
+{
+    RestoreLineEnd();
+    const uint64_t pos = m_nPos;
+    if (!m_bText || !m_bSpareByte || pos >= m_nSize) {
+        length = 0;
+        return nullptr;
+    }
+    const uint64_t end = LineEndFrom(pos);
+    m_nPos = end;
+    ConsumeLineEnd();
+    // The copy is memory of this object's own (an allocation, an anonymous
+    // mapping or the replaced text), so it may be written.
+    unsigned char* const data = const_cast<unsigned char*>(m_pData);
+    m_pZeroed = data + end;
+    m_nZeroedByte = data[end];
+    data[end] = 0;
+    length = end - pos;
+    return data + pos;
+}

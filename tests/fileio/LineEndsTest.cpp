@@ -1,6 +1,6 @@
 // The line-end kernels: each vector kernel against the plain rule, for every
 // line-end byte at every offset of a block and for the bytes next to them,
-// and the block search at every start and length around the block size.
+// over runs of blocks, and the last block of the data at every length.
 
 #include "fileio/LineEnds.h"
 
@@ -13,8 +13,7 @@ namespace {
 
 struct SMaskKernel {
     const char* m_pszName;
-    uint64_t (*m_pMask)(const unsigned char*);
-    FindLineEndBlockFn m_pFind;
+    LineEndMasksFn m_pMasks;
     bool m_bUsable;
 };
 
@@ -22,8 +21,8 @@ std::vector<SMaskKernel> Kernels()
 {
     __builtin_cpu_init();
     return {
-        {"SSE2", LineEndMaskSse2, FindLineEndBlockSse2, true},
-        {"AVX2", LineEndMaskAvx2, FindLineEndBlockAvx2, bool(__builtin_cpu_supports("avx2"))},
+        {"SSE2", LineEndMasksSse2, true},
+        {"AVX2", LineEndMasksAvx2, bool(__builtin_cpu_supports("avx2"))},
     };
 }
 
@@ -40,7 +39,9 @@ TEST(LineEnds, PlainRule)
         EXPECT_EQ(IsLineEndByte(static_cast<unsigned char>(c)), c == 0 || c == '\n' || c == '\r') << c;
 }
 
-// One line end, or two, at every offset of a block, among every filler.
+// One line end, or two, at every offset of a block, among every filler;
+// the block is the second of three, so that a kernel that reads or writes
+// the wrong block shows.
 TEST(LineEnds, MaskAtEveryOffset)
 {
     for (const SMaskKernel& kernel : Kernels()) {
@@ -50,14 +51,18 @@ TEST(LineEnds, MaskAtEveryOffset)
             for (unsigned char end : ENDS) {
                 for (size_t i = 0; i < LINE_BLOCK; ++i) {
                     for (size_t j : {i, (i * 37 + 11) % LINE_BLOCK}) {
-                        std::vector<unsigned char> block(LINE_BLOCK, filler);
-                        block[i] = end;
-                        block[j] = end;
+                        std::vector<unsigned char> data(3 * LINE_BLOCK, filler);
+                        data[LINE_BLOCK + i] = end;
+                        data[LINE_BLOCK + j] = end;
                         const uint64_t expected = (uint64_t(1) << i) | (uint64_t(1) << j);
-                        EXPECT_EQ(LineEndMaskPlain(block.data()), expected) << i << " " << j;
-                        EXPECT_EQ(kernel.m_pMask(block.data()), expected)
-                            << kernel.m_pszName << " filler " << int(filler) << " end " << int(end) << " at " << i
-                            << " and " << j;
+                        EXPECT_EQ(LineEndMaskPlain(data.data() + LINE_BLOCK), expected) << i << " " << j;
+                        uint64_t masks[4] = {1, 2, 3, 4};
+                        kernel.m_pMasks(data.data(), 3, masks);
+                        EXPECT_EQ(masks[0], 0u);
+                        EXPECT_EQ(masks[1], expected) << kernel.m_pszName << " filler " << int(filler) << " end "
+                                                      << int(end) << " at " << i << " and " << j;
+                        EXPECT_EQ(masks[2], 0u);
+                        EXPECT_EQ(masks[3], 4u) << "a mask behind the blocks written";
                     }
                 }
             }
@@ -65,36 +70,19 @@ TEST(LineEnds, MaskAtEveryOffset)
     }
 }
 
-// The block search from every start in data of every length up to three
-// blocks, with line ends far apart: the block found starts at pos plus a
-// multiple of 64, its mask is the plain one of its bytes (the bytes behind
-// the data count as line ends), and no block before it holds a line end.
-TEST(LineEnds, FindBlockFromEveryStart)
+// The last bytes of the data, 0 to 63 of them, with a line end or none: the
+// bits of the line ends, and every bit from the data's end on.
+TEST(LineEnds, LastBlockAtEveryLength)
 {
-    for (const SMaskKernel& kernel : Kernels()) {
-        if (!kernel.m_bUsable)
-            continue;
-        for (size_t size = 0; size <= 3 * LINE_BLOCK + 2; ++size) {
-            std::vector<unsigned char> data(size + LINE_BLOCK, 'x');
-            for (size_t i = 0; i < size; ++i)
-                data[i] = i % 97 == 96 ? '\n' : i % 89 == 88 ? '\r' : static_cast<unsigned char>(0x80 | (i & 0x7F));
-            for (size_t pos = 0; pos <= size; ++pos) {
-                uint64_t bits = 0;
-                const uint64_t start = kernel.m_pFind(data.data(), pos, size, bits);
-                SCOPED_TRACE(std::string(kernel.m_pszName) + " size " + std::to_string(size) + " pos " +
-                             std::to_string(pos));
-                ASSERT_GE(start, pos);
-                ASSERT_EQ((start - pos) % LINE_BLOCK, 0u);
-                ASSERT_LE(start, size);
-                // The plain mask of the block, the bytes behind the data as zeros.
-                std::vector<unsigned char> block(LINE_BLOCK, 0);
-                for (size_t i = 0; i < LINE_BLOCK && start + i < size; ++i)
-                    block[i] = data[start + i];
-                EXPECT_EQ(bits, LineEndMaskPlain(block.data()));
-                EXPECT_NE(bits, 0u);
-                for (size_t i = pos; i < start; ++i)
-                    EXPECT_FALSE(IsLineEndByte(data[i])) << "a line end passed over at " << i;
-            }
+    for (size_t n = 0; n < LINE_BLOCK; ++n) {
+        for (size_t at : {size_t(0), n / 2, n}) {
+            std::vector<unsigned char> data(n + 1, 0x8A);
+            if (at < n)
+                data[at] = '\r';
+            uint64_t expected = ~uint64_t(0) << n;
+            if (at < n)
+                expected |= uint64_t(1) << at;
+            EXPECT_EQ(LastLineEndMask(data.data(), n), expected) << "length " << n << " line end at " << at;
         }
     }
 }
