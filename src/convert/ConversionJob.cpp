@@ -72,7 +72,7 @@ enum { TAG_STATE_CLOSED, TAG_STATE_OPEN, TAG_STATE_KEPT };
 // must be readable, so that a '<' at the very end counts. The line is
 // searched from its end sixteen bytes at a time where the processor has
 // SSE2 (every x86-64 does).
-int TagStateAtEnd(const char* line, size_t length)
+inline int TagStateAtEnd(const char* line, size_t length)
 {
     size_t i = length;
 #if defined(__SSE2__)
@@ -138,11 +138,23 @@ bool CConversionJob::ScanNextChunk()
 {
     // What ReadChunk(m_strChunk, CHUNK_ROOM) and ScanChunk would do, without
     // the copy where the chunk is one line: the line is scanned where it lies
-    // in the loaded copy. Only a line that ends inside a tag is copied, to be
-    // joined with the lines behind it.
+    // in the loaded copy. That is the common chunk, a line that is not empty
+    // and does not end inside a tag (or leaves no room to join another);
+    // every other chunk is read by ScanOtherChunk.
     uint64_t length = 0;
     const unsigned char* line = m_input.ReadLineInPlace(length);
+    if (line && length != 0 &&
+        (length + 1 >= CHUNK_ROOM || TagStateAtEnd(reinterpret_cast<const char*>(line), size_t(length)) != TAG_STATE_OPEN)) {
+        ScanChunk(line, size_t(length));
+        return true;
+    }
+    return ScanOtherChunk(line, length);
+}
+
+bool CConversionJob::ScanOtherChunk(const unsigned char* line, uint64_t length)
+{
     if (!line) {
+        // The input cannot be read in place: the chunk is read as a copy.
         const uint64_t n = ReadChunk(m_strChunk, CHUNK_ROOM);
         // 0: the input cannot be read by lines at all.
         if (n > 1 || (n == 1 && !m_input.IsEOF())) {
@@ -158,14 +170,11 @@ bool CConversionJob::ScanNextChunk()
         ScanChunk(line, 0);
         return true;
     }
-    const int64_t left = int64_t(CHUNK_ROOM) - int64_t(length + 1);
-    if (left > 0 && TagStateAtEnd(reinterpret_cast<const char*>(line), size_t(length)) == TAG_STATE_OPEN) {
-        m_strChunk.assign(reinterpret_cast<const char*>(line), size_t(length));
-        JoinLines(m_strChunk, left, true);
-        ScanChunk(reinterpret_cast<const unsigned char*>(m_strChunk.c_str()), m_strChunk.size());
-        return true;
-    }
-    ScanChunk(line, size_t(length));
+    // A line that ends inside a tag is copied, to be joined with the lines
+    // behind it.
+    m_strChunk.assign(reinterpret_cast<const char*>(line), size_t(length));
+    JoinLines(m_strChunk, int64_t(CHUNK_ROOM) - int64_t(length + 1), true);
+    ScanChunk(reinterpret_cast<const unsigned char*>(m_strChunk.c_str()), m_strChunk.size());
     return true;
 }
 

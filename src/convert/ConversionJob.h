@@ -198,6 +198,10 @@ public:
     void PrepareFile();
 
 private:
+    // ScanNextChunk for every chunk but a line scanned where it lies: line
+    // and length are what ReadLineInPlace gave (null: the input cannot be
+    // read in place).
+    bool ScanOtherChunk(const unsigned char* line, uint64_t length);
     // The scanner and its text runs for one mode: bPairs is the Shift_JIS
     // mode, where a lead byte takes the byte after it.
     template <bool bPairs>
