@@ -32,7 +32,7 @@ uint64_t LastLineEndMask(const unsigned char* p, size_t n)
 
 #if defined(PELTO_X86_KERNELS)
 
-// Each kernel compares with LF, CR and zero, the bytes of IsLineEndByte.
+// SSE2 compares with LF, CR and zero, the bytes of IsLineEndByte.
 void LineEndMasksSse2(const unsigned char* p, size_t blocks, uint64_t* masks)
 {
     const __m128i lf = _mm_set1_epi8(0x0A);
@@ -50,18 +50,21 @@ void LineEndMasksSse2(const unsigned char* p, size_t blocks, uint64_t* masks)
     }
 }
 
+// AVX2 looks each byte's low four bits up in a table of the line end with
+// those bits (LF, CR and the zero byte differ in them) and compares the byte
+// with what it found: equal only for a line end. A byte from 0x80 on looks up
+// zero, which it is not; the table's other entries hold 0x80, which no byte
+// below 0x80 is.
 __attribute__((target("avx2"))) void LineEndMasksAvx2(const unsigned char* p, size_t blocks, uint64_t* masks)
 {
-    const __m256i lf = _mm256_set1_epi8(0x0A);
-    const __m256i cr = _mm256_set1_epi8(0x0D);
-    const __m256i nul = _mm256_setzero_si256();
+    const __m256i ends = _mm256_setr_epi8(0, -128, -128, -128, -128, -128, -128, -128, -128, -128, 0x0A, -128, -128,
+                                          0x0D, -128, -128, 0, -128, -128, -128, -128, -128, -128, -128, -128, -128,
+                                          0x0A, -128, -128, 0x0D, -128, -128);
     for (size_t b = 0; b < blocks; ++b, p += LINE_BLOCK) {
         const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-        const __m256i lowHits = _mm256_or_si256(
-            _mm256_or_si256(_mm256_cmpeq_epi8(low, lf), _mm256_cmpeq_epi8(low, cr)), _mm256_cmpeq_epi8(low, nul));
-        const __m256i highHits = _mm256_or_si256(
-            _mm256_or_si256(_mm256_cmpeq_epi8(high, lf), _mm256_cmpeq_epi8(high, cr)), _mm256_cmpeq_epi8(high, nul));
+        const __m256i lowHits = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(ends, low), low);
+        const __m256i highHits = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(ends, high), high);
         masks[b] = uint64_t(uint32_t(_mm256_movemask_epi8(lowHits))) |
                    (uint64_t(uint32_t(_mm256_movemask_epi8(highHits))) << 32);
     }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,10 +34,30 @@ const unsigned char ENDS[] = {0x0A, 0x0D, 0x00};
 
 }  // namespace
 
-TEST(LineEnds, PlainRule)
+// Every byte value, at every offset of a block among bytes that end no line
+// and as the whole block: the plain rule and each kernel agree.
+TEST(LineEnds, EveryByteAtEveryOffset)
 {
     for (int c = 0; c < 256; ++c)
         EXPECT_EQ(IsLineEndByte(static_cast<unsigned char>(c)), c == 0 || c == '\n' || c == '\r') << c;
+    for (const SMaskKernel& kernel : Kernels()) {
+        if (!kernel.m_bUsable)
+            continue;
+        for (int c = 0; c < 256; ++c) {
+            const unsigned char byte = static_cast<unsigned char>(c);
+            std::vector<unsigned char> data(LINE_BLOCK * (LINE_BLOCK + 1), 'a');
+            for (size_t i = 0; i < LINE_BLOCK; ++i)
+                data[LINE_BLOCK * i + i] = byte;
+            std::fill(data.end() - LINE_BLOCK, data.end(), byte);
+            std::vector<uint64_t> masks(LINE_BLOCK + 1);
+            kernel.m_pMasks(data.data(), LINE_BLOCK + 1, masks.data());
+            for (size_t b = 0; b <= LINE_BLOCK; ++b)
+                EXPECT_EQ(masks[b], LineEndMaskPlain(data.data() + LINE_BLOCK * b))
+                    << kernel.m_pszName << " byte " << c << " block " << b;
+            EXPECT_EQ(masks[LINE_BLOCK], IsLineEndByte(byte) ? ~uint64_t(0) : 0u) << kernel.m_pszName << " " << c;
+            EXPECT_EQ(masks[3], IsLineEndByte(byte) ? uint64_t(1) << 3 : 0u) << kernel.m_pszName << " " << c;
+        }
+    }
 }
 
 // One line end, or two, at every offset of a block, among every filler;
