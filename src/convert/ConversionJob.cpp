@@ -134,7 +134,7 @@ uint64_t CConversionJob::JoinLines(std::string& chunk, int64_t left, bool open)
     }
 }
 
-bool CConversionJob::ScanNextChunk()
+inline bool CConversionJob::ScanNextChunk()
 {
     // What ReadChunk(m_strChunk, CHUNK_ROOM) and ScanChunk would do, without
     // the copy where the chunk is one line: the line is scanned where it lies

@@ -91,7 +91,8 @@ public:
     uint64_t JoinLines(std::string& chunk, int64_t left, bool open);
     // Reads the next chunk as ReadChunk(m_strChunk, CHUNK_ROOM) would and
     // scans it; a chunk of one line is scanned in place, in the input's
-    // loaded copy. False at the end of the input.
+    // loaded copy. False at the end of the input. Inline in the loop of
+    // ConvertOpenFiles (ConversionJob.cpp), which calls it for every line.
     bool ScanNextChunk();
     // Walks one zero-terminated chunk: tags, references, text, line end.
     void ScanChunk(const unsigned char* chunk);
