@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <cwchar>
 #include <new>
 #include <utility>
@@ -134,6 +135,31 @@ CTextFile::~CTextFile() {
     CTextFile::Close();
 }
 
+namespace {
+
+// Tries of TakeLock on a file the open has just created, 1 ms apart.
+constexpr int NEW_FILE_LOCK_TRIES = 1000;
+
+// Locks fd in the share mode nLock without waiting; false when someone holds
+// the file in a way that excludes it. A file this open has just created
+// (bCreated) is its creator's: whoever holds it then has opened an empty new
+// file, mostly another run probing whether the name is taken, and lets go at
+// once. The lock is tried again for a while, so that the creation does not
+// fail and leave behind an empty file under a name that the other run has
+// passed over.
+bool TakeLock(int fd, int nLock, bool bCreated) {
+    for (int tries = bCreated ? NEW_FILE_LOCK_TRIES : 1;; ) {
+        if (::flock(fd, nLock | LOCK_NB) == 0 || errno != EWOULDBLOCK)
+            return true;
+        if (--tries == 0)
+            return false;
+        const struct timespec pause = {0, 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
+}  // namespace
+
 int CTextFile::OpenOnce(const char* path, int nAccess, int nLock, uint32_t flags) {
     int oflags = nAccess | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (flags & TF_CREATE) {
@@ -160,7 +186,7 @@ int CTextFile::OpenOnce(const char* path, int nAccess, int nLock, uint32_t flags
     }
     // Someone holding the file in a way our share mode excludes makes the
     // open fail. A file system without flock support leaves the file unlocked.
-    if (::flock(fd, nLock | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    if (!TakeLock(fd, nLock, (flags & TF_CREATE) && (flags & TF_CREATE_NEW))) {
         ::close(fd);
         return -1;
     }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -694,6 +695,37 @@ TEST_F(TextFileTest, CreateNewFailsOnAnExistingFile) {
     EXPECT_EQ(file.WriteText("b\n"), 3u);
     file.Close();
     EXPECT_EQ(ReadBytes(fresh), "b\r\n");
+}
+
+// Another program that opens a new output for reading the moment it is
+// created (a run of pelto probing the name) does not make the creation fail:
+// the new file is its creator's. Two threads race on one name many times.
+TEST_F(TextFileTest, CreateNewWinsOverAReaderOfTheNewFile) {
+    const std::string path = PathOf("raced.txt");
+    std::atomic<bool> bDone{false};
+    std::thread prober([&] {
+        while (!bDone.load()) {
+            CTextFile probe;
+            if (probe.Open(path.c_str(), TF_OPEN_INPUT) == 1)
+                probe.Close();
+        }
+    });
+    int failures = 0;
+    for (int i = 0; i < 3000; ++i) {
+        CTextFile file;
+        if (file.Open(path.c_str(), TF_OPEN_OUTPUT | TF_CREATE_NEW) != 1) {
+            ++failures;
+            ::unlink(path.c_str());
+            continue;
+        }
+        EXPECT_EQ(file.WriteText("x"), 1u);
+        file.Close();
+        EXPECT_EQ(ReadBytes(path), "x");
+        ::unlink(path.c_str());
+    }
+    bDone.store(true);
+    prober.join();
+    EXPECT_EQ(failures, 0);
 }
 
 TEST_F(TextFileTest, ExclusiveHolderKeepsOthersOut) {
