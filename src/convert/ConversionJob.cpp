@@ -74,6 +74,9 @@ enum { TAG_STATE_CLOSED, TAG_STATE_OPEN, TAG_STATE_KEPT };
 // SSE2 (every x86-64 does).
 inline int TagStateAtEnd(const char* line, size_t length)
 {
+    // Most lines end with the '>' of a tag: the last byte decides at once.
+    if (length > 0 && line[length - 1] == '>')
+        return TAG_STATE_CLOSED;
     size_t i = length;
 #if defined(__SSE2__)
     const __m128i angle = _mm_set1_epi8('>');  // v | 2 == '>': '<' and '>'
