@@ -129,7 +129,9 @@ CTextFile::CTextFile()
       m_nZeroedByte(0),
       m_nWindowStart(0),
       m_nWindowLength(0),
-      m_aLineEnds() {}
+      m_aLineEnds() {
+    m_aLineEnds[LINE_WINDOW_BLOCKS] = ~uint64_t(0);
+}
 
 CTextFile::~CTextFile() {
     CTextFile::Close();

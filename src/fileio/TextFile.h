@@ -159,7 +159,7 @@ private:
     mutable unsigned char m_nZeroedByte;   // its value before
     uint64_t m_nWindowStart;       // start in the copy of the bytes whose line ends m_aLineEnds holds
     uint64_t m_nWindowLength;      // bytes m_aLineEnds covers, a multiple of 64; 0 when none
-    uint64_t m_aLineEnds[LINE_WINDOW_BLOCKS];  // bit i of mask b: byte m_nWindowStart + 64 b + i ends a line, or lies behind the copy's end
+    uint64_t m_aLineEnds[LINE_WINDOW_BLOCKS + 1];  // bit i of mask b: byte m_nWindowStart + 64 b + i ends a line, or lies behind the copy's end; the last mask, behind the window, has every bit set
 };
 
 // ReadLineInPlace and the parts it is made of are inline: a reader of a
@@ -185,8 +185,9 @@ inline void CTextFile::ConsumeLineEnd()
 
 // The line ends of a window of the copy are found at once and kept
 // (FindLineEnds): the next lines read end in it, mostly, and their ends are
-// taken from its masks without a search. pos lies before m_nSize; the last
-// window has a bit at m_nSize at the latest.
+// taken from its masks without a search. pos lies before m_nSize. A window
+// that reaches the end of the data has a bit at m_nSize at the latest; the
+// mask behind a whole window has every bit set, so the search always stops.
 inline uint64_t CTextFile::LineEndFrom(uint64_t pos)
 {
     uint64_t offset = pos - m_nWindowStart;
@@ -194,15 +195,20 @@ inline uint64_t CTextFile::LineEndFrom(uint64_t pos)
         FindLineEnds(pos);
         offset = 0;
     }
+    size_t block = size_t(offset / LINE_BLOCK);
+    const uint64_t bits = m_aLineEnds[block] >> (offset % LINE_BLOCK);
+    if (bits != 0)
+        return pos + uint64_t(__builtin_ctzll(bits));
     for (;;) {
-        const uint64_t bits = m_aLineEnds[offset / LINE_BLOCK] >> (offset % LINE_BLOCK);
-        if (bits != 0)
-            return m_nWindowStart + offset + uint64_t(__builtin_ctzll(bits));
-        offset = (offset / LINE_BLOCK + 1) * LINE_BLOCK;  // the next mask
-        if (offset == m_nWindowLength) {
-            FindLineEnds(m_nWindowStart + offset);
-            offset = 0;
+        while (m_aLineEnds[++block] == 0) {
         }
+        if (block < LINE_WINDOW_BLOCKS)
+            return m_nWindowStart + block * LINE_BLOCK + uint64_t(__builtin_ctzll(m_aLineEnds[block]));
+        // Behind the window: the next one.
+        FindLineEnds(m_nWindowStart + m_nWindowLength);
+        if (m_aLineEnds[0] != 0)
+            return m_nWindowStart + uint64_t(__builtin_ctzll(m_aLineEnds[0]));
+        block = 0;
     }
 }
 
@@ -215,13 +221,20 @@ inline const unsigned char* CTextFile::ReadLineInPlace(uint64_t& length)
         return nullptr;
     }
     const uint64_t end = LineEndFrom(pos);
-    m_nPos = end;
-    ConsumeLineEnd();
     // The copy is memory of this object's own (an allocation, an anonymous
     // mapping or the replaced text), so it may be written.
     unsigned char* const data = const_cast<unsigned char*>(m_pData);
+    const unsigned char last = data[end];  // the line end, or the spare byte
+    // Behind the line end, as ConsumeLineEnd steps over it.
+    uint64_t next = end;
+    if (end < m_nSize) {
+        ++next;
+        if (last == 0x0D && next < m_nSize && data[next] == 0x0A)
+            ++next;
+    }
+    m_nPos = next;
     m_pZeroed = data + end;
-    m_nZeroedByte = data[end];
+    m_nZeroedByte = last;
     data[end] = 0;
     length = end - pos;
     return data + pos;

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -248,6 +249,33 @@ TEST_F(TextFileTest, LineEndAtEveryOffset) {
         }
         EXPECT_EQ(file.IsEOF(), 1);
     }
+}
+
+// Lines whose ends fall on the edges of the 2 KiB windows of line ends that
+// are found at once, and of the masks in them, and a last line without a line
+// end that fills a window to the data's end: one reader in place, one that
+// copies.
+TEST_F(TextFileTest, LineEndsAtTheEdgesOfAWindow) {
+    const size_t lengths[] = {2047, 0, 2048, 63, 64, 2049, 4095, 4096, 4097, 6143, 1, 2048};
+    std::string input;
+    for (size_t i = 0; i < std::size(lengths); ++i)
+        input += std::string(lengths[i], static_cast<char>('a' + i)) + (i + 1 < std::size(lengths) ? "\n" : "");
+    std::string path = PathOf("window.txt");
+    WriteBytes(path, input);
+    CTextFile inPlace;
+    CTextFile copying;
+    ASSERT_EQ(inPlace.Open(path.c_str(), TF_OPEN_INPUT), 1);
+    ASSERT_EQ(copying.Open(path.c_str(), TF_OPEN_INPUT), 1);
+    for (size_t n : lengths) {
+        uint64_t length = 0;
+        ASSERT_NE(inPlace.ReadLineInPlace(length), nullptr);
+        EXPECT_EQ(length, n);
+        std::string line;
+        EXPECT_EQ(copying.ReadWholeLine(line), n + 1);
+        EXPECT_EQ(line.size(), n);
+    }
+    EXPECT_EQ(inPlace.IsEOF(), 1);
+    EXPECT_EQ(copying.IsEOF(), 1);
 }
 
 // The line ends found in a block are used again however the read position
