@@ -224,17 +224,10 @@ inline const unsigned char* CTextFile::ReadLineInPlace(uint64_t& length)
     // The copy is memory of this object's own (an allocation, an anonymous
     // mapping or the replaced text), so it may be written.
     unsigned char* const data = const_cast<unsigned char*>(m_pData);
-    const unsigned char last = data[end];  // the line end, or the spare byte
-    // Behind the line end, as ConsumeLineEnd steps over it.
-    uint64_t next = end;
-    if (end < m_nSize) {
-        ++next;
-        if (last == 0x0D && next < m_nSize && data[next] == 0x0A)
-            ++next;
-    }
-    m_nPos = next;
+    m_nPos = end;
+    ConsumeLineEnd();
     m_pZeroed = data + end;
-    m_nZeroedByte = last;
+    m_nZeroedByte = data[end];  // the line end, or the spare byte
     data[end] = 0;
     length = end - pos;
     return data + pos;
