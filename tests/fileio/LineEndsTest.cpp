@@ -18,12 +18,18 @@ struct SMaskKernel {
     bool m_bUsable;
 };
 
+// Both kernels where the processor runs them; elsewhere than x86 both are
+// the plain rule and run everywhere.
 std::vector<SMaskKernel> Kernels()
 {
+    bool bAvx2 = true;
+#if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
+    bAvx2 = __builtin_cpu_supports("avx2");
+#endif
     return {
         {"SSE2", LineEndMasksSse2, true},
-        {"AVX2", LineEndMasksAvx2, bool(__builtin_cpu_supports("avx2"))},
+        {"AVX2", LineEndMasksAvx2, bAvx2},
     };
 }
 
