@@ -73,8 +73,11 @@ enum { TAG_STATE_CLOSED, TAG_STATE_OPEN, TAG_STATE_KEPT };
 // must be readable, so that a '<' at the very end counts. The line is
 // searched from its end sixteen bytes at a time where the processor has
 // SSE2 (every x86-64 does).
-int TagStateAtEnd(const char* line, size_t length)
+inline int TagStateAtEnd(const char* line, size_t length)
 {
+    // Most lines end with the '>' of a tag: the last byte decides at once.
+    if (length > 0 && line[length - 1] == '>')
+        return TAG_STATE_CLOSED;
     size_t i = length;
 #if defined(__SSE2__)
     const __m128i angle = _mm_set1_epi8('>');  // v | 2 == '>': '<' and '>'
@@ -135,15 +138,27 @@ uint64_t CConversionJob::JoinLines(std::string& chunk, int64_t left, bool open)
     }
 }
 
-bool CConversionJob::ScanNextChunk()
+inline bool CConversionJob::ScanNextChunk()
 {
     // What ReadChunk(m_strChunk, CHUNK_ROOM) and ScanChunk would do, without
     // the copy where the chunk is one line: the line is scanned where it lies
-    // in the loaded copy. Only a line that ends inside a tag is copied, to be
-    // joined with the lines behind it.
+    // in the loaded copy. That is the common chunk, a line that is not empty
+    // and does not end inside a tag (or leaves no room to join another);
+    // every other chunk is read by ScanOtherChunk.
     uint64_t length = 0;
     const unsigned char* line = m_input.ReadLineInPlace(length);
+    if (line && length != 0 &&
+        (length + 1 >= CHUNK_ROOM || TagStateAtEnd(reinterpret_cast<const char*>(line), size_t(length)) != TAG_STATE_OPEN)) {
+        ScanChunk(line, size_t(length));
+        return true;
+    }
+    return ScanOtherChunk(line, length);
+}
+
+bool CConversionJob::ScanOtherChunk(const unsigned char* line, uint64_t length)
+{
     if (!line) {
+        // The input cannot be read in place: the chunk is read as a copy.
         const uint64_t n = ReadChunk(m_strChunk, CHUNK_ROOM);
         // 0: the input cannot be read by lines at all.
         if (n > 1 || (n == 1 && !m_input.IsEOF())) {
@@ -159,14 +174,11 @@ bool CConversionJob::ScanNextChunk()
         ScanChunk(line, 0);
         return true;
     }
-    const int64_t left = int64_t(CHUNK_ROOM) - int64_t(length + 1);
-    if (left > 0 && TagStateAtEnd(reinterpret_cast<const char*>(line), size_t(length)) == TAG_STATE_OPEN) {
-        m_strChunk.assign(reinterpret_cast<const char*>(line), size_t(length));
-        JoinLines(m_strChunk, left, true);
-        ScanChunk(reinterpret_cast<const unsigned char*>(m_strChunk.c_str()), m_strChunk.size());
-        return true;
-    }
-    ScanChunk(line, size_t(length));
+    // A line that ends inside a tag is copied, to be joined with the lines
+    // behind it.
+    m_strChunk.assign(reinterpret_cast<const char*>(line), size_t(length));
+    JoinLines(m_strChunk, int64_t(CHUNK_ROOM) - int64_t(length + 1), true);
+    ScanChunk(reinterpret_cast<const unsigned char*>(m_strChunk.c_str()), m_strChunk.size());
     return true;
 }
 

@@ -103,7 +103,8 @@ public:
     uint64_t JoinLines(std::string& chunk, int64_t left, bool open);
     // Reads the next chunk as ReadChunk(m_strChunk, CHUNK_ROOM) would and
     // scans it; a chunk of one line is scanned in place, in the input's
-    // loaded copy. False at the end of the input.
+    // loaded copy. False at the end of the input. Inline in the loop of
+    // ConvertOpenFiles (ConversionJob.cpp), which calls it for every line.
     bool ScanNextChunk();
     // Walks one zero-terminated chunk: tags, references, text, line end.
     void ScanChunk(const unsigned char* chunk);
@@ -214,6 +215,10 @@ public:
     void PrepareFile();
 
 private:
+    // ScanNextChunk for every chunk but a line scanned where it lies: line
+    // and length are what ReadLineInPlace gave (null: the input cannot be
+    // read in place).
+    bool ScanOtherChunk(const unsigned char* line, uint64_t length);
     // The scanner and its text runs for one mode: bPairs is the Shift_JIS
     // mode, where a lead byte takes the byte after it.
     template <bool bPairs>

@@ -11,26 +11,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#elif defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <cwchar>
+#include <new>
 #include <utility>
 
+#include "fileio/LineEnds.h"
 #include "platform/MbPath.h"
 
 namespace {
 
-// WriteText writes its collected text once this much has come together.
+// WriteText and WriteBytes write their collected text once this much has
+// come together. The buffer holds twice as much: a piece shorter than the
+// limit is appended whole before the write.
 constexpr size_t PENDING_LIMIT = 64 * 1024;
+constexpr size_t PENDING_CAPACITY = 2 * PENDING_LIMIT;
 
 // Largest count handed to one read or write call.
 constexpr size_t IO_CHUNK = size_t(1) << 30;
@@ -100,70 +100,6 @@ void CopyWholeChars(char* dest, int size, const char* source) {
     dest[used] = '\0';
 }
 
-// Offset of the first 0x00, LF or CR in data[0, size), or size if none.
-// Thirty-two bytes are compared at a time where the processor has AVX2
-// (chosen once, at run time), sixteen where it has SSE2 (every x86-64 does);
-// the rest byte by byte.
-uint64_t FindLineEndBytes(const unsigned char* data, uint64_t i, uint64_t size) {
-    for (; i < size; ++i) {
-        unsigned char c = data[i];
-        if (c == 0 || c == 0x0A || c == 0x0D)
-            return i;
-    }
-    return size;
-}
-
-#if defined(__SSE2__)
-uint64_t FindLineEndSse2(const unsigned char* data, uint64_t size) {
-    uint64_t i = 0;
-    const __m128i lf = _mm_set1_epi8(0x0A);
-    const __m128i cr = _mm_set1_epi8(0x0D);
-    const __m128i nul = _mm_setzero_si128();
-    for (; i + 16 <= size; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        const __m128i hits =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, nul));
-        const int mask = _mm_movemask_epi8(hits);
-        if (mask != 0)
-            return i + static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(mask)));
-    }
-    return FindLineEndBytes(data, i, size);
-}
-
-#if defined(__x86_64__)
-__attribute__((target("avx2"))) uint64_t FindLineEndAvx2(const unsigned char* data, uint64_t size) {
-    uint64_t i = 0;
-    const __m256i lf = _mm256_set1_epi8(0x0A);
-    const __m256i cr = _mm256_set1_epi8(0x0D);
-    const __m256i nul = _mm256_setzero_si256();
-    for (; i + 32 <= size; i += 32) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
-        const __m256i hits = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, lf), _mm256_cmpeq_epi8(v, cr)),
-                                             _mm256_cmpeq_epi8(v, nul));
-        const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hits));
-        if (mask != 0)
-            return i + static_cast<unsigned>(__builtin_ctz(mask));
-    }
-    return i + FindLineEndSse2(data + i, size - i);
-}
-
-uint64_t (*ChooseFindLineEnd())(const unsigned char*, uint64_t) {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? FindLineEndAvx2 : FindLineEndSse2;
-}
-
-uint64_t (*const FindLineEnd)(const unsigned char*, uint64_t) = ChooseFindLineEnd();
-#else
-uint64_t FindLineEnd(const unsigned char* data, uint64_t size) {
-    return FindLineEndSse2(data, size);
-}
-#endif
-#else
-uint64_t FindLineEnd(const unsigned char* data, uint64_t size) {
-    return FindLineEndBytes(data, 0, size);
-}
-#endif
-
 }  // namespace
 
 void CTextFile::SetWriteFailureForTesting(uint64_t nFailAfterBytes) {
@@ -180,6 +116,8 @@ CTextFile::CTextFile()
       m_hFile(-1),
       m_bMapped(false),
       m_bWriteFailed(false),
+      m_pPendingEnd(nullptr),
+      m_pPendingFlush(nullptr),
       m_bWritable(false),
       m_bAttached(false),
       m_bRegular(false),
@@ -188,11 +126,41 @@ CTextFile::CTextFile()
       m_bReplaced(false),
       m_bSpareByte(false),
       m_pZeroed(nullptr),
-      m_nZeroedByte(0) {}
+      m_nZeroedByte(0),
+      m_nWindowStart(0),
+      m_nWindowLength(0),
+      m_aLineEnds() {
+    m_aLineEnds[LINE_WINDOW_BLOCKS] = ~uint64_t(0);
+}
 
 CTextFile::~CTextFile() {
     CTextFile::Close();
 }
+
+namespace {
+
+// Tries of TakeLock on a file the open has just created, 1 ms apart.
+constexpr int NEW_FILE_LOCK_TRIES = 1000;
+
+// Locks fd in the share mode nLock without waiting; false when someone holds
+// the file in a way that excludes it. A file this open has just created
+// (bCreated) is its creator's: whoever holds it then has opened an empty new
+// file, mostly another run probing whether the name is taken, and lets go at
+// once. The lock is tried again for a while, so that the creation does not
+// fail and leave behind an empty file under a name that the other run has
+// passed over.
+bool TakeLock(int fd, int nLock, bool bCreated) {
+    for (int tries = bCreated ? NEW_FILE_LOCK_TRIES : 1;; ) {
+        if (::flock(fd, nLock | LOCK_NB) == 0 || errno != EWOULDBLOCK)
+            return true;
+        if (--tries == 0)
+            return false;
+        const struct timespec pause = {0, 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
+}  // namespace
 
 int CTextFile::OpenOnce(const char* path, int nAccess, int nLock, uint32_t flags) {
     int oflags = nAccess | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
@@ -220,7 +188,7 @@ int CTextFile::OpenOnce(const char* path, int nAccess, int nLock, uint32_t flags
     }
     // Someone holding the file in a way our share mode excludes makes the
     // open fail. A file system without flock support leaves the file unlocked.
-    if (::flock(fd, nLock | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    if (!TakeLock(fd, nLock, (flags & TF_CREATE) && (flags & TF_CREATE_NEW))) {
         ::close(fd);
         return -1;
     }
@@ -282,6 +250,10 @@ int CTextFile::Open(const char* path, uint32_t flags) {
         return 0;
     }
     m_bWritable = nAccess != O_RDONLY;
+    if (m_bWritable && !StartPending()) {
+        Close();
+        return 0;
+    }
     m_bText = (flags & TF_TEXT) ? 1 : 0;
     if ((flags & (TF_TEXT | TF_LOAD)) && !m_bWritable) {
         // Only a regular file is loaded by name: a device such as /dev/zero
@@ -311,6 +283,10 @@ int CTextFile::Attach(int fd, uint32_t flags, const char* name) {
         return 0;
     }
     m_bWritable = (flags & (TF_READWRITE | TF_WRITE)) != 0;
+    if (m_bWritable && !StartPending()) {
+        Close();
+        return 0;
+    }
     m_bText = (flags & TF_TEXT) ? 1 : 0;
     if ((flags & (TF_TEXT | TF_LOAD)) && !m_bWritable) {
         if (!Load()) {
@@ -451,12 +427,26 @@ bool CTextFile::WriteAll(const char* data, size_t size) {
     return true;
 }
 
+bool CTextFile::StartPending() {
+    if (!m_pPendingBuffer) {
+        m_pPendingBuffer.reset(new (std::nothrow) char[PENDING_CAPACITY]);
+        if (!m_pPendingBuffer)
+            return false;
+    }
+    m_pPendingEnd = m_pPendingBuffer.get();
+    m_pPendingFlush = m_pPendingEnd + PENDING_LIMIT;
+    return true;
+}
+
 bool CTextFile::WritePending() {
-    if (m_strPending.empty())
+    if (!m_pPendingEnd)
+        return true;  // not open for writing: nothing is collected
+    char* const begin = m_pPendingBuffer.get();
+    const size_t size = size_t(m_pPendingEnd - begin);
+    if (size == 0)
         return true;
-    bool ok = WriteAll(m_strPending.data(), m_strPending.size());
-    m_strPending.clear();
-    return ok;
+    m_pPendingEnd = begin;
+    return WriteAll(begin, size);
 }
 
 void CTextFile::Close() {
@@ -466,7 +456,8 @@ void CTextFile::Close() {
             m_bWriteFailed = true;
         m_hFile = -1;
     }
-    m_strPending.clear();
+    m_pPendingEnd = nullptr;
+    m_pPendingFlush = nullptr;
     std::free(m_pszPath);
     m_pszPath = nullptr;
     FreeCopy();
@@ -483,6 +474,7 @@ void CTextFile::Close() {
 // copy) or the text ReplaceLoaded was given; each is given back its own way.
 void CTextFile::FreeCopy() {
     m_pZeroed = nullptr;
+    m_nWindowLength = 0;  // the line ends found belong to this copy
     m_bSpareByte = false;
     if (m_bMapped)
         ::munmap(m_pMapBase, m_nMapLength);
@@ -530,7 +522,7 @@ void CTextFile::ReplaceLoaded(std::string&& text) {
 
 void CTextFile::Discard() {
     if (m_hFile >= 0 && m_bWritable) {
-        m_strPending.clear();
+        m_pPendingEnd = m_pPendingBuffer.get();  // what is collected is dropped
         // An adopted descriptor has no file of its own under that name.
         if (!m_bAttached && m_pszPath)
             ::unlink(m_pszPath);
@@ -648,6 +640,22 @@ uint64_t CTextFile::Write(const void* source, uint64_t count) {
     return done;
 }
 
+// The masks of up to 2 KiB from pos on, which LineEndFrom reads. They stay
+// true when ReadLineInPlace puts its zero over a line end and when it gives
+// the byte back; a new copy forgets them (FreeCopy).
+void CTextFile::FindLineEnds(uint64_t pos) {
+    const uint64_t left = m_nSize - pos;
+    const size_t blocks = left < LINE_WINDOW_BLOCKS * LINE_BLOCK ? size_t(left / LINE_BLOCK) : LINE_WINDOW_BLOCKS;
+    LineEndMasks(m_pData + pos, blocks, m_aLineEnds);
+    m_nWindowStart = pos;
+    m_nWindowLength = blocks * LINE_BLOCK;
+    if (blocks < LINE_WINDOW_BLOCKS) {
+        // The window reaches the end of the data, which ends the last line.
+        m_aLineEnds[blocks] = LastLineEndMask(m_pData + pos + m_nWindowLength, size_t(left % LINE_BLOCK));
+        m_nWindowLength += LINE_BLOCK;
+    }
+}
+
 uint64_t CTextFile::ReadLine(char* dest, uint64_t size) {
     if (!m_bText) {
         if (size > 0)
@@ -666,7 +674,7 @@ uint64_t CTextFile::ReadLine(char* dest, uint64_t size) {
         return 1;
     }
     const unsigned char* start = m_pData + m_nPos;
-    uint64_t length = FindLineEnd(start, left);
+    uint64_t length = LineEndFrom(m_nPos) - m_nPos;
     if (length >= size - 1) {
         // The line fills the buffer: it goes on at the next call.
         std::memcpy(dest, start, static_cast<size_t>(size - 1));
@@ -681,15 +689,6 @@ uint64_t CTextFile::ReadLine(char* dest, uint64_t size) {
     return length + 1;
 }
 
-// Steps over the line end at the read position: LF, CR, CR LF or a zero byte.
-void CTextFile::ConsumeLineEnd() {
-    if (m_nPos < m_nSize) {
-        unsigned char end = m_pData[m_nPos++];
-        if (end == 0x0D && m_nPos < m_nSize && m_pData[m_nPos] == 0x0A)
-            ++m_nPos;
-    }
-}
-
 uint64_t CTextFile::ReadWholeLine(std::string& dest) {
     if (!m_bText)
         return 0;
@@ -698,35 +697,11 @@ uint64_t CTextFile::ReadWholeLine(std::string& dest) {
     if (left == 0)
         return 1;
     const unsigned char* start = m_pData + m_nPos;
-    uint64_t length = FindLineEnd(start, left);
+    uint64_t length = LineEndFrom(m_nPos) - m_nPos;
     dest.append(reinterpret_cast<const char*>(start), static_cast<size_t>(length));
     m_nPos += length;
     ConsumeLineEnd();
     return length + 1;
-}
-
-const unsigned char* CTextFile::ReadLineInPlace(uint64_t& length) {
-    length = 0;
-    RestoreLineEnd();
-    if (!m_bText || !m_bSpareByte || m_nPos >= m_nSize)
-        return nullptr;
-    // The copy is memory of this object's own (an allocation, an anonymous
-    // mapping or the replaced text), so it may be written.
-    unsigned char* start = const_cast<unsigned char*>(m_pData) + m_nPos;
-    length = FindLineEnd(start, m_nSize - m_nPos);
-    m_nPos += length;
-    ConsumeLineEnd();
-    m_pZeroed = start + length;
-    m_nZeroedByte = *m_pZeroed;
-    *m_pZeroed = 0;
-    return start;
-}
-
-void CTextFile::RestoreLineEnd() const {
-    if (m_pZeroed) {
-        *m_pZeroed = m_nZeroedByte;
-        m_pZeroed = nullptr;
-    }
 }
 
 uint64_t CTextFile::WriteText(const char* text) {
@@ -736,42 +711,39 @@ uint64_t CTextFile::WriteText(const char* text) {
         m_bWriteFailed = true;
         return 0;
     }
-    if (text[0] == '\n' && text[1] == '\0') {
-        // A line end alone, the commonest call.
-        m_strPending.push_back('\r');
-        m_strPending.push_back('\n');
-        if (m_strPending.size() >= PENDING_LIMIT && !WritePending())
-            return 0;
-        return 2;
-    }
     bool ok = true;
     uint64_t written = 0;
     const char* p = text;
     for (;;) {
-        // The run up to the next LF or the end, in pieces that keep the
-        // collected text near its limit however long the run is.
+        // The run up to the next LF or the end, in pieces that fill the
+        // collected text up to its limit however long the run is. The
+        // collected text is below its limit between two writes, so there is
+        // room for one byte at least.
         const char* lf = ::strchrnul(p, '\n');
         while (p < lf) {
-            size_t room = PENDING_LIMIT > m_strPending.size() ? PENDING_LIMIT - m_strPending.size() : 1;
-            size_t run = static_cast<size_t>(lf - p) < room ? static_cast<size_t>(lf - p) : room;
-            m_strPending.append(p, run);
+            const size_t room = size_t(m_pPendingFlush - m_pPendingEnd);
+            const size_t run = size_t(lf - p) < room ? size_t(lf - p) : room;
+            std::memcpy(m_pPendingEnd, p, run);
+            m_pPendingEnd += run;
             written += run;
             p += run;
-            if (m_strPending.size() >= PENDING_LIMIT && !WritePending())
+            if (m_pPendingEnd >= m_pPendingFlush && !WritePending())
                 ok = false;
         }
         if (*p == '\0')
             break;
-        m_strPending.append("\r\n", 2);
+        m_pPendingEnd[0] = '\r';
+        m_pPendingEnd[1] = '\n';
+        m_pPendingEnd += 2;
         written += 2;
         ++p;
-        if (m_strPending.size() >= PENDING_LIMIT && !WritePending())
+        if (m_pPendingEnd >= m_pPendingFlush && !WritePending())
             ok = false;
     }
     return ok ? written : 0;
 }
 
-uint64_t CTextFile::WriteBytes(const char* data, size_t size) {
+uint64_t CTextFile::WriteBytesAndFlush(const char* data, size_t size) {
     if (!data || size == 0)
         return 0;
     if (m_hFile < 0 || !m_bWritable) {
@@ -779,8 +751,11 @@ uint64_t CTextFile::WriteBytes(const char* data, size_t size) {
         return 0;
     }
     if (size < PENDING_LIMIT) {
-        m_strPending.append(data, size);
-        if (m_strPending.size() >= PENDING_LIMIT && !WritePending())
+        // Collected text below the limit and a piece below it fit the buffer
+        // together; the whole is written once it reaches the limit.
+        std::memcpy(m_pPendingEnd, data, size);
+        m_pPendingEnd += size;
+        if (m_pPendingEnd >= m_pPendingFlush && !WritePending())
             return 0;
         return size;
     }

@@ -5,7 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
+
+#include "fileio/LineEnds.h"
 
 // Open flags.
 constexpr uint32_t TF_WRITE = 0x0001;            // write access only
@@ -87,7 +91,18 @@ public:
     // same buffer as WriteText, so the order of the two is kept. A piece of
     // the buffer's size or more is written at once behind what is collected.
     // Returns the bytes taken, 0 on failure (and for no bytes).
-    uint64_t WriteBytes(const char* data, size_t size);
+    uint64_t WriteBytes(const char* data, size_t size)
+    {
+        // The common piece, which leaves the collected text below the size at
+        // which it is written, is only appended; every other case (no bytes,
+        // a file not open for writing, a write due) takes the road out of line.
+        if (data && size != 0 && size < size_t(m_pPendingFlush - m_pPendingEnd)) {
+            std::memcpy(m_pPendingEnd, data, size);
+            m_pPendingEnd += size;
+            return size;
+        }
+        return WriteBytesAndFlush(data, size);
+    }
 
     // Writes out text that WriteText has collected. False when any write since
     // Open has failed.
@@ -111,7 +126,11 @@ private:
     bool Load();                                   // fills the memory copy from m_hFile
     void FreeCopy();                               // frees the memory copy, whatever holds it
     bool WriteAll(const char* data, size_t size);  // one platform write, looped; sets m_bWriteFailed
-    bool WritePending();                           // writes and empties m_strPending
+    bool WritePending();                           // writes and empties the collected text
+    uint64_t WriteBytesAndFlush(const char* data, size_t size);  // WriteBytes where more than an append is due
+    bool StartPending();                           // gives a file opened for writing its empty write buffer
+    uint64_t LineEndFrom(uint64_t pos);            // the first line end at or behind pos in the copy, or m_nSize
+    void FindLineEnds(uint64_t pos);               // fills the window of line ends from pos on
     int OpenOnce(const char* path, int nAccess, int nLock, uint32_t flags);
 
     // members as the data model gives them; see TextFile.cpp
@@ -125,7 +144,9 @@ private:
     // platform additions
     bool m_bMapped;                // m_pData lies in a mapping (the file's, or a large copy's), not an allocation
     bool m_bWriteFailed;           // a write since Open failed
-    std::string m_strPending;      // text collected by WriteText, written at Flush or Close
+    std::unique_ptr<char[]> m_pPendingBuffer;  // write buffer, kept from one opening to the next; null until a file is opened for writing
+    char* m_pPendingEnd;           // end of the text collected by WriteText and WriteBytes; null unless open for writing
+    char* m_pPendingFlush;         // the collected text is written once its end reaches this; null unless open for writing
     bool m_bWritable;              // opened with write access
     bool m_bAttached;              // the descriptor was adopted by Attach, not opened by path
     bool m_bRegular;               // the descriptor is a regular file
@@ -136,4 +157,78 @@ private:
     bool m_bSpareByte;             // the copy may be written and has one byte more behind m_nSize
     mutable unsigned char* m_pZeroed;      // the byte ReadLineInPlace made a zero; null if none
     mutable unsigned char m_nZeroedByte;   // its value before
+    uint64_t m_nWindowStart;       // start in the copy of the bytes whose line ends m_aLineEnds holds
+    uint64_t m_nWindowLength;      // bytes m_aLineEnds covers, a multiple of 64; 0 when none
+    uint64_t m_aLineEnds[LINE_WINDOW_BLOCKS + 1];  // bit i of mask b: byte m_nWindowStart + 64 b + i ends a line, or lies behind the copy's end; the last mask, behind the window, has every bit set
 };
+
+// ReadLineInPlace and the parts it is made of are inline: a reader of a
+// whole page calls it for every line.
+
+inline void CTextFile::RestoreLineEnd() const
+{
+    if (m_pZeroed) {
+        *m_pZeroed = m_nZeroedByte;
+        m_pZeroed = nullptr;
+    }
+}
+
+// Steps over the line end at the read position: LF, CR, CR LF or a zero byte.
+inline void CTextFile::ConsumeLineEnd()
+{
+    if (m_nPos < m_nSize) {
+        const unsigned char end = m_pData[m_nPos++];
+        if (end == 0x0D && m_nPos < m_nSize && m_pData[m_nPos] == 0x0A)
+            ++m_nPos;
+    }
+}
+
+// The line ends of a window of the copy are found at once and kept
+// (FindLineEnds): the next lines read end in it, mostly, and their ends are
+// taken from its masks without a search. pos lies before m_nSize. A window
+// that reaches the end of the data has a bit at m_nSize at the latest; the
+// mask behind a whole window has every bit set, so the search always stops.
+inline uint64_t CTextFile::LineEndFrom(uint64_t pos)
+{
+    uint64_t offset = pos - m_nWindowStart;
+    if (offset >= m_nWindowLength) {
+        FindLineEnds(pos);
+        offset = 0;
+    }
+    size_t block = size_t(offset / LINE_BLOCK);
+    const uint64_t bits = m_aLineEnds[block] >> (offset % LINE_BLOCK);
+    if (bits != 0)
+        return pos + uint64_t(__builtin_ctzll(bits));
+    for (;;) {
+        while (m_aLineEnds[++block] == 0) {
+        }
+        if (block < LINE_WINDOW_BLOCKS)
+            return m_nWindowStart + block * LINE_BLOCK + uint64_t(__builtin_ctzll(m_aLineEnds[block]));
+        // Behind the window: the next one.
+        FindLineEnds(m_nWindowStart + m_nWindowLength);
+        if (m_aLineEnds[0] != 0)
+            return m_nWindowStart + uint64_t(__builtin_ctzll(m_aLineEnds[0]));
+        block = 0;
+    }
+}
+
+inline const unsigned char* CTextFile::ReadLineInPlace(uint64_t& length)
+{
+    RestoreLineEnd();
+    const uint64_t pos = m_nPos;
+    if (!m_bText || !m_bSpareByte || pos >= m_nSize) {
+        length = 0;
+        return nullptr;
+    }
+    const uint64_t end = LineEndFrom(pos);
+    // The copy is memory of this object's own (an allocation, an anonymous
+    // mapping or the replaced text), so it may be written.
+    unsigned char* const data = const_cast<unsigned char*>(m_pData);
+    m_nPos = end;
+    ConsumeLineEnd();
+    m_pZeroed = data + end;
+    m_nZeroedByte = data[end];  // the line end, or the spare byte
+    data[end] = 0;
+    length = end - pos;
+    return data + pos;
+}

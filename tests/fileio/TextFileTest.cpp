@@ -10,12 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -221,15 +223,16 @@ TEST_F(TextFileTest, ReadLineInPlaceTable) {
     }
 }
 
-// The line end is found wherever it stands in the blocks that are compared
-// at once (up to 32 bytes): each kind of line end at every offset up to 80,
-// behind bytes that differ from a line end by one bit.
+// The line end is found wherever it stands in the blocks whose line ends are
+// found at once (64 bytes): each kind of line end at every offset up to 140,
+// so across two blocks and into a third, behind bytes that differ from a line
+// end by one bit.
 TEST_F(TextFileTest, LineEndAtEveryOffset) {
     const char ends[] = {'\n', '\r', '\0'};
     for (char end : ends) {
         std::string input;
         std::vector<size_t> lengths;
-        for (size_t n = 0; n <= 80; ++n) {
+        for (size_t n = 0; n <= 140; ++n) {
             for (size_t i = 0; i < n; ++i)
                 input += static_cast<char>(i % 2 ? 0x0B : 0x8A);  // LF | 1, LF | 0x80
             input += end;
@@ -246,6 +249,94 @@ TEST_F(TextFileTest, LineEndAtEveryOffset) {
         }
         EXPECT_EQ(file.IsEOF(), 1);
     }
+}
+
+// Lines whose ends fall on the edges of the 2 KiB windows of line ends that
+// are found at once, and of the masks in them, and a last line without a line
+// end that fills a window to the data's end: one reader in place, one that
+// copies.
+TEST_F(TextFileTest, LineEndsAtTheEdgesOfAWindow) {
+    const size_t lengths[] = {2047, 0, 2048, 63, 64, 2049, 4095, 4096, 4097, 6143, 1, 2048};
+    std::string input;
+    for (size_t i = 0; i < std::size(lengths); ++i)
+        input += std::string(lengths[i], static_cast<char>('a' + i)) + (i + 1 < std::size(lengths) ? "\n" : "");
+    std::string path = PathOf("window.txt");
+    WriteBytes(path, input);
+    CTextFile inPlace;
+    CTextFile copying;
+    ASSERT_EQ(inPlace.Open(path.c_str(), TF_OPEN_INPUT), 1);
+    ASSERT_EQ(copying.Open(path.c_str(), TF_OPEN_INPUT), 1);
+    for (size_t n : lengths) {
+        uint64_t length = 0;
+        ASSERT_NE(inPlace.ReadLineInPlace(length), nullptr);
+        EXPECT_EQ(length, n);
+        std::string line;
+        EXPECT_EQ(copying.ReadWholeLine(line), n + 1);
+        EXPECT_EQ(line.size(), n);
+    }
+    EXPECT_EQ(inPlace.IsEOF(), 1);
+    EXPECT_EQ(copying.IsEOF(), 1);
+}
+
+// The line ends found in a block are used again however the read position
+// comes into it: after a seek to any offset (forwards and back), after Read
+// and SkipLoaded, and every reader finds the line end where the plain rule
+// (the first LF, CR or zero byte) puts it. A replaced copy is searched anew,
+// though its line ends lie elsewhere.
+TEST_F(TextFileTest, LineEndsAfterEveryMoveOfTheReadPosition) {
+    // Lines of 0 to 70 bytes, every kind of line end, ending without one.
+    std::string input;
+    for (size_t n = 0; input.size() < 300; n = (n * 7 + 5) % 71)
+        input += std::string(n, 'a') + (n % 3 == 0 ? "\r\n" : n % 3 == 1 ? "\r" : std::string(1, '\0'));
+    input += "tail";
+    const auto plainEnd = [](const std::string& data, size_t pos) {
+        while (pos < data.size() && data[pos] != '\n' && data[pos] != '\r' && data[pos] != '\0')
+            ++pos;
+        return pos;
+    };
+    std::string path = PathOf("moves.txt");
+    WriteBytes(path, input);
+    CTextFile file;
+    ASSERT_EQ(file.Open(path.c_str(), TF_OPEN_INPUT), 1);
+    for (int step = 0; step < 3; ++step) {
+        for (size_t pos = 0; pos < input.size(); ++pos) {
+            SCOPED_TRACE("step " + std::to_string(step) + " offset " + std::to_string(pos));
+            // Forwards on even steps, from the end backwards on odd ones.
+            const size_t at = step % 2 ? input.size() - 1 - pos : pos;
+            if (step == 2) {
+                file.Seek(0, 0);
+                file.SkipLoaded(at / 2);
+                char skipped[512];
+                file.Read(skipped, at - at / 2);
+            } else {
+                file.Seek(int64_t(at), 0);
+            }
+            uint64_t length = 0;
+            const unsigned char* line = file.ReadLineInPlace(length);
+            ASSERT_NE(line, nullptr);
+            EXPECT_EQ(length, plainEnd(input, at) - at);
+            std::string next;
+            const size_t after = file.GetPosition();
+            if (after < input.size()) {
+                EXPECT_EQ(file.ReadWholeLine(next), plainEnd(input, after) - after + 1);
+                EXPECT_EQ(next, input.substr(after, plainEnd(input, after) - after));
+            }
+        }
+    }
+    // The replacement has its line ends where the old copy had none.
+    std::string replaced = input;
+    for (size_t i = 0; i < replaced.size(); ++i)
+        replaced[i] = i % 5 == 4 ? '\n' : 'b';
+    // The last block searched starts where the replacement is read first.
+    file.Seek(0, 0);
+    uint64_t length = 0;
+    ASSERT_NE(file.ReadLineInPlace(length), nullptr);
+    file.ReplaceLoaded(std::string(replaced));
+    for (size_t at = 0; at < replaced.size(); at += 5) {
+        ASSERT_NE(file.ReadLineInPlace(length), nullptr);
+        EXPECT_EQ(length, plainEnd(replaced, at) - at) << "offset " << at;
+    }
+    EXPECT_EQ(file.IsEOF(), 1);
 }
 
 // Every other reader sees the line end again at once: ReadWholeLine after
@@ -634,6 +725,37 @@ TEST_F(TextFileTest, CreateNewFailsOnAnExistingFile) {
     EXPECT_EQ(ReadBytes(fresh), "b\r\n");
 }
 
+// Another program that opens a new output for reading the moment it is
+// created (a run of pelto probing the name) does not make the creation fail:
+// the new file is its creator's. Two threads race on one name many times.
+TEST_F(TextFileTest, CreateNewWinsOverAReaderOfTheNewFile) {
+    const std::string path = PathOf("raced.txt");
+    std::atomic<bool> bDone{false};
+    std::thread prober([&] {
+        while (!bDone.load()) {
+            CTextFile probe;
+            if (probe.Open(path.c_str(), TF_OPEN_INPUT) == 1)
+                probe.Close();
+        }
+    });
+    int failures = 0;
+    for (int i = 0; i < 3000; ++i) {
+        CTextFile file;
+        if (file.Open(path.c_str(), TF_OPEN_OUTPUT | TF_CREATE_NEW) != 1) {
+            ++failures;
+            ::unlink(path.c_str());
+            continue;
+        }
+        EXPECT_EQ(file.WriteText("x"), 1u);
+        file.Close();
+        EXPECT_EQ(ReadBytes(path), "x");
+        ::unlink(path.c_str());
+    }
+    bDone.store(true);
+    prober.join();
+    EXPECT_EQ(failures, 0);
+}
+
 TEST_F(TextFileTest, ExclusiveHolderKeepsOthersOut) {
     std::string path = PathOf("out.txt");
     CTextFile holder;
@@ -954,6 +1076,11 @@ TEST_F(TextFileTest, WriteBytesKeepsItsPlaceAmongWriteText) {
         {{false, "x\n"}, {true, "y\n"}, {false, "z\n"}},
         {{false, "before\n"}, {true, big}, {false, "after\n"}, {true, big + "\n"}},
         {{true, std::string(70000, 'S')}, {false, "\n"}},
+        // Pieces that bring the collected text (written at 64 KiB) to just
+        // below, to and just over its limit.
+        {{true, std::string(65535, 'c')}, {true, "d"}, {true, "ef"}, {false, "g\n"}},
+        {{true, std::string(65534, 'h')}, {false, "ij\n"}, {true, std::string(65535, 'k')},
+         {true, std::string(65536, 'l')}, {false, std::string(65535, 'm') + "\n"}},
     };
     for (const std::vector<Piece>& pieces : cases) {
         std::string path = PathOf("out.txt");
