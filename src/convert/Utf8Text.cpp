@@ -219,12 +219,41 @@ UTF8_AVX2_TARGET inline __m256i StepFaults(__m256i input, __m256i previous, __m2
     return _mm256_xor_si256(pairs, required);
 }
 
+// The state of IsWellFormedAvx2 from one step of 32 bytes to the next.
+struct SUtf8CheckState {
+    __m256i m_previous;    // the 32 bytes of the step before
+    __m256i m_unfinished;  // nonzero when the step before ends inside a sequence
+    __m256i m_faults;      // any bit set: a fault
+    uint64_t m_nLeads;     // bytes C0-FF seen
+};
+
+// One step of IsWellFormedAvx2 over the 32 bytes of input.
+UTF8_AVX2_TARGET inline void CheckStep(__m256i input, SUtf8CheckState& state, __m256i prevHighTable,
+                                       __m256i prevLowTable, __m256i curHighTable, __m256i unfinishedAbove)
+{
+    const unsigned highBits = unsigned(_mm256_movemask_epi8(input));
+    if (highBits == 0) {
+        // ASCII: a fault only when the step before left a sequence unfinished.
+        state.m_faults = _mm256_or_si256(state.m_faults, state.m_unfinished);
+        state.m_unfinished = _mm256_setzero_si256();
+    } else {
+        state.m_faults = _mm256_or_si256(
+            state.m_faults, StepFaults(input, state.m_previous, prevHighTable, prevLowTable, curHighTable));
+        state.m_unfinished = _mm256_subs_epu8(input, unfinishedAbove);
+        // A byte's second-highest bit is the high bit of the byte doubled.
+        const unsigned secondBits = unsigned(_mm256_movemask_epi8(_mm256_add_epi8(input, input)));
+        state.m_nLeads += unsigned(__builtin_popcount(highBits & secondBits));
+    }
+    state.m_previous = input;
+}
+
 // Whether [p, p + size) is a row of whole well-formed sequences, read as if
 // ASCII came before it; if so, adds to leads its bytes C0-FF, each the lead
 // of one well-formed sequence of 2 to 4 bytes. The text is read 32 bytes a
-// step; the last step holds what is left followed by zeros, so a sequence
-// cut at the end shows as a lead or a required continuation followed by
-// ASCII. Stops at the first step with a fault.
+// step, two steps between looks at the faults; the last step holds what is
+// left followed by zeros, so a sequence cut at the end shows as a lead or a
+// required continuation followed by ASCII. Stops soon after the first step
+// with a fault.
 UTF8_AVX2_TARGET bool IsWellFormedAvx2(const unsigned char* p, size_t size, uint64_t& leads)
 {
     const __m256i prevHighTable = BroadcastTable(PAIR_TABLES.m_prevHigh);
@@ -240,29 +269,23 @@ UTF8_AVX2_TARGET bool IsWellFormedAvx2(const unsigned char* p, size_t size, uint
     unsigned char last[32] = {};
     std::memcpy(last, p + whole, size - whole);
 
-    __m256i previous = _mm256_setzero_si256();
-    __m256i unfinished = _mm256_setzero_si256();  // nonzero when previous ends inside a sequence
-    __m256i faults = _mm256_setzero_si256();
-    uint64_t nLeads = 0;
-    for (size_t i = 0; i <= whole; i += 32) {
-        const __m256i input = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(i < whole ? p + i : last));
-        const unsigned highBits = unsigned(_mm256_movemask_epi8(input));
-        if (highBits == 0) {
-            // ASCII: a fault only when the step before left a sequence unfinished.
-            faults = _mm256_or_si256(faults, unfinished);
-            unfinished = _mm256_setzero_si256();
-        } else {
-            faults = _mm256_or_si256(faults, StepFaults(input, previous, prevHighTable, prevLowTable, curHighTable));
-            unfinished = _mm256_subs_epu8(input, unfinishedAbove);
-            // A byte's second-highest bit is the high bit of the byte doubled.
-            const unsigned secondBits = unsigned(_mm256_movemask_epi8(_mm256_add_epi8(input, input)));
-            nLeads += unsigned(__builtin_popcount(highBits & secondBits));
-        }
-        if (!_mm256_testz_si256(faults, faults))
+    SUtf8CheckState state = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(), 0};
+    size_t i = 0;
+    for (; i + 64 <= whole; i += 64) {
+        CheckStep(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), state, prevHighTable, prevLowTable,
+                  curHighTable, unfinishedAbove);
+        CheckStep(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32)), state, prevHighTable,
+                  prevLowTable, curHighTable, unfinishedAbove);
+        if (!_mm256_testz_si256(state.m_faults, state.m_faults))
             return false;
-        previous = input;
     }
-    leads += nLeads;
+    for (; i <= whole; i += 32) {
+        const __m256i input = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(i < whole ? p + i : last));
+        CheckStep(input, state, prevHighTable, prevLowTable, curHighTable, unfinishedAbove);
+    }
+    if (!_mm256_testz_si256(state.m_faults, state.m_faults))
+        return false;
+    leads += state.m_nLeads;
     return true;
 }
 
