@@ -73,6 +73,24 @@ struct SEntityBytes {
 };
 static_assert(ENTITY_BYTES_MAX == sizeof(uint64_t), "a reference's bytes fill one integer at most");
 
+// The tag actions' table (TagActions.cpp) is looked up through a hash of
+// the packed name: the slot is the top TAG_HASH_BITS bits of the name times
+// a multiplier under which no two names with an action share a slot
+// (TagActions.cpp checks it at compile time). TAG_SLOT_KEYS holds the name
+// of each slot, or a key no name packs to, so that the common name without
+// an action costs one look where the scanner reads it.
+constexpr int TAG_HASH_BITS = 7;
+constexpr size_t TAG_HASH_SLOTS = size_t(1) << TAG_HASH_BITS;
+constexpr uint64_t TAG_HASH_MULTIPLIER = 0xB9190F51308BF4B3ull;
+constexpr size_t TagSlot(uint64_t key)
+{
+    return size_t((key * TAG_HASH_MULTIPLIER) >> (64 - TAG_HASH_BITS));
+}
+struct STagSlotKeys {
+    uint64_t m_keys[TAG_HASH_SLOTS];
+};
+extern const STagSlotKeys TAG_SLOT_KEYS;
+
 // Copies a tag name from source (just behind the '<') into name: at most
 // size - 1 bytes, stopping at the terminator, '>' and any byte that as a
 // signed char is not above 0x20; then lower-cases it. Returns the position of
@@ -123,7 +141,13 @@ public:
     void HandleTag(const char* name);
     // HandleTag for a name of at most TAG_NAME_MAX bytes packed into an
     // integer, first byte lowest (the scanner packs names as it reads them).
-    void HandleTagKey(uint64_t key);
+    // Inline: a name without an action ends at the look into its slot.
+    void HandleTagKey(uint64_t key)
+    {
+        const size_t slot = TagSlot(key);
+        if (TAG_SLOT_KEYS.m_keys[slot] == key)
+            RunTagAction(slot);
+    }
 
     // --- line writer ---
     // Filters one byte by the mode flags and stores it in the line; LF ends
@@ -215,6 +239,8 @@ public:
     void PrepareFile();
 
 private:
+    // The effect of the tag whose name is in the table's slot.
+    void RunTagAction(size_t slot);
     // ScanNextChunk for every chunk but a line scanned where it lies: line
     // and length are what ReadLineInPlace gave (null: the input cannot be
     // read in place).

@@ -79,21 +79,14 @@ constexpr STagEntry TAG_TABLE[] = {
 
 constexpr size_t TAG_COUNT = sizeof TAG_TABLE / sizeof TAG_TABLE[0];
 
-// The table is looked up through a small hash of the packed name: a
-// multiplier under which no two names share a slot, found at compile time.
-constexpr int TAG_HASH_BITS = 7;
-constexpr size_t TAG_HASH_SLOTS = size_t(1) << TAG_HASH_BITS;
-
-constexpr size_t TagSlot(uint64_t key, uint64_t multiplier)
-{
-    return size_t((key * multiplier) >> (64 - TAG_HASH_BITS));
-}
-
-constexpr bool IsCollisionFree(uint64_t multiplier)
+// Whether no two names of the table share a slot of TagSlot. The multiplier
+// was found by stepping from the golden ratio's until one fitted; a name
+// added to the table may call for another.
+constexpr bool IsCollisionFree()
 {
     bool used[TAG_HASH_SLOTS] = {};
     for (size_t i = 0; i < TAG_COUNT; ++i) {
-        const size_t slot = TagSlot(TAG_TABLE[i].m_nKey, multiplier);
+        const size_t slot = TagSlot(TAG_TABLE[i].m_nKey);
         if (used[slot])
             return false;
         used[slot] = true;
@@ -101,27 +94,13 @@ constexpr bool IsCollisionFree(uint64_t multiplier)
     return true;
 }
 
-constexpr uint64_t FindMultiplier()
-{
-    uint64_t multiplier = 0x9E3779B97F4A7C15ull;
-    for (int tries = 0; tries < 100000; ++tries) {
-        if (IsCollisionFree(multiplier))
-            return multiplier;
-        multiplier += 0x5851F42D4C957F2Eull;  // any odd-ish step will do
-        multiplier |= 1;
-    }
-    return 0;
-}
-
-constexpr uint64_t TAG_HASH_MULTIPLIER = FindMultiplier();
-static_assert(TAG_HASH_MULTIPLIER != 0, "no collision-free hash for the tag names");
+static_assert(IsCollisionFree(), "two tag names share a slot of the hash");
 
 // The key of an empty slot: no name packs to it, since a name's bytes are
 // below 0x80 and its eighth byte is zero.
 constexpr uint64_t TAG_KEY_NONE = ~uint64_t(0);
 
-// The entries by slot, so that a name without an action, the common case,
-// costs one look and one comparison.
+// The entries by slot.
 struct STagIndex {
     STagEntry m_slots[TAG_HASH_SLOTS];
     constexpr STagIndex() : m_slots()
@@ -129,13 +108,25 @@ struct STagIndex {
         for (STagEntry& slot : m_slots)
             slot = STagEntry{TAG_KEY_NONE, TAG_BREAK, 0};
         for (size_t i = 0; i < TAG_COUNT; ++i)
-            m_slots[TagSlot(TAG_TABLE[i].m_nKey, TAG_HASH_MULTIPLIER)] = TAG_TABLE[i];
+            m_slots[TagSlot(TAG_TABLE[i].m_nKey)] = TAG_TABLE[i];
     }
 };
 
 constexpr STagIndex TAG_INDEX;
 
+// The names by slot, apart from the rest of the entries, for the look
+// HandleTagKey makes inline.
+constexpr STagSlotKeys MakeSlotKeys()
+{
+    STagSlotKeys keys{};
+    for (size_t i = 0; i < TAG_HASH_SLOTS; ++i)
+        keys.m_keys[i] = TAG_INDEX.m_slots[i].m_nKey;
+    return keys;
+}
+
 }  // namespace
+
+constinit const STagSlotKeys TAG_SLOT_KEYS = MakeSlotKeys();
 
 void CConversionJob::HandleTag(const char* name)
 {
@@ -149,12 +140,9 @@ void CConversionJob::HandleTag(const char* name)
     HandleTagKey(key);
 }
 
-void CConversionJob::HandleTagKey(uint64_t key)
+void CConversionJob::RunTagAction(size_t slot)
 {
-    const STagEntry* entry = &TAG_INDEX.m_slots[TagSlot(key, TAG_HASH_MULTIPLIER)];
-    if (entry->m_nKey != key)
-        return;
-
+    const STagEntry* entry = &TAG_INDEX.m_slots[slot];
     switch (entry->m_nAction) {
     case TAG_BREAK:
         PutChar('\n');
