@@ -282,7 +282,14 @@ private:
     template <bool bPairs>
     const unsigned char* SkipDroppedText(const unsigned char* p, const unsigned char* end);
     // Indents a line that receives its first byte (list indentation).
-    void StartLine();
+    // Inline: with no list open there is no indentation.
+    void StartLine()
+    {
+        if (m_lists.GetDepth() != 0)
+            IndentLine();
+    }
+    // StartLine while a list is open.
+    void IndentLine();
     // Makes room for at least need more bytes in the line: grows the
     // buffer, or writes the line out as a piece when no memory can be had
     // (the room is then at least two bytes).
@@ -296,6 +303,10 @@ private:
     bool PassesFilters() const;
     // Ends the line: FlushLine, then NewLine.
     void EndLine();
+    // FlushLine and NewLine in one write, for a line of length > 0 bytes
+    // while the output is plain and not centred; with bBlankLine also the
+    // second NewLine of EnsureBlankLine.
+    void WriteEndedLine(size_t length, bool bBlankLine);
 };
 
 inline void CConversionJob::PutChar(unsigned char c)

@@ -117,8 +117,12 @@ size_t ConvertMarkers(const unsigned char* source, size_t length, unsigned char*
         const bool bPair = i + 1 < length;
         const unsigned char kind = bPair ? source[i + 1] : 0;
         if (bPair && kind == MARK_HARDSPACE) {
-            dest[o++] = ' ';
-            i += 2;
+            // Each hard space is a blank; a run of them (indentation) is
+            // taken at once, since a character starts behind each marker.
+            do {
+                dest[o++] = ' ';
+                i += 2;
+            } while (i + 1 < length && source[i] == MARK_LEAD && source[i + 1] == MARK_HARDSPACE);
         } else if (bPair && kind == MARK_SOFTBREAK) {
             i += 2;
             const unsigned char next = i < length ? source[i] : 0;
@@ -170,8 +174,12 @@ size_t ConvertMarkersUtf8(const unsigned char* source, size_t length, unsigned c
         const bool bPair = i + 1 < length;
         const unsigned char kind = bPair ? source[i + 1] : 0;
         if (bPair && kind == MARK_HARDSPACE) {
-            dest[o++] = ' ';
-            i += 2;
+            // Each hard space is a blank; a run of them (indentation) is
+            // taken at once.
+            do {
+                dest[o++] = ' ';
+                i += 2;
+            } while (i + 1 < length && source[i] == MARK_LEAD && source[i + 1] == MARK_HARDSPACE);
         } else if (bPair && kind == MARK_SOFTBREAK) {
             if (runEnd != 0)
                 prev = LastUtf8CharOf(dest + run, dest + runEnd);
@@ -250,7 +258,7 @@ void CConversionJob::PutRule(unsigned char c, int64_t count)
     PutChar('\n');
 }
 
-void CConversionJob::StartLine()
+void CConversionJob::IndentLine()
 {
     for (int n = m_lists.GetIndent(); n > 0; --n) {
         if (m_pCursor + 1 >= m_pLineLimit)
@@ -371,16 +379,30 @@ void CConversionJob::EndLine()
         NewLine();
         return;
     }
-    // FlushLine and NewLine in one write: the converted line is never
-    // longer than the buffered one, so its CR LF fits behind it (in the
-    // slack behind the limit at most), and the history ends as the two
-    // writes would leave it.
+    WriteEndedLine(length, false);
+}
+
+void CConversionJob::WriteEndedLine(size_t length, bool bBlankLine)
+{
+    // FlushLine and NewLine (twice for a blank line) in one write: the
+    // converted line is never longer than the buffered one, so its line ends
+    // fit behind it (in the slack behind the limit at most), and the history
+    // ends as the writes would leave it. The second line end is due unless
+    // the first one already follows a line end, which is when the line
+    // wrote nothing behind one.
+    static_assert(LINE_SLACK >= 4, "two CR LF fit behind a full line");
     unsigned char* piece = m_pLineStart;
     const size_t n = ConvertLineMarkers(piece, length);
-    piece[n] = '\r';
-    piece[n + 1] = '\n';
-    m_output.WriteBytes(reinterpret_cast<const char*>(piece), n + 2);
-    m_pLineStart[-2] = n > 0 ? piece[n - 1] : m_pLineStart[-1];
+    const unsigned char last = n > 0 ? piece[n - 1] : m_pLineStart[-1];
+    size_t end = n;
+    piece[end++] = '\r';
+    piece[end++] = '\n';
+    if (bBlankLine && last != '\n') {
+        piece[end++] = '\r';
+        piece[end++] = '\n';
+    }
+    m_output.WriteBytes(reinterpret_cast<const char*>(piece), end);
+    m_pLineStart[-2] = bBlankLine ? '\n' : last;
     m_pLineStart[-1] = '\n';
     m_pCursor = m_pLineStart;
 }
@@ -399,6 +421,15 @@ void CConversionJob::EnsureBlankLine()
 {
     if (m_pCursor[-1] == '\n' && m_pCursor[-2] == '\n')
         return;
+    const size_t length = size_t(m_pCursor - m_pLineStart);
+    if (length > 0 && m_bPlainOutput && !(m_nMode & (MODE_SCRIPT | MODE_COMMENT | MODE_CENTER))) {
+        // The two PutChar('\n') below where no filter drops them and the
+        // first ends a line with text the way EndLine writes it at once:
+        // both line ends go out with the line.
+        m_nMode &= ~MODE_NOSPACE;
+        WriteEndedLine(length, true);
+        return;
+    }
     PutChar('\n');
     if (m_pCursor[-1] == '\n' && m_pCursor[-2] == '\n')
         return;
