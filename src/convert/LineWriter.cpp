@@ -74,10 +74,9 @@ uint32_t FirstUtf8CharOf(const unsigned char* p, const unsigned char* end)
     return DecodeUtf8(p, end, len);
 }
 
-}  // namespace
-
-size_t ConvertMarkers(const unsigned char* source, size_t length, unsigned char* dest,
-                      bool& bLastDoubleByte)
+// ConvertMarkers, inline for the line writer's own lines.
+inline size_t ConvertMarkersIn(const unsigned char* source, size_t length, unsigned char* dest,
+                               bool& bLastDoubleByte)
 {
     if (length == 0) {
         dest[0] = '\0';
@@ -140,8 +139,9 @@ size_t ConvertMarkers(const unsigned char* source, size_t length, unsigned char*
     return o;
 }
 
-size_t ConvertMarkersUtf8(const unsigned char* source, size_t length, unsigned char* dest,
-                          uint32_t& lastChar)
+// ConvertMarkersUtf8, inline for the line writer's own lines.
+inline size_t ConvertMarkersUtf8In(const unsigned char* source, size_t length, unsigned char* dest,
+                                   uint32_t& lastChar)
 {
     if (length == 0) {
         dest[0] = '\0';
@@ -203,6 +203,20 @@ size_t ConvertMarkersUtf8(const unsigned char* source, size_t length, unsigned c
     dest[o] = '\0';
     lastChar = prev;
     return o;
+}
+
+}  // namespace
+
+size_t ConvertMarkers(const unsigned char* source, size_t length, unsigned char* dest,
+                      bool& bLastDoubleByte)
+{
+    return ConvertMarkersIn(source, length, dest, bLastDoubleByte);
+}
+
+size_t ConvertMarkersUtf8(const unsigned char* source, size_t length, unsigned char* dest,
+                          uint32_t& lastChar)
+{
+    return ConvertMarkersUtf8In(source, length, dest, lastChar);
 }
 
 void CConversionJob::PutString(const char* text)
@@ -313,8 +327,8 @@ uint64_t CConversionJob::LineColumns(const unsigned char* text, size_t length) c
 
 size_t CConversionJob::ConvertLineMarkers(unsigned char* piece, size_t length)
 {
-    return m_bUnicode ? ConvertMarkersUtf8(piece, length, piece, m_nLastChar)
-                      : ConvertMarkers(piece, length, piece, m_bLastDoubleByte);
+    return m_bUnicode ? ConvertMarkersUtf8In(piece, length, piece, m_nLastChar)
+                      : ConvertMarkersIn(piece, length, piece, m_bLastDoubleByte);
 }
 
 void CConversionJob::WriteLine(unsigned char* piece, size_t length)
@@ -371,18 +385,7 @@ void CConversionJob::WriteRun(unsigned char c, uint64_t count)
     m_nLastChar = c;
 }
 
-void CConversionJob::EndLine()
-{
-    const size_t length = size_t(m_pCursor - m_pLineStart);
-    if (!m_bPlainOutput || length == 0 || (m_nMode & MODE_CENTER)) {
-        FlushLine();
-        NewLine();
-        return;
-    }
-    WriteEndedLine(length, false);
-}
-
-void CConversionJob::WriteEndedLine(size_t length, bool bBlankLine)
+inline void CConversionJob::WriteEndedLine(size_t length, bool bBlankLine)
 {
     // FlushLine and NewLine (twice for a blank line) in one write: the
     // converted line is never longer than the buffered one, so its line ends
@@ -405,6 +408,17 @@ void CConversionJob::WriteEndedLine(size_t length, bool bBlankLine)
     m_pLineStart[-2] = bBlankLine ? '\n' : last;
     m_pLineStart[-1] = '\n';
     m_pCursor = m_pLineStart;
+}
+
+void CConversionJob::EndLine()
+{
+    const size_t length = size_t(m_pCursor - m_pLineStart);
+    if (!m_bPlainOutput || length == 0 || (m_nMode & MODE_CENTER)) {
+        FlushLine();
+        NewLine();
+        return;
+    }
+    WriteEndedLine(length, false);
 }
 
 void CConversionJob::NewLine()
