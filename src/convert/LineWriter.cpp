@@ -413,7 +413,12 @@ inline void CConversionJob::WriteEndedLine(size_t length, bool bBlankLine)
 void CConversionJob::EndLine()
 {
     const size_t length = size_t(m_pCursor - m_pLineStart);
-    if (!m_bPlainOutput || length == 0 || (m_nMode & MODE_CENTER)) {
+    if (length == 0) {
+        // FlushLine would write nothing.
+        NewLine();
+        return;
+    }
+    if (!m_bPlainOutput || (m_nMode & MODE_CENTER)) {
         FlushLine();
         NewLine();
         return;
