@@ -70,7 +70,7 @@ const SLineEndMode LINE_END_MODES[] = {
 
 }  // namespace
 
-TEST(LineEnds, OneWriteAgreesWithTheWritesOneByOne)
+TEST(LineWriter, OneWriteAgreesWithTheWritesOneByOne)
 {
     for (const SLineEndMode& mode : LINE_END_MODES) {
         // Both jobs carry their state from page to page, as in a batch.
@@ -99,7 +99,7 @@ TEST(LineEnds, OneWriteAgreesWithTheWritesOneByOne)
     }
 }
 
-TEST(LineEnds, BlankLineWrittenWithItsLine)
+TEST(LineWriter, BlankLineWrittenWithItsLine)
 {
     // The one-write path's own answers, for the cases where it writes one
     // line end or two.
