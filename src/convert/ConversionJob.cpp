@@ -343,8 +343,10 @@ const unsigned char* CConversionJob::SkipDroppedText(const unsigned char* p, con
     }
 }
 
+// Inlined into the scanner's loop, whose every run of text goes through it:
+// a call per run costs more than the run itself.
 template <bool bPairs>
-const unsigned char* CConversionJob::StoreTextRun(const unsigned char* p, const unsigned char* end)
+__attribute__((always_inline)) inline const unsigned char* CConversionJob::StoreTextRun(const unsigned char* p, const unsigned char* end)
 {
     // What PutChar does for text bytes while no filter and no line start is
     // involved: store them, dropping a blank after a blank (outside PRE).
@@ -399,6 +401,25 @@ struct STagNameBytes {
 
 constexpr STagNameBytes TAG_NAME_BYTES;
 
+// The tag name from byte I of name on, packed into key as HandleTag packs
+// it: the name's length, or TAG_NAME_MAX + 1 for a longer name, whose bytes
+// behind that are not read. The same rule as a loop over the bytes, written
+// out byte by byte so that the short names most tags have take one test a
+// byte and no count.
+template <int I>
+inline int PackTagName(const unsigned char* name, uint64_t& key)
+{
+    if constexpr (I > TAG_NAME_MAX) {
+        return I;
+    } else {
+        const char b = TAG_NAME_BYTES.m_bytes[name[I]];
+        if (b == 0)
+            return I;
+        key |= uint64_t(static_cast<unsigned char>(b)) << (8 * I);
+        return PackTagName<I + 1>(name, key);
+    }
+}
+
 }  // namespace
 
 template <bool bPairs>
@@ -451,10 +472,8 @@ void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
             // single-byte characters other than '>', so the skip can go on
             // behind them.
             uint64_t key = 0;
-            int length = 0;
-            ++p;
-            for (char b; length <= TAG_NAME_MAX && (b = TAG_NAME_BYTES.m_bytes[*p]) != 0; ++p, ++length)
-                key |= uint64_t(static_cast<unsigned char>(b)) << (8 * length);
+            const int length = PackTagName<0>(p + 1, key);
+            p += 1 + length;
             if (length <= TAG_NAME_MAX)
                 HandleTagKey(key);
             // Skip the tag up to and including its '>', stepping over
