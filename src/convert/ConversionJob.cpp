@@ -442,7 +442,10 @@ void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
     }
     const unsigned char* p = chunk;
     const unsigned char* const end = chunk + length;
-    while (unsigned char c = *p) {
+    // Up to the terminator, one byte or one run of bytes at a time; the
+    // terminator is a control byte, so only that branch looks for it.
+    for (;;) {
+        unsigned char c = *p;
         if (classes.m_classes[c] != SCAN_SPECIAL) {
             // A run of text at once: stored, or passed over where it is dropped.
             const unsigned char* next = p;
@@ -456,6 +459,9 @@ void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
             }
         }
         if (c < 0x20) {
+            // The terminator ends the chunk.
+            if (c == 0)
+                break;
             if (c == '\t')
                 PutChar((m_nMode & MODE_PRE) ? '\t' : ' ');
             ++p;
