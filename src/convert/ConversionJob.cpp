@@ -288,13 +288,20 @@ const unsigned char* StoreText(const unsigned char* p, const unsigned char* limi
     const unsigned char* base = p;  // a character starts here
     unsigned char* o = out;
     for (;;) {
-        size_t passed = CopyFirstTextBlock(p, size_t(limit - p), o, bKeepBlanks);
+        const size_t left = size_t(limit - p);
+        size_t passed = CopyFirstTextBlock(p, left, o, bKeepBlanks);
         if (passed == 16)
-            passed += CopyTextBlocks(p + 16, size_t(limit - p) - 16, o + 16, bKeepBlanks);
+            passed += CopyTextBlocks(p + 16, left - 16, o + 16, bKeepBlanks);
         p += passed;
         o += passed;
-        while (p < limit && !IsScanSpecial(*p) && (bKeepBlanks || *p != ' ' || o[-1] != ' '))
-            *o++ = *p++;
+        // The kernels pass every whole block that needs no decision, so
+        // short of that they stopped at a byte that needs one; else the
+        // bytes left, fewer than a block, are decided one by one (all of
+        // them where there are no kernels).
+        if (!SCAN_KERNELS || passed == (left & ~size_t(15))) {
+            while (p < limit && !IsScanSpecial(*p) && (bKeepBlanks || *p != ' ' || o[-1] != ' '))
+                *o++ = *p++;
+        }
         if (p < limit && *p == ' ') {
             // A blank behind a blank, and every blank behind it: dropped. A
             // blank is no lead byte, so a character starts behind them.

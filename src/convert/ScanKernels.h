@@ -31,6 +31,8 @@ constexpr bool IsScanSpecial(unsigned char c)
 // with the scalar rules. Bytes of a block behind the one that needs a
 // decision are written to out too: out must have room for n bytes. The
 // kernel for the processor is chosen when the program starts.
+// Where the kernels work (SCAN_KERNELS), a result short of every whole
+// block of n is the offset of the byte that needs a decision.
 using CopyTextBlocksFn = size_t (*)(const unsigned char* p, size_t n, unsigned char* out, bool bKeepBlanks);
 extern const CopyTextBlocksFn CopyTextBlocks;
 // The two kernels it chooses from, 16 and 32 bytes a block (the second one
@@ -39,6 +41,8 @@ size_t CopyTextBlocksSse2(const unsigned char* p, size_t n, unsigned char* out, 
 size_t CopyTextBlocksAvx2(const unsigned char* p, size_t n, unsigned char* out, bool bKeepBlanks);
 
 #if defined(__SSE2__)
+
+constexpr bool SCAN_KERNELS = true;
 
 // The bit of each byte of v that is a special byte (IsScanSpecial).
 inline uint32_t SpecialMask16(__m128i v)
@@ -75,6 +79,8 @@ inline size_t CopyFirstTextBlock(const unsigned char* p, size_t n, unsigned char
 }
 
 #else
+
+constexpr bool SCAN_KERNELS = false;
 
 inline size_t CopyFirstTextBlock(const unsigned char*, size_t, unsigned char*, bool)
 {
