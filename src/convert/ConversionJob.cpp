@@ -357,21 +357,26 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::Store
 {
     // What PutChar does for text bytes while no filter and no line start is
     // involved: store them, dropping a blank after a blank (outside PRE).
-    // The line is given room for a window of the chunk first, so the walk
-    // needs no room checks; without memory for that, the bytes go the
+    // The line has room for a window of the chunk first, so the walk needs
+    // no room checks: the rest of the chunk where the line has room for it
+    // (one test, the usual case), else at most STORE_WINDOW bytes, for
+    // which the line grows; without memory for that, the bytes go the
     // ordinary way.
-    const size_t rest = size_t(end - p);
-    const size_t want = std::min(rest, STORE_WINDOW) + 2;
-    if (size_t(m_pLineLimit - m_pCursor) < want) {
-        GrowLine(want);
-        if (size_t(m_pLineLimit - m_pCursor) < want)
-            return p;
+    const unsigned char* limit = end;
+    if (size_t(m_pLineLimit - m_pCursor) < size_t(end - p) + 2) {
+        const size_t want = std::min(size_t(end - p), STORE_WINDOW) + 2;
+        if (size_t(m_pLineLimit - m_pCursor) < want) {
+            GrowLine(want);
+            if (size_t(m_pLineLimit - m_pCursor) < want)
+                return p;
+        }
+        limit = p + (want - 2);
     }
-    // Every byte stored comes from a byte read before p + want - 2, so the
-    // line cannot pass its limit.
+    // Every byte stored comes from a byte read before limit, and the line
+    // has room for two more than those, so it cannot pass its limit.
     const bool bKeepBlanks = (m_nMode & MODE_PRE) != 0;
     unsigned char* out = m_pCursor;
-    p = StoreText<bPairs>(p, p + (want - 2), bKeepBlanks, out);
+    p = StoreText<bPairs>(p, limit, bKeepBlanks, out);
     m_pCursor = out;
     return p;
 }
