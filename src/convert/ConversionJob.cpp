@@ -289,9 +289,18 @@ const unsigned char* StoreText(const unsigned char* p, const unsigned char* limi
     unsigned char* o = out;
     for (;;) {
         const size_t left = size_t(limit - p);
+        // The first three blocks inline, since most runs end within them,
+        // each only when the one before passed whole; the kernel for the
+        // rest. (Nested, as the compiler gives the fewest instructions so.)
         size_t passed = CopyFirstTextBlock(p, left, o, bKeepBlanks);
-        if (passed == 16)
-            passed += CopyTextBlocks(p + 16, left - 16, o + 16, bKeepBlanks);
+        if (passed == 16) {
+            passed += CopyFirstTextBlock(p + 16, left - 16, o + 16, bKeepBlanks);
+            if (passed == 32) {
+                passed += CopyFirstTextBlock(p + 32, left - 32, o + 32, bKeepBlanks);
+                if (passed == 48)
+                    passed += CopyTextBlocks(p + 48, left - 48, o + 48, bKeepBlanks);
+            }
+        }
         p += passed;
         o += passed;
         // The kernels pass every whole block that needs no decision, so

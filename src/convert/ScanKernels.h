@@ -59,9 +59,10 @@ inline uint32_t BlankMask16(__m128i v)
     return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
 }
 
-// CopyTextBlocks for the first block alone, inline, since most runs of
-// text end within it: 16 when no byte of it needs a decision, else the
-// offset of the first that does; 0 when fewer than 16 bytes are left.
+// CopyTextBlocks for one block alone, inline, for the first blocks of a
+// run of text, within which most runs end: 16 when no byte of it needs a
+// decision, else the offset of the first that does; 0 when fewer than 16
+// bytes are left.
 inline size_t CopyFirstTextBlock(const unsigned char* p, size_t n, unsigned char* out, bool bKeepBlanks)
 {
     if (n < 16)
