@@ -475,8 +475,12 @@ void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
             else if (DropsText())
                 next = SkipDroppedText<bPairs>(p, end);
             if (next != p) {
+                // Most runs end at a tag, which is read at once, as the
+                // loop's next round would.
                 p = next;
-                continue;
+                if (*p != '<')
+                    continue;
+                c = '<';
             }
         }
         if (c < 0x20) {
