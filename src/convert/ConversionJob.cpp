@@ -513,6 +513,11 @@ void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
             // a character ends the tag: one right behind an odd run of lead
             // bytes is the second byte of a pair. A character starts behind
             // the name, whose bytes are single-byte characters.
+            if (*p == '>') {
+                // The most common tag: its name ends at its '>'.
+                ++p;
+                continue;
+            }
             const unsigned char* base = p;
             while (*p != '>' && p < end) {
                 const void* hit = std::memchr(p, '>', size_t(end - p));
