@@ -153,6 +153,43 @@ TEST(FastPath, AgreesOnShortRunsOfTheBytesThatMatter)
     }
 }
 
+// A run of text of every length around the blocks the scanner decides
+// inline and the kernel behind them, ended by each kind of byte that needs a
+// decision (a tag with and without attributes, a blank pair, a pair whose
+// second byte is '<', a reference, a control byte, the chunk's end), in PRE
+// and outside it, in both modes: the same output as the plain loop.
+TEST(FastPath, AgreesWhereARunEndsInEachBlock)
+{
+    static const char* const ENDINGS[] = {
+        "<em>x</em>", "<a href=\"y\">x</a>", "  x", "\x81<x", "\x82\xA0<b>", "&amp;x", "\tx", "", "<!-- c -->x", ">x",
+    };
+    static const char* const RUNS[] = {"a", "\x88\x9F", "\x82"};
+    CConversionJob fast;
+    CConversionJob plain;
+    int failures = 0;
+    for (const char* ending : ENDINGS) {
+        for (const char* unit : RUNS) {
+            for (size_t length = 1; length <= 70 && failures < 5; ++length) {
+                std::string run;
+                while (run.size() < length)
+                    run += unit;
+                for (unsigned i = 0; i < 4; ++i) {
+                    const std::string html = std::string(i / 2 ? "<pre>" : "<p>") + "x " + run + ending + "\nz";
+                    for (CConversionJob* job : {&fast, &plain})
+                        job->m_strEncoding = ENCODINGS[i % 2];
+                    const std::string expected = ConvertInMemory(plain, html, true);
+                    const std::string actual = ConvertInMemory(fast, html, false);
+                    if (actual != expected) {
+                        ++failures;
+                        ADD_FAILURE() << "encoding " << ENCODINGS[i % 2] << "\n html:     " << Escape(html)
+                                      << "\n expected: " << Escape(expected) << "\n actual:   " << Escape(actual);
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Each kernel against the rule it keeps: on random bytes (blanks, special
 // bytes and plain ones) at every start offset of a 64-byte window, with the
 // byte before the start a blank or not, and with blanks kept or not, the
