@@ -362,7 +362,8 @@ const unsigned char* CConversionJob::SkipDroppedText(const unsigned char* p, con
 // Inlined into the scanner's loop, whose every run of text goes through it:
 // a call per run costs more than the run itself.
 template <bool bPairs>
-__attribute__((always_inline)) inline const unsigned char* CConversionJob::StoreTextRun(const unsigned char* p, const unsigned char* end)
+__attribute__((always_inline)) inline const unsigned char* CConversionJob::StoreTextRun(const unsigned char* p,
+                                                                                         const unsigned char* end)
 {
     // What PutChar does for text bytes while no filter and no line start is
     // involved: store them, dropping a blank after a blank (outside PRE).
