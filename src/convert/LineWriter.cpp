@@ -102,14 +102,20 @@ inline size_t ConvertMarkersIn(const unsigned char* source, size_t length, unsig
             prev = true;
             continue;
         }
-        prev = EndsDoubleByte(source, base, m, leadRun, prev);
+        // Whether the character ending at m is double-byte is read only
+        // behind the last piece and at a soft break that a lead byte follows
+        // (behind any other marker it is false), so it is settled there, on
+        // the bytes as written: dest[from, o) holds source[base, m).
+        const size_t from = o + (base - start);
         if (m > start) {
             if (dest + o != source + start)
                 std::memmove(dest + o, source + start, m - start);
             o += m - start;
         }
-        if (!hit)
+        if (!hit) {
+            prev = EndsDoubleByte(dest, from, o, leadRun, prev);
             break;
+        }
 
         // A marker, or a 0xFF standing for itself.
         size_t i = m;
@@ -125,7 +131,10 @@ inline size_t ConvertMarkersIn(const unsigned char* source, size_t length, unsig
         } else if (bPair && kind == MARK_SOFTBREAK) {
             i += 2;
             const unsigned char next = i < length ? source[i] : 0;
-            if (!IsSoftBreakJoiner(prev, next) && !(o > 0 && dest[o - 1] == ' '))
+            // IsSoftBreakJoiner(prev, next), with prev settled only when
+            // next is a lead byte.
+            const bool bJoins = IsLeadByte(next) && EndsDoubleByte(dest, from, o, leadRun, prev);
+            if (!bJoins && !(o > 0 && dest[o - 1] == ' '))
                 dest[o++] = ' ';
         } else {
             dest[o++] = MARK_LEAD;

@@ -89,6 +89,16 @@ TEST(ConvertMarkersReference, AgreesWithTheByteWalk)
         unsigned char* data = reinterpret_cast<unsigned char*>(buffer.data());
         const size_t n = ConvertMarkers(data, source.size(), data, flag);
         const std::string actual(buffer.data(), n);
+        // The same into a buffer of its own: the characters are then read
+        // from the copy, not from the source.
+        std::string apart(source.size() + 1, '\x7f');
+        bool flagApart = flagIn;
+        const size_t nApart = ConvertMarkers(reinterpret_cast<const unsigned char*>(source.data()), source.size(),
+                                             reinterpret_cast<unsigned char*>(apart.data()), flagApart);
+        if (std::string(apart.data(), nApart) != expected || flagApart != expectedFlag) {
+            ++failures;
+            ADD_FAILURE() << "apart, source: " << Escape(source) << " flag in: " << flagIn;
+        }
         if (actual != expected || flag != expectedFlag || buffer[n] != '\0') {
             ++failures;
             ADD_FAILURE() << "source: " << Escape(source) << " flag in: " << flagIn
