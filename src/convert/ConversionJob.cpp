@@ -319,7 +319,9 @@ const unsigned char* StoreText(const unsigned char* p, const unsigned char* limi
             base = p;
             continue;
         }
-        if (bPairs && (LeadRunBefore(base, p) & 1)) {
+        // The parity walk of LeadRunBefore, for the few stops right behind a
+        // lead byte only: behind any other byte a character starts at p.
+        if (bPairs && p > base && IsLeadByte(p[-1]) && (LeadRunBefore(base, p) & 1)) {
             if (p < limit) {
                 // The second byte of a pair, whatever it is.
                 *o++ = *p++;
