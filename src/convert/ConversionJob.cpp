@@ -477,14 +477,13 @@ void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
                 next = StoreTextRun<bPairs>(p, end);
             else if (DropsText())
                 next = SkipDroppedText<bPairs>(p, end);
-            if (next != p) {
-                // Most runs end at a tag, which is read at once, as the
-                // loop's next round would.
-                p = next;
-                if (*p != '<')
-                    continue;
-                c = '<';
-            }
+            // The byte the run stopped at is decided at once, as the loop's
+            // next round would: a special byte, or one that the run left to
+            // PutChar (a lead byte whose pair lies behind the run's limit, a
+            // byte stored the ordinary way), which the branches below give
+            // to PutChar as that round would.
+            p = next;
+            c = *p;
         }
         if (c < 0x20) {
             // The terminator ends the chunk.
