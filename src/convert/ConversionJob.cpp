@@ -528,7 +528,8 @@ void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
                     break;
                 }
                 p = static_cast<const unsigned char*>(hit);
-                if (!(LeadRun<bPairs>(base, p) & 1))
+                // LeadRun's parity, walked only behind a lead byte.
+                if (!(bPairs && p > base && IsLeadByte(p[-1]) && (LeadRun<bPairs>(base, p) & 1)))
                     break;
                 base = ++p;
             }
