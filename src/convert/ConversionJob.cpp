@@ -319,7 +319,9 @@ const unsigned char* StoreText(const unsigned char* p, const unsigned char* limi
             base = p;
             continue;
         }
-        if (bPairs && (LeadRunBefore(base, p) & 1)) {
+        // The parity walk of LeadRunBefore, for the few stops right behind a
+        // lead byte only: behind any other byte a character starts at p.
+        if (bPairs && p > base && IsLeadByte(p[-1]) && (LeadRunBefore(base, p) & 1)) {
             if (p < limit) {
                 // The second byte of a pair, whatever it is.
                 *o++ = *p++;
@@ -475,14 +477,13 @@ void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
                 next = StoreTextRun<bPairs>(p, end);
             else if (DropsText())
                 next = SkipDroppedText<bPairs>(p, end);
-            if (next != p) {
-                // Most runs end at a tag, which is read at once, as the
-                // loop's next round would.
-                p = next;
-                if (*p != '<')
-                    continue;
-                c = '<';
-            }
+            // The byte the run stopped at is decided at once, as the loop's
+            // next round would: a special byte, or one that the run left to
+            // PutChar (a lead byte whose pair lies behind the run's limit, a
+            // byte stored the ordinary way), which the branches below give
+            // to PutChar as that round would.
+            p = next;
+            c = *p;
         }
         if (c < 0x20) {
             // The terminator ends the chunk.
@@ -527,7 +528,8 @@ void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
                     break;
                 }
                 p = static_cast<const unsigned char*>(hit);
-                if (!(LeadRun<bPairs>(base, p) & 1))
+                // LeadRun's parity, walked only behind a lead byte.
+                if (!(bPairs && p > base && IsLeadByte(p[-1]) && (LeadRun<bPairs>(base, p) & 1)))
                     break;
                 base = ++p;
             }
