@@ -91,6 +91,21 @@ constexpr unsigned OPTION_SETS = 48;
 
 const char* const ENCODINGS[] = {"shift_jis", "utf-8", "auto"};
 
+// Converts html with the plain loop and with the engine's; a difference is
+// a failure (counted in failures), reported with what is in context and the
+// three texts.
+void ExpectSameAsPlain(CConversionJob& fast, CConversionJob& plain, const std::string& html,
+                       const std::string& context, int& failures)
+{
+    const std::string expected = ConvertInMemory(plain, html, true);
+    const std::string actual = ConvertInMemory(fast, html, false);
+    if (actual != expected) {
+        ++failures;
+        ADD_FAILURE() << context << "\n html:     " << Escape(html) << "\n expected: " << Escape(expected)
+                      << "\n actual:   " << Escape(actual);
+    }
+}
+
 TEST(FastPath, AgreesWithThePlainLoopOnGeneratedPages)
 {
     CRandom random(0x7065'6c74'6f31ULL);
@@ -113,14 +128,11 @@ TEST(FastPath, AgreesWithThePlainLoopOnGeneratedPages)
                     job->m_bLfLineEnds = set.m_bLf;
                 }
                 // The jobs carry state from file to file, as in a batch.
-                const std::string expected = ConvertInMemory(plain, html, true);
-                const std::string actual = ConvertInMemory(fast, html, false);
-                if (actual != expected) {
-                    ++failures;
-                    ADD_FAILURE() << "page " << pageIndex << " shift " << shift << " encoding " << ENCODINGS[e]
-                                  << " option set " << index % OPTION_SETS << "\n html:     " << Escape(html)
-                                  << "\n expected: " << Escape(expected) << "\n actual:   " << Escape(actual);
-                }
+                ExpectSameAsPlain(fast, plain, html,
+                                  "page " + std::to_string(pageIndex) + " shift " + std::to_string(shift) +
+                                      " encoding " + ENCODINGS[e] + " option set " +
+                                      std::to_string(index % OPTION_SETS),
+                                  failures);
             }
         }
     }
@@ -143,13 +155,7 @@ TEST(FastPath, AgreesOnShortRunsOfTheBytesThatMatter)
             job->m_strEncoding = ENCODINGS[i % 2];
             job->m_bComment = (i / 2) % 2 != 0;
         }
-        const std::string expected = ConvertInMemory(plain, html, true);
-        const std::string actual = ConvertInMemory(fast, html, false);
-        if (actual != expected) {
-            ++failures;
-            ADD_FAILURE() << "encoding " << ENCODINGS[i % 2] << "\n html:     " << Escape(html)
-                          << "\n expected: " << Escape(expected) << "\n actual:   " << Escape(actual);
-        }
+        ExpectSameAsPlain(fast, plain, html, std::string("encoding ") + ENCODINGS[i % 2], failures);
     }
 }
 
@@ -177,13 +183,7 @@ TEST(FastPath, AgreesWhereARunEndsInEachBlock)
                     const std::string html = std::string(i / 2 ? "<pre>" : "<p>") + "x " + run + ending + "\nz";
                     for (CConversionJob* job : {&fast, &plain})
                         job->m_strEncoding = ENCODINGS[i % 2];
-                    const std::string expected = ConvertInMemory(plain, html, true);
-                    const std::string actual = ConvertInMemory(fast, html, false);
-                    if (actual != expected) {
-                        ++failures;
-                        ADD_FAILURE() << "encoding " << ENCODINGS[i % 2] << "\n html:     " << Escape(html)
-                                      << "\n expected: " << Escape(expected) << "\n actual:   " << Escape(actual);
-                    }
+                    ExpectSameAsPlain(fast, plain, html, std::string("encoding ") + ENCODINGS[i % 2], failures);
                 }
             }
         }
