@@ -32,18 +32,22 @@ std::vector<std::string> ChildEnvironment(const std::string& config, const std::
     return env;
 }
 
+std::vector<char*> ExecArray(std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (std::string& s : strings)
+        pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 CChildProcess::CChildProcess(const CChildSetup& setup)
 {
     std::vector<std::string> env = ChildEnvironment(setup.m_strConfig, setup.m_env);
     std::vector<std::string> args = setup.m_args;
     args.insert(args.begin(), setup.m_strProgram);
-    std::vector<char*> argv, envp;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<char*> argv = ExecArray(args);
+    std::vector<char*> envp = ExecArray(env);
 
     int errRead = -1, errWrite = -1, inRead = -1, inWrite = -1;
     if (setup.m_bErrorTerminal) {

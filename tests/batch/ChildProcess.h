@@ -31,6 +31,10 @@ struct CChildSetup {
 // "NAME=value" is added, a bare "NAME" removes that variable.
 std::vector<std::string> ChildEnvironment(const std::string& config, const std::vector<std::string>& extra);
 
+// The strings as the null-ended array of pointers that execve takes; the
+// pointers point into strings, which must outlive them.
+std::vector<char*> ExecArray(std::vector<std::string>& strings);
+
 class CChildProcess {
 public:
     explicit CChildProcess(const CChildSetup& setup);

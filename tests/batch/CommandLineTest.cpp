@@ -42,13 +42,8 @@ RunResult RunProgram(const std::string& folder, const std::string& config, std::
     std::vector<std::string> env = ChildEnvironment(config, extraEnv);
     args.insert(args.begin(), program);
 
-    std::vector<char*> argv, envp;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<char*> argv = ExecArray(args);
+    std::vector<char*> envp = ExecArray(env);
 
     int outPipe[2], errPipe[2], inPipe[2];
     // Close-on-exec: the program holds only its own three ends, so that it
