@@ -1,5 +1,5 @@
 // Engine benchmark: generates a page of about 64 MiB in memory (Shift_JIS
-// paragraphs, lists, tables, scripts, comments, entities, centred text, rules,
+// paragraphs, lists, tables, scripts, comments, references, centred text, rules,
 // preformatted blocks and lines of 100 KiB and more), converts it with the
 // engine alone to an output on /dev/null and prints the speed, best of three.
 //
@@ -9,7 +9,7 @@
 //                               default); dense, a tag-dense page of short
 //                               runs between tags (one tag in about 26 bytes,
 //                               one line end in about 85: inline markup,
-//                               lists, tables, entities, Japanese paragraphs)
+//                               lists, tables, references, Japanese paragraphs)
 //                               in Shift_JIS; dense-utf8, the same page in
 //                               UTF-8; minified and minified-utf8, those
 //                               pages with every line end removed
@@ -34,7 +34,7 @@
 
 #include <iconv.h>
 
-#include "convert/ConversionJob.h"
+#include "engine/ConversionJob.h"
 #include "fileio/TextFile.h"
 
 namespace {
@@ -126,15 +126,15 @@ private:
         m_page += kWords[m_rand.Below(sizeof kWords / sizeof kWords[0])];
     }
 
-    void Entity()
+    void Reference()
     {
-        static const char* const kEntities[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&nbsp;",
+        static const char* const kReferences[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&nbsp;",
                                                 "&#12354;", "&#x41;", "&#65;", "&copy;", "&#160;"};
-        m_page += kEntities[m_rand.Below(sizeof kEntities / sizeof kEntities[0])];
+        m_page += kReferences[m_rand.Below(sizeof kReferences / sizeof kReferences[0])];
     }
 
     // Japanese text of about n characters with some ASCII words, half-width
-    // kana, entities and inline tags mixed in.
+    // kana, references and inline tags mixed in.
     void Japanese(size_t n)
     {
         for (size_t i = 0; i < n; ++i) {
@@ -144,7 +144,7 @@ private:
                 Word();
                 m_page += ' ';
             } else if (r < 26) {
-                Entity();
+                Reference();
             } else if (r < 30) {
                 m_page += static_cast<char>(0xB1 + m_rand.Below(45));  // half-width kana
             } else if (r < 33) {
@@ -333,7 +333,7 @@ public:
 
 private:
     // A short run of text: Japanese most of the time, else ASCII words, now
-    // and then an entity; about n characters.
+    // and then a reference; about n characters.
     std::string Run(size_t n)
     {
         std::string saved;
@@ -347,7 +347,7 @@ private:
                 if (m_rand.Below(2))
                     m_page += ' ';
             } else if (r < 90) {
-                Entity();
+                Reference();
             } else if (r < 94) {
                 m_page += static_cast<char>(0xB1 + m_rand.Below(45));
             } else {

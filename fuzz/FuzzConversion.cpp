@@ -37,8 +37,8 @@
 #include <memory>
 #include <string>
 
-#include "convert/ConversionJob.h"
-#include "convert/Utf8Text.h"
+#include "engine/ConversionJob.h"
+#include "encoding/Utf8Text.h"
 #include "fileio/TextFile.h"
 #include "engine/PlainConversion.h"
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes src/convert/NamedReferenceTable.cpp, the table of HTML's named
+"""Writes src/engine/generated/NamedReferenceTable.cpp, the table of HTML's named
 character references, from Python's html.entities.html5.
 
 Run from anywhere: python3 scripts/gen_named_references.py
@@ -17,7 +17,7 @@ import os
 import re
 import sys
 
-OUTPUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "convert",
+OUTPUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "engine", "generated",
                       "NamedReferenceTable.cpp")
 # Longest line of the generated entries, in columns.
 LINE_WIDTH = 100
@@ -76,7 +76,7 @@ def write_table(references):
         out.write("// html.entities.html5. Do not edit by hand: run the script again.\n")
         out.write("// Each entry: name, length, index of its longest listed proper prefix\n")
         out.write("// (-1 when none), code points. Sorted by name in byte order.\n\n")
-        out.write('#include "convert/NamedReferenceTable.h"\n\n')
+        out.write('#include "engine/generated/NamedReferenceTable.h"\n\n')
         out.write(f"static_assert(NAMEDREF_MAX_LENGTH == {longest});\n\n")
         out.write("const SNamedReference NAMEDREF_TABLE[] = {\n")
         out.write("\n".join(lines))

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/Options.h"
+#include "batch/Options.h"
 
 struct CCommandLine {
     COptionOverrides m_overrides;     // options given for this run only

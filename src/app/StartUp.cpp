@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "convert/FilterConversion.h"
+#include "batch/FilterConversion.h"
 
 namespace {
 

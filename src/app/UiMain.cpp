@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/StartUp.h"
-#include "convert/BatchRunner.h"
-#include "convert/ConversionJob.h"
-#include "platform/ConsoleServices.h"
+#include "batch/BatchRunner.h"
+#include "engine/ConversionJob.h"
+#include "batch/ConsoleServices.h"
 #include "platform/StopRequest.h"
 #include "platform/StopSignals.h"
 #include "ui/DialogApp.h"

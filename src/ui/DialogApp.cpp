@@ -13,7 +13,7 @@
 #include <memory>
 #include <mutex>
 
-#include "convert/BatchRunner.h"
+#include "batch/BatchRunner.h"
 #include "platform/StopRequest.h"
 #include "ui/DialogUnits.h"
 #include "ui/MainDialog.h"

@@ -8,23 +8,19 @@
 #include <future>
 
 #include "platform/StopRequest.h"
-#include "platform/StringTable.h"
+#include "batch/StringTable.h"
 #include "ui/MainDialog.h"
 
 namespace {
 
-QMessageBox::Icon IconOf(unsigned type)
+QMessageBox::Icon IconOf(EMessageKind kind)
 {
-    if ((type & 0xF0) == MB_ICONERROR)
-        return QMessageBox::Critical;
-    if ((type & 0xF0) == MB_ICONWARNING)
-        return QMessageBox::Warning;
-    return QMessageBox::NoIcon;
+    return kind == EMessageKind::Error ? QMessageBox::Critical : QMessageBox::Warning;
 }
 
-int AnswerOf(int button)
+EAnswer AnswerOf(int button)
 {
-    return button == QMessageBox::Ok ? IDOK : IDCANCEL;
+    return button == QMessageBox::Ok ? EAnswer::Ok : EAnswer::Cancel;
 }
 
 }  // namespace
@@ -34,7 +30,7 @@ QString ApplicationTitle()
     return QStringLiteral("Pelto");
 }
 
-CDialogServices::CDialogServices(CMainDialog* dialog) : m_pDialog(dialog) {}
+CDialogServices::CDialogServices(CMainDialog* dialog) : m_pWindow(dialog) {}
 
 template <class Call>
 void CDialogServices::RunAndWait(Call call)
@@ -50,29 +46,29 @@ std::string CDialogServices::LoadString(unsigned id)
     return LoadResString(id);
 }
 
-int CDialogServices::MessageBox(const std::string& text, unsigned type)
+EAnswer CDialogServices::MessageBox(const std::string& text, EMessageKind kind)
 {
     QString message = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     QMessageBox::StandardButtons buttons =
-        (type & 0x0F) == MB_OKCANCEL ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok;
-    QMessageBox::Icon icon = IconOf(type);
+        kind == EMessageKind::Warning ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok;
+    QMessageBox::Icon icon = IconOf(kind);
 
     if (StopRequested())
-        return IDCANCEL;
+        return EAnswer::Cancel;
     if (QThread::currentThread() == thread()) {
         // Asked on the user-interface thread itself (a batch that could not
         // start): an ordinary modal box.
-        return AnswerOf(m_pDialog->ShowModalMessage(message, icon, buttons));
+        return AnswerOf(m_pWindow->ShowModalMessage(message, icon, buttons));
     }
 
     // From a worker: the box is opened on the user-interface thread, which
     // goes on serving the dialog and other workers; this worker alone waits.
-    std::promise<int> answer;
-    std::future<int> result = answer.get_future();
+    std::promise<EAnswer> answer;
+    std::future<EAnswer> result = answer.get_future();
     QMetaObject::invokeMethod(
         this,
         [this, &answer, message, icon, buttons] {
-            m_pDialog->OpenWorkerMessage(message, icon, buttons,
+            m_pWindow->OpenWorkerMessage(message, icon, buttons,
                                          [&answer](int button) { answer.set_value(AnswerOf(button)); });
         },
         Qt::QueuedConnection);
@@ -82,32 +78,32 @@ int CDialogServices::MessageBox(const std::string& text, unsigned type)
 void CDialogServices::BringToFront()
 {
     RunAndWait([this] {
-        m_pDialog->raise();
-        m_pDialog->activateWindow();
+        m_pWindow->raise();
+        m_pWindow->activateWindow();
     });
 }
 
-void CDialogServices::SetStatusText(int id, const std::string& text)
+void CDialogServices::SetStatusText(EStatusLine line, const std::string& text)
 {
     // A file path is shown as the file system spells it; status words are ASCII.
     QString shown = QFile::decodeName(QByteArray::fromStdString(text));
-    RunAndWait([this, id, shown] { m_pDialog->SetStatusText(id, shown); });
+    RunAndWait([this, line, shown] { m_pWindow->SetStatusText(line, shown); });
 }
 
 void CDialogServices::PostConvertDone()
 {
-    CMainDialog* dialog = m_pDialog;
+    CMainDialog* dialog = m_pWindow;
     QMetaObject::invokeMethod(dialog, [dialog] { dialog->OnConvertDone(); }, Qt::QueuedConnection);
 }
 
 void CDialogServices::BeginFiles(size_t count)
 {
-    CMainDialog* dialog = m_pDialog;
+    CMainDialog* dialog = m_pWindow;
     QMetaObject::invokeMethod(dialog, [dialog, count] { dialog->OnBatchBegun(count); }, Qt::QueuedConnection);
 }
 
-void CDialogServices::FileFinished(int, uint64_t)
+void CDialogServices::FileFinished(EFileResult, uint64_t)
 {
-    CMainDialog* dialog = m_pDialog;
+    CMainDialog* dialog = m_pWindow;
     QMetaObject::invokeMethod(dialog, [dialog] { dialog->OnFileFinished(); }, Qt::QueuedConnection);
 }

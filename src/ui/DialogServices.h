@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "platform/WindowServices.h"
+#include "batch/WindowServices.h"
 
 class CMainDialog;
 
@@ -21,20 +21,20 @@ public:
     explicit CDialogServices(CMainDialog* dialog);
 
     std::string LoadString(unsigned id) override;
-    int MessageBox(const std::string& text, unsigned type) override;
+    EAnswer MessageBox(const std::string& text, EMessageKind kind) override;
     void BringToFront() override;
-    void SetStatusText(int id, const std::string& text) override;
+    void SetStatusText(EStatusLine line, const std::string& text) override;
     void PostConvertDone() override;
     // The progress bar; queued like the done notice, and in order with it.
     void BeginFiles(size_t count) override;
-    void FileFinished(int result, uint64_t inputBytes) override;
+    void FileFinished(EFileResult result, uint64_t inputBytes) override;
 
 private:
     // Runs `call` on the user-interface thread and returns when it is done.
     template <class Call>
     void RunAndWait(Call call);
 
-    CMainDialog* m_pDialog;  // the window every service addresses; not owned
+    CMainDialog* m_pWindow;  // the window every service addresses; not owned
 };
 
 // The title of every message box: the application's name.

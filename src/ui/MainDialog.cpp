@@ -28,10 +28,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "convert/BatchRunner.h"
-#include "convert/ConversionJob.h"
+#include "batch/BatchRunner.h"
+#include "engine/ConversionJob.h"
 #include "platform/StopRequest.h"
-#include "platform/StringTable.h"
+#include "batch/StringTable.h"
 #include "ui/AboutDialog.h"
 #include "ui/DialogUnits.h"
 #include "ui/WindowPlacement.h"
@@ -533,11 +533,11 @@ void CMainDialog::OnAbout()
 
 // --- services --------------------------------------------------------------
 
-void CMainDialog::SetStatusText(int id, const QString& text)
+void CMainDialog::SetStatusText(EStatusLine line, const QString& text)
 {
-    if (id == IDC_FILENAME)
+    if (line == EStatusLine::FileName)
         m_pFileName->setText(text);
-    else if (id == IDC_STATUS)
+    else
         m_pStatus->setText(text);
 }
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/Options.h"
+#include "batch/Options.h"
 #include "ui/DialogServices.h"
 #include "ui/Settings.h"
 
@@ -26,11 +26,13 @@ class QProgressBar;
 class QPushButton;
 class QToolButton;
 
-// Controls of the main dialog (IDOK, IDC_FILENAME and IDC_STATUS are the
-// window services' own).
+// Controls of the main dialog, as Control() finds them.
+constexpr int IDOK = 1;             // the Close button
+constexpr int IDC_FILENAME = 1001;  // status line: the file being converted
 constexpr int IDC_PAGEWIDTH = 1002;
 constexpr int IDC_SPIN = 1004;
 constexpr int IDC_SCRIPT = 1005;
+constexpr int IDC_STATUS = 1006;    // status line: "Converting..." / "Done."
 constexpr int IDC_COMMENT = 1007;
 constexpr int IDC_SAMEFOLDER = 1008;
 constexpr int IDC_SAVEFOLDER = 1009;
@@ -115,7 +117,7 @@ public:
     void FillContextMenu(QMenu& menu, const std::string& aboutText);
 
     // For the services, on the user-interface thread.
-    void SetStatusText(int id, const QString& text);
+    void SetStatusText(EStatusLine line, const QString& text);
     int ShowModalMessage(const QString& text, QMessageBox::Icon icon, QMessageBox::StandardButtons buttons);
     void OpenWorkerMessage(const QString& text, QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
                            std::function<void(int)> onAnswer);

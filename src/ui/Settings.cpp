@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "platform/StringTable.h"
+#include "batch/StringTable.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "convert/Options.h"
+#include "batch/Options.h"
 
 // The program's name as the settings file is named after it: the program
 // file's name without its extension. Set once at start-up from argv[0].

@@ -11,18 +11,18 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/StringTable.h"
+#include "batch/StringTable.h"
 
 std::string CRecordingWindow::LoadString(unsigned id)
 {
     return LoadResString(id);
 }
 
-int CRecordingWindow::MessageBox(const std::string& text, unsigned type)
+EAnswer CRecordingWindow::MessageBox(const std::string& text, EMessageKind kind)
 {
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        m_calls.push_back("box:" + std::to_string(type) + ":" + text);
+        m_calls.push_back(std::string("box:") + (kind == EMessageKind::Error ? "error" : "warning") + ":" + text);
     }
     if (m_onBox)
         m_onBox(text);
@@ -35,10 +35,10 @@ void CRecordingWindow::BringToFront()
     m_calls.push_back("front");
 }
 
-void CRecordingWindow::SetStatusText(int id, const std::string& text)
+void CRecordingWindow::SetStatusText(EStatusLine line, const std::string& text)
 {
     std::lock_guard<std::mutex> hold(m_lock);
-    m_calls.push_back((id == IDC_STATUS ? "status:" : id == IDC_FILENAME ? "file:" : "control?:") + text);
+    m_calls.push_back((line == EStatusLine::Status ? "status:" : "file:") + text);
 }
 
 void CRecordingWindow::PostConvertDone()

@@ -3,27 +3,28 @@
 
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "platform/WindowServices.h"
+#include "batch/WindowServices.h"
 
-// Records every call as one line: "status:TEXT", "file:PATH", "box:TYPE:TEXT",
-// "front", "done". Message boxes are answered by `m_answer` (IDOK by default);
+// Records every call as one line: "status:TEXT", "file:PATH", "box:KIND:TEXT" (KIND "error" or "warning"),
+// "front", "done". Message boxes are answered by `m_answer` (EAnswer::Ok by default);
 // `m_onBox`, when set, runs inside each box before it is answered.
 class CRecordingWindow : public CWindowServices {
 public:
     std::string LoadString(unsigned id) override;
-    int MessageBox(const std::string& text, unsigned type) override;
+    EAnswer MessageBox(const std::string& text, EMessageKind kind) override;
     void BringToFront() override;
-    void SetStatusText(int id, const std::string& text) override;
+    void SetStatusText(EStatusLine line, const std::string& text) override;
     void PostConvertDone() override;
 
     std::vector<std::string> Calls();
     std::vector<std::string> Boxes();  // the "box:" lines only
     int DoneCount();
 
-    int m_answer = IDOK;
+    EAnswer m_answer = EAnswer::Ok;
     std::function<void(const std::string& text)> m_onBox;
 
 private:
@@ -43,6 +44,12 @@ public:
 private:
     std::string m_strPath;
 };
+
+// How the window-seam answers print in a failed expectation.
+inline std::ostream& operator<<(std::ostream& out, EAnswer answer)
+{
+    return out << (answer == EAnswer::Ok ? "OK" : "Cancel");
+}
 
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 // The file's bytes; `exists` false (and an empty result) when it cannot be read.

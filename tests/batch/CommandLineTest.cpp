@@ -18,7 +18,7 @@
 
 #include "batch/BatchTestSupport.h"
 #include "batch/ChildProcess.h"
-#include "platform/StringTable.h"
+#include "batch/StringTable.h"
 
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "batch/BatchTestSupport.h"
-#include "platform/ConsoleServices.h"
-#include "platform/StringTable.h"
+#include "batch/ConsoleServices.h"
+#include "batch/StringTable.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ TEST(ConsoleServices, WithoutTerminalTheQuestionIsAnsweredCancel)
     ASSERT_EQ(write(input.fds[1], "y\n", 2), 2);  // never read
     CConsoleServices console(errors.fds[1], input.fds[0]);
     std::string question = Question(console, "/w/a.txt");
-    EXPECT_EQ(console.MessageBox(question, MB_ICONWARNING | MB_OKCANCEL), IDCANCEL);
+    EXPECT_EQ(console.MessageBox(question, EMessageKind::Warning), EAnswer::Cancel);
     EXPECT_EQ(Drain(errors.fds[0]), question + "\n");
     EXPECT_EQ(Drain(input.fds[0]), "y\n");
 }
@@ -63,12 +63,12 @@ TEST(ConsoleServices, MessagesAndStatusAreLines)
 {
     Pipe errors, input;
     CConsoleServices console(errors.fds[1], input.fds[0]);
-    console.SetStatusText(IDC_STATUS, "Converting...");
-    console.SetStatusText(IDC_FILENAME, "/w/a.html");
+    console.SetStatusText(EStatusLine::Status, "Converting...");
+    console.SetStatusText(EStatusLine::FileName, "/w/a.html");
     std::string cannot = FormatText(console.LoadString(IDS_CANNOT_OPEN).c_str(), "/w/b.html");
-    EXPECT_EQ(console.MessageBox(cannot, MB_ICONWARNING | MB_OKCANCEL), IDOK);
-    EXPECT_EQ(console.MessageBox(console.LoadString(IDS_TOO_MANY_FILES), MB_ICONERROR), IDOK);
-    console.SetStatusText(IDC_STATUS, "Done.");
+    EXPECT_EQ(console.MessageBox(cannot, EMessageKind::Warning), EAnswer::Ok);
+    EXPECT_EQ(console.MessageBox(console.LoadString(IDS_TOO_MANY_FILES), EMessageKind::Error), EAnswer::Ok);
+    console.SetStatusText(EStatusLine::Status, "Done.");
     EXPECT_EQ(Drain(errors.fds[0]),
               "Converting...\n/w/a.html\n" + cannot + "\n" + LoadResString(IDS_TOO_MANY_FILES) +
                   "\nDone.\n");
@@ -87,9 +87,9 @@ TEST(ConsoleServices, OnATerminalTheQuestionIsAsked)
 {
     const struct {
         const char* typed;
-        int answer;
-    } rows[] = {{"y\n", IDOK}, {"Y\n", IDOK}, {"yes\n", IDOK}, {"n\n", IDCANCEL},
-                {"\n", IDCANCEL}, {"ok\n", IDCANCEL}};
+        EAnswer answer;
+    } rows[] = {{"y\n", EAnswer::Ok}, {"Y\n", EAnswer::Ok}, {"yes\n", EAnswer::Ok}, {"n\n", EAnswer::Cancel},
+                {"\n", EAnswer::Cancel}, {"ok\n", EAnswer::Cancel}};
     for (const auto& row : rows) {
         int master = -1, slave = -1;
         ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
@@ -97,12 +97,12 @@ TEST(ConsoleServices, OnATerminalTheQuestionIsAsked)
         ASSERT_GT(write(master, row.typed, std::string(row.typed).size()), 0);
         CConsoleServices console(errors.fds[1], slave);
         std::string question = Question(console, "/w/a.txt");
-        EXPECT_EQ(console.MessageBox(question, MB_ICONWARNING | MB_OKCANCEL), row.answer)
+        EXPECT_EQ(console.MessageBox(question, EMessageKind::Warning), row.answer)
             << Escaped(row.typed);
         EXPECT_EQ(Drain(errors.fds[0]), question + " [y/N] ");
         // The cannot-open warning is not a question, even on a terminal.
         std::string cannot = FormatText(console.LoadString(IDS_CANNOT_OPEN).c_str(), "/w/b.html");
-        EXPECT_EQ(console.MessageBox(cannot, MB_ICONWARNING | MB_OKCANCEL), IDOK);
+        EXPECT_EQ(console.MessageBox(cannot, EMessageKind::Warning), EAnswer::Ok);
         EXPECT_EQ(Drain(errors.fds[0]), cannot + "\n");
         close(master);
         close(slave);

@@ -6,13 +6,13 @@
 #include <unistd.h>
 
 #include "batch/BatchTestSupport.h"
-#include "convert/BatchRunner.h"
-#include "convert/ConversionJob.h"
-#include "platform/StringTable.h"
+#include "batch/BatchRunner.h"
+#include "engine/ConversionJob.h"
+#include "batch/StringTable.h"
 
 namespace {
 
-const std::string WARNING = std::to_string(MB_ICONWARNING | MB_OKCANCEL);
+const std::string WARNING = std::string("warning");
 
 std::string Message(unsigned id, const std::string& path)
 {
@@ -33,7 +33,7 @@ TEST(ConversionBatch, MiddleFileMissing)
     WriteFileBytes(root / "three.html", "three<br>");
     CRecordingWindow window;
     CConversionJob job;
-    job.m_pDialog = &window;
+    job.m_pWindow = &window;
     job.m_files = {root / "one.html", root / "two.html", root / "three.html"};
     EXPECT_TRUE(job.RunBatch());
 
@@ -58,7 +58,7 @@ TEST(ConversionBatch, EmptyBatchStillEnds)
 {
     CRecordingWindow window;
     CConversionJob job;
-    job.m_pDialog = &window;
+    job.m_pWindow = &window;
     job.RunBatch();
     std::vector<std::string> expected = {"status:Converting...", "status:Done.", "done"};
     EXPECT_EQ(window.Calls(), expected);
@@ -70,7 +70,7 @@ TEST(ConversionBatch, EmptyInputGivesEmptyOutput)
     WriteFileBytes(root / "e.html", "");
     CRecordingWindow window;
     CConversionJob job;
-    job.m_pDialog = &window;
+    job.m_pWindow = &window;
     EXPECT_TRUE(job.ConvertFile((root / "e.html").c_str()));
     bool bExists = false;
     EXPECT_EQ(ReadFileBytes(root / "e.txt", &bExists), "");
@@ -90,7 +90,7 @@ TEST(ConversionBatch, OutputHeldByAnotherBatchIsNamedInTheMessage)
 
     CRecordingWindow window;
     CConversionJob job;
-    job.m_pDialog = &window;
+    job.m_pWindow = &window;
     EXPECT_FALSE(job.ConvertFile((root / "a.html").c_str()));
     std::vector<std::string> expected = {"front", WarningBox(IDS_CANNOT_OPEN, root / "a.txt")};
     EXPECT_EQ(window.Calls(), expected);
@@ -105,7 +105,7 @@ TEST(ConversionBatch, ReplacesATakenNameOnlyWhenTheUserSaysSo)
     WriteFileBytes(root / "a.txt", "old");
     CRecordingWindow window;
     CConversionJob job;
-    job.m_pDialog = &window;
+    job.m_pWindow = &window;
     EXPECT_TRUE(job.ConvertFile((root / "a.html").c_str()));
     EXPECT_EQ(Escaped(ReadFileBytes(root / "a.txt")), "new\\r\\n");
     ASSERT_EQ(window.Boxes().size(), 1u);
@@ -113,13 +113,13 @@ TEST(ConversionBatch, ReplacesATakenNameOnlyWhenTheUserSaysSo)
 
 TEST(ConversionBatch, InputIsClosedAfterTheCannotCreateMessage)
 {
-    for (int answer : {IDOK, IDCANCEL}) {
+    for (EAnswer answer : {EAnswer::Ok, EAnswer::Cancel}) {
         CTempFolder root;
         WriteFileBytes(root / "a.html", "<p>x");
         CRecordingWindow window;
         window.m_answer = answer;
         CConversionJob job;
-        job.m_pDialog = &window;
+        job.m_pWindow = &window;
         job.m_strSaveFolder = root / "missing-folder";
         EXPECT_FALSE(job.ConvertFile((root / "a.html").c_str()));
         std::vector<std::string> expected = {
@@ -148,7 +148,7 @@ TEST(ConversionBatch, FailedWriteRemovesTheOutputAndTheBatchGoesOn)
     window.m_onBox = [](const std::string&) { CTextFile::SetWriteFailureForTesting(UINT64_MAX); };
     CTextFile::SetWriteFailureForTesting(1000);
     CConversionJob job;
-    job.m_pDialog = &window;
+    job.m_pWindow = &window;
     job.m_files = {root / "big.html", root / "next.html"};
     job.RunBatch();
     CTextFile::SetWriteFailureForTesting(UINT64_MAX);
@@ -174,7 +174,7 @@ TEST(ConversionBatch, PathTheSystemRefusesIsReported)
     std::string name = root / (std::string(300, 'x') + ".html");  // one part over 255 bytes
     CRecordingWindow window;
     CConversionJob job;
-    job.m_pDialog = &window;
+    job.m_pWindow = &window;
     EXPECT_FALSE(job.ConvertFile(name.c_str()));
     std::vector<std::string> expected = {"front", WarningBox(IDS_CANNOT_OPEN, name)};
     EXPECT_EQ(window.Calls(), expected);
@@ -223,7 +223,7 @@ TEST(BatchRunner, ThreadThatCannotStartIsReported)
     SetThreadStartFailsForTest(false);
     EXPECT_FALSE(bStarted);
     ASSERT_EQ(window.Boxes().size(), 1u);
-    EXPECT_EQ(window.Boxes()[0].rfind("box:" + std::to_string(MB_ICONERROR | MB_OK) + ":", 0), 0u);
+    EXPECT_EQ(window.Boxes()[0].rfind("box:" + std::string("error") + ":", 0), 0u);
     EXPECT_EQ(window.DoneCount(), 0);
     EXPECT_EQ(RunningBatches(), 0);
 }
@@ -237,7 +237,7 @@ TEST(ConversionBatch, NameTakenAfterTheTestIsNotReplaced)
     ASSERT_EQ(symlink((root / "elsewhere.txt").c_str(), (root / "a.txt").c_str()), 0);
     CRecordingWindow window;
     CConversionJob job;
-    job.m_pDialog = &window;
+    job.m_pWindow = &window;
     EXPECT_FALSE(job.ConvertFile((root / "a.html").c_str()));
     std::vector<std::string> expected = {"front", WarningBox(IDS_CANNOT_OPEN, root / "a.txt")};
     EXPECT_EQ(window.Calls(), expected);

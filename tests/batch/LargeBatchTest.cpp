@@ -15,7 +15,7 @@
 
 #include "batch/BatchTestSupport.h"
 #include "batch/ChildProcess.h"
-#include "platform/ConsoleServices.h"
+#include "batch/ConsoleServices.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "batch/BatchTestSupport.h"
-#include "convert/ConversionJob.h"
-#include "convert/OutputNaming.h"
-#include "platform/StringTable.h"
+#include "engine/ConversionJob.h"
+#include "batch/OutputNaming.h"
+#include "batch/StringTable.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ TEST(OutputNaming, NamesFollowTheInput)
     for (const NameCase& row : NAME_CASES) {
         CRecordingWindow window;
         CConversionJob job;
-        job.m_pDialog = &window;
+        job.m_pWindow = &window;
         job.m_strSaveFolder = JoinRoot(root.Path(), row.folder);
         std::string input = root / row.input;
         std::string output = "unchanged";
@@ -65,7 +65,7 @@ TEST(OutputNaming, SaveFolderWithTrailingSlashGetsNoSecondOne)
     CTempFolder root;
     CRecordingWindow window;
     CConversionJob job;
-    job.m_pDialog = &window;
+    job.m_pWindow = &window;
     job.m_strSaveFolder = root.Path() + "/out/";
     std::string output;
     ASSERT_TRUE(job.MakeOutputPath("/elsewhere/web/a.html", output));
@@ -76,7 +76,7 @@ TEST(OutputNaming, RootFolderAsSaveFolder)
 {
     CRecordingWindow window;
     CConversionJob job;
-    job.m_pDialog = &window;
+    job.m_pWindow = &window;
     job.m_strSaveFolder.assign(1, '/');
     std::string output;
     ASSERT_TRUE(job.MakeOutputPath("/web/pelto-no-such-name.html", output));
@@ -88,7 +88,7 @@ TEST(OutputNaming, NameWithoutFolderInSaveFolder)
     CTempFolder root;
     CRecordingWindow window;
     CConversionJob job;
-    job.m_pDialog = &window;
+    job.m_pWindow = &window;
     job.m_strSaveFolder = root.Path();
     std::string output;
     ASSERT_TRUE(job.MakeOutputPath("index.htm", output));
@@ -137,7 +137,7 @@ TEST(OutputNaming, TakenNamesAreNumbered)
             WriteFileBytes(root / name, "taken");
         CRecordingWindow window;
         CConversionJob job;
-        job.m_pDialog = &window;
+        job.m_pWindow = &window;
         job.m_bRenameSave = true;
         std::string output;
         EXPECT_TRUE(job.MakeOutputPath((root / row.input).c_str(), output)) << row.input;
@@ -154,13 +154,13 @@ TEST(OutputNaming, NumbersRunOutAfter998)
         WriteFileBytes(root / ("a." + std::to_string(i) + ".txt"), "");
     CRecordingWindow window;
     CConversionJob job;
-    job.m_pDialog = &window;
+    job.m_pWindow = &window;
     job.m_bRenameSave = true;
     std::string output = "unchanged";
     // a.999.txt does not exist: had it been looked at, it would have been taken.
     EXPECT_FALSE(job.MakeOutputPath((root / "a.html").c_str(), output));
     EXPECT_EQ(output, "unchanged");
-    std::vector<std::string> expected = {"box:" + std::to_string(MB_ICONERROR | MB_OK) + ":" +
+    std::vector<std::string> expected = {"box:" + std::string("error") + ":" +
                                          LoadResString(IDS_TOO_MANY_FILES)};
     EXPECT_EQ(window.Calls(), expected);  // no bringing to front before it
     EXPECT_FALSE(FileExists(root / "a.999.txt"));
@@ -170,21 +170,21 @@ TEST(OutputNaming, TakenNameAsksAndOkReplaces)
 {
     CTempFolder root;
     WriteFileBytes(root / "a.txt", "old");
-    for (int answer : {IDOK, IDCANCEL}) {
+    for (EAnswer answer : {EAnswer::Ok, EAnswer::Cancel}) {
         CRecordingWindow window;
         window.m_answer = answer;
         CConversionJob job;
-        job.m_pDialog = &window;
+        job.m_pWindow = &window;
         std::string output = "unchanged";
         bool bReplace = false;
         bool bResult = job.MakeOutputPath((root / "a.html").c_str(), output, bReplace);
         std::string candidate = root / "a.txt";
         std::vector<std::string> expected = {
             "front",
-            "box:" + std::to_string(MB_ICONWARNING | MB_OKCANCEL) + ":ファイル \"" + candidate +
+            "box:" + std::string("warning") + ":ファイル \"" + candidate +
                 "\" が存在します。\n上書きしてよろしいですか?"};
         EXPECT_EQ(window.Calls(), expected);
-        if (answer == IDOK) {
+        if (answer == EAnswer::Ok) {
             EXPECT_TRUE(bResult);
             EXPECT_TRUE(bReplace);
             EXPECT_EQ(output, candidate);
@@ -201,7 +201,7 @@ TEST(OutputNaming, FreeNameIsNotMarkedForReplacing)
     CTempFolder root;
     CRecordingWindow window;
     CConversionJob job;
-    job.m_pDialog = &window;
+    job.m_pWindow = &window;
     std::string output;
     bool bReplace = true;
     ASSERT_TRUE(job.MakeOutputPath((root / "a.html").c_str(), output, bReplace));
@@ -212,7 +212,7 @@ TEST(OutputNaming, LongPathsAreNotCut)
 {
     CRecordingWindow window;
     CConversionJob job;
-    job.m_pDialog = &window;
+    job.m_pWindow = &window;
     job.m_strSaveFolder = "/pelto-no-such-folder/" + std::string(1500, 'd');
     std::string name = std::string(1200, 'n') + ".html";
     std::string output;

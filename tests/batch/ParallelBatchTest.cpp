@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "batch/BatchTestSupport.h"
-#include "convert/BatchRunner.h"
-#include "convert/ConversionJob.h"
+#include "batch/BatchRunner.h"
+#include "engine/ConversionJob.h"
 #include "fileio/TextFile.h"
 #include "platform/StopRequest.h"
-#include "platform/StringTable.h"
+#include "batch/StringTable.h"
 
 namespace {
 
@@ -188,7 +188,7 @@ TEST(ParallelBatch, QuestionsComeOneAtATime)
     std::atomic<int> open{0};
     std::atomic<int> most{0};
     CRecordingWindow window;
-    window.m_answer = IDCANCEL;
+    window.m_answer = EAnswer::Cancel;
     window.m_onBox = [&](const std::string&) {
         int now = ++open;
         int seen = most.load();
@@ -272,7 +272,7 @@ TEST(ParallelBatch, ALockedNameIsTakenWhenRenaming)
     other.WriteText("being written");
     CRecordingWindow window;
     CConversionJob job;
-    job.m_pDialog = &window;
+    job.m_pWindow = &window;
     job.m_bRenameSave = true;
     EXPECT_TRUE(job.ConvertFile((root / "a.html").c_str()));
     other.Close();

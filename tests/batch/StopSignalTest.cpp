@@ -24,7 +24,7 @@ protected:
     {
         std::string page;
         for (int i = 0; i < 400000; ++i)
-            page += "<p>a paragraph of text &amp; an entity, line " + std::to_string(i) + "\n";
+            page += "<p>a paragraph of text &amp; a reference, line " + std::to_string(i) + "\n";
         WriteFileBytes(Work(name), page);
     }
     // True once the file exists and holds at least one byte.

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "EngineTestUtil.h"
-#include "convert/ConversionJob.h"
+#include "engine/ConversionJob.h"
 
 namespace {
 

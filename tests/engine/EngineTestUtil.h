@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "convert/ConversionJob.h"
+#include "common/TestBytes.h"
+#include "engine/ConversionJob.h"
 
 struct SConvertOptions {
     int32_t m_nPageWidth = 78;
@@ -27,9 +28,3 @@ std::string ConvertWithJob(CConversionJob& job, const std::string& html);
 // many bytes came out, and in first/last up to 64 bytes from each end.
 uint64_t ConvertCounting(const std::string& html, const SConvertOptions& options,
                          std::string* first = nullptr, std::string* last = nullptr);
-
-// text, count times over.
-std::string Repeat(const std::string& text, size_t count);
-
-// The bytes as C-style escapes: printable ASCII as is, \r \n \t, others \xNN.
-std::string Escape(const std::string& bytes);

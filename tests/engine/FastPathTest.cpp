@@ -11,7 +11,7 @@
 
 #include "EngineTestUtil.h"
 #include "PlainConversion.h"
-#include "convert/ScanKernels.h"
+#include "engine/kernels/ScanKernels.h"
 
 namespace {
 

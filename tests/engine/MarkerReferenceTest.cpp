@@ -10,8 +10,8 @@
 #include <string>
 
 #include "EngineTestUtil.h"
-#include "convert/ConversionJob.h"
-#include "convert/Utf8Charset.h"
+#include "engine/ConversionJob.h"
+#include "encoding/Utf8Rules.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "convert/Charset.h"
+#include "encoding/ShiftJis.h"
 
 void ScanChunkPlain(CConversionJob& job, const unsigned char* chunk)
 {
@@ -42,8 +42,8 @@ void ScanChunkPlain(CConversionJob& job, const unsigned char* chunk)
             ++p;
         } else if (c == '&') {
             // The bytes of the reference one by one, or the '&' as text.
-            SEntityBytes bytes;
-            if (const unsigned char* next = job.ReadEntity(p + 1, bytes)) {
+            SReferenceBytes bytes;
+            if (const unsigned char* next = job.ReadReference(p + 1, bytes)) {
                 for (size_t i = 0; i < bytes.m_nLength; ++i)
                     job.PutChar(bytes.At(i));
                 p = next;

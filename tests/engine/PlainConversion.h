@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "convert/ConversionJob.h"
+#include "engine/ConversionJob.h"
 
 // ScanChunk one byte at a time, for a zero-terminated chunk.
 void ScanChunkPlain(CConversionJob& job, const unsigned char* chunk);

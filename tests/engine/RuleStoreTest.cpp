@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "EngineTestUtil.h"
-#include "convert/ConversionJob.h"
+#include "engine/ConversionJob.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "EngineTestUtil.h"
-#include "convert/Utf8Charset.h"
+#include "encoding/Utf8Rules.h"
 
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>

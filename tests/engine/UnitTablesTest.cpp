@@ -7,10 +7,10 @@
 #include <string>
 
 #include "EngineTestUtil.h"
-#include "convert/CRuntime.h"
-#include "convert/Charset.h"
-#include "convert/ConversionJob.h"
-#include "convert/ListStack.h"
+#include "encoding/AsciiText.h"
+#include "encoding/ShiftJis.h"
+#include "engine/ConversionJob.h"
+#include "engine/ListStack.h"
 
 namespace {
 
@@ -191,7 +191,7 @@ TEST(CharsetEncoderTable, CodePointsSharingASlot)
         {0x4F00, "\xFA\x6B"}, {0x4E00, "\x88\xEA"}, {0xA0, ""},       {0xD800, ""},
         {0x110000, ""},       {0x4F00, "\xFA\x6B"},
     };
-    CCharsetEncoder encoder;
+    CShiftJisEncoder encoder;
     for (const SRow& row : rows) {
         unsigned char bytes[CHARSET_MAX_BYTES] = {};
         const size_t n = encoder.Encode(row.m_nCodePoint, bytes);

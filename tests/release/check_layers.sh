@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Checks that each folder of src includes only from the layers below it:
-# app over ui over convert over fileio over platform, and no toolkit header
-# below ui. Prints each include that breaks this and fails; silent otherwise.
+# app over ui over batch over engine over encoding over fileio over platform,
+# and no toolkit header below ui. The build enforces the same through each
+# stage's include folder; this check names the offending line. Prints each include that breaks this and fails; silent otherwise.
 set -euo pipefail
 src=${1:-"$(dirname "$0")/../src"}
 
 declare -A allowed=(
   [platform]="platform"
   [fileio]="fileio platform"
-  [convert]="convert fileio platform"
-  [ui]="ui convert fileio platform"
-  [app]="app ui convert fileio platform"
+  [encoding]="encoding fileio platform"
+  [engine]="engine encoding fileio platform"
+  [batch]="batch engine encoding fileio platform"
+  [ui]="ui batch engine encoding fileio platform"
+  [app]="app ui batch engine encoding fileio platform"
 )
 
 status=0
@@ -26,6 +29,7 @@ for layer in "${!allowed[@]}"; do
       echo "$file:$line: $layer includes a toolkit header: $text"
       status=1
     fi
-  done < <(grep -n '^[[:space:]]*#[[:space:]]*include' "$src/$layer"/*.h "$src/$layer"/*.cpp 2>/dev/null || true)
+  done < <(find "$src/$layer" \( -name '*.h' -o -name '*.cpp' \) -print0 |
+           xargs -0 grep -Hn '^[[:space:]]*#[[:space:]]*include' 2>/dev/null || true)
 done
 exit $status

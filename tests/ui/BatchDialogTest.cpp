@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "DialogTestSupport.h"
-#include "convert/BatchRunner.h"
+#include "batch/BatchRunner.h"
 #include "platform/StopRequest.h"
-#include "platform/StringTable.h"
+#include "batch/StringTable.h"
 #include "ui/AboutDialog.h"
 #include "ui/DialogApp.h"
 #include "ui/MainDialog.h"

@@ -17,8 +17,8 @@
 #include <memory>
 
 #include "DialogTestSupport.h"
-#include "convert/BatchRunner.h"
-#include "platform/StringTable.h"
+#include "batch/BatchRunner.h"
+#include "batch/StringTable.h"
 #include "ui/AboutDialog.h"
 #include "ui/MainDialog.h"
 

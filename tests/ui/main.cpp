@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "convert/BatchRunner.h"
+#include "batch/BatchRunner.h"
 
 int main(int argc, char** argv)
 {

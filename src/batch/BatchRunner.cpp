@@ -1,0 +1,284 @@
+#include "batch/BatchRunner.h"
+
+#include <sched.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/ConversionJob.h"
+#include "platform/StopRequest.h"
+#include "batch/StringTable.h"
+#include "batch/WindowServices.h"
+
+namespace {
+
+// One started worker. Finished workers are joined when the next batch
+// starts and by WaitForAllBatches, so no thread is ever left detached.
+struct CWorker {
+    std::thread m_thread;   // the worker
+    bool m_bFinished = false;  // its batch is done and its job freed
+};
+
+std::mutex g_lock;                   // guards everything below
+std::condition_variable g_finished;  // signalled when a worker finishes
+std::list<CWorker> g_workers;        // started and not yet joined
+int g_nRunning = 0;                  // workers whose batch has not finished
+int g_nFailedFiles = 0;              // files skipped or failed, all batches
+int g_nConvertedFiles = 0;           // files converted, all batches
+bool g_bThreadStartFails = false;    // test seam
+
+// The automatic worker count on small files: SMALL_FILES_WORKERS workers
+// go on once the first SMALL_FILES_SAMPLE files average under
+// SMALL_FILE_BYTES of input.
+constexpr unsigned SMALL_FILES_WORKERS = 2;
+constexpr uint64_t SMALL_FILES_SAMPLE = 16;
+constexpr uint64_t SMALL_FILE_BYTES = 64 * 1024;
+
+// The window of a batch with several workers: every call goes on to the
+// batch's window, and message boxes are shown one at a time, so that a
+// batch asks one question after another however many workers it has.
+class CSerialWindow : public CWindowServices {
+public:
+    explicit CSerialWindow(CWindowServices* window) : m_pWindow(window) {}
+    std::string LoadString(unsigned id) override { return m_pWindow->LoadString(id); }
+    EAnswer MessageBox(const std::string& text, EMessageKind kind) override
+    {
+        std::lock_guard<std::mutex> hold(m_questionLock);
+        return m_pWindow->MessageBox(text, kind);
+    }
+    void BringToFront() override { m_pWindow->BringToFront(); }
+    void SetStatusText(EStatusLine line, const std::string& text) override { m_pWindow->SetStatusText(line, text); }
+    void PostConvertDone() override { m_pWindow->PostConvertDone(); }
+    void BeginFiles(size_t count) override { m_pWindow->BeginFiles(count); }
+    void FileFinished(EFileResult result, uint64_t inputBytes) override { m_pWindow->FileFinished(result, inputBytes); }
+
+private:
+    CWindowServices* m_pWindow;  // the batch's window; not owned
+    std::mutex m_questionLock;   // held while a box waits for its answer
+};
+
+// The files of a batch in groups that share a numbering key, each in the
+// order given; the groups in the order of their first file.
+std::vector<std::vector<size_t>> GroupByNumberingKey(const CConversionJob& job)
+{
+    std::vector<std::vector<size_t>> groups;
+    std::unordered_map<std::string, size_t> groupOf;
+    groupOf.reserve(job.m_files.size());
+    for (size_t i = 0; i < job.m_files.size(); ++i) {
+        auto [it, bNew] = groupOf.emplace(job.NumberingKey(job.m_files[i].c_str()), groups.size());
+        if (bNew)
+            groups.emplace_back();
+        groups[it->second].push_back(i);
+    }
+    return groups;
+}
+
+// Runs the batch of `job` on up to nWorkers threads (this one included),
+// each with a job of its own holding every option. A worker takes a whole
+// group at a time, so files that may compete for numbered names are
+// converted one after the other by one worker, in their order, and come out
+// with the same names in every run.
+//
+// With the automatic count, the workers beyond the first two retire once the
+// files prove small: creating many small files in one folder is held up by
+// the kernel's lock on that folder, and more workers only wait on it.
+void RunParallelBatch(CConversionJob& job, const COptions& options, unsigned nWorkers, bool bAutomatic)
+{
+    std::vector<std::vector<size_t>> groups = GroupByNumberingKey(job);
+    if (nWorkers > groups.size())
+        nWorkers = static_cast<unsigned>(groups.size());
+
+    CWindowServices* window = job.m_pWindow;
+    CSerialWindow serial(window);
+    job.BeginBatch();
+    std::atomic<size_t> nextGroup{0};
+    std::atomic<uint64_t> nFinished{0};
+    std::atomic<uint64_t> nBytes{0};
+    auto bSmallFiles = [&nFinished, &nBytes] {
+        const uint64_t n = nFinished.load();
+        return n >= SMALL_FILES_SAMPLE && nBytes.load() / n < SMALL_FILE_BYTES;
+    };
+    auto work = [&](CConversionJob& worker, unsigned index) {
+        for (;;) {
+            if (bAutomatic && index >= SMALL_FILES_WORKERS && bSmallFiles())
+                return;
+            size_t g = nextGroup.fetch_add(1);
+            if (g >= groups.size())
+                return;
+            for (size_t i : groups[g]) {
+                if (StopRequested())
+                    return;
+                worker.ConvertListed(job.m_files[i]);
+                nBytes.fetch_add(worker.m_nInputBytes);
+                nFinished.fetch_add(1);
+            }
+        }
+    };
+
+    std::vector<std::unique_ptr<CConversionJob>> helpers;
+    std::vector<std::thread> threads;
+    job.m_pWindow = &serial;
+    for (unsigned w = 1; w < nWorkers; ++w) {
+        auto helper = std::make_unique<CConversionJob>();
+        ApplyOptions(*helper, options, &serial);
+        try {
+            threads.emplace_back(work, std::ref(*helper), w);
+        } catch (const std::system_error&) {
+            break;  // fewer workers: the ones there share the files
+        }
+        helpers.push_back(std::move(helper));
+    }
+    work(job, 0);
+    for (std::thread& thread : threads)
+        thread.join();
+    job.m_pWindow = window;
+    for (const auto& helper : helpers) {
+        job.m_nFailedFiles += helper->m_nFailedFiles;
+        job.m_nConvertedFiles += helper->m_nConvertedFiles;
+    }
+    job.EndBatch();
+}
+
+// The worker's entry: runs the batch, frees the job, reports the end.
+void ConversionThread(CConversionJob* job, COptions options, CWorker* self)
+{
+    const bool bAutomatic = options.m_nJobs == 0;
+    unsigned nWorkers = bAutomatic ? AutomaticWorkerCount() : options.m_nJobs;
+    if (nWorkers > 1 && job->m_files.size() > 1)
+        RunParallelBatch(*job, options, nWorkers, bAutomatic);
+    else
+        job->RunBatch();
+    int failed = job->m_nFailedFiles;
+    int converted = job->m_nConvertedFiles;
+    delete job;
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_nFailedFiles += failed;
+    g_nConvertedFiles += converted;
+    --g_nRunning;
+    self->m_bFinished = true;
+    g_finished.notify_all();
+}
+
+// Takes the finished workers out of the list (with g_lock held); the caller
+// joins them after letting go of the lock.
+std::list<CWorker> TakeFinished()
+{
+    std::list<CWorker> done;
+    for (auto it = g_workers.begin(); it != g_workers.end();) {
+        auto next = std::next(it);
+        if (it->m_bFinished)
+            done.splice(done.end(), g_workers, it);
+        it = next;
+    }
+    return done;
+}
+
+void JoinAll(std::list<CWorker>& workers)
+{
+    for (CWorker& worker : workers) {
+        if (worker.m_thread.joinable())
+            worker.m_thread.join();
+    }
+}
+
+}  // namespace
+
+void ApplyOptions(CConversionJob& job, const COptions& options, CWindowServices* window)
+{
+    job.m_nPageWidth = JobPageWidth(options.m_nPageWidth);
+    job.m_bScriptString = options.m_bScriptString;
+    job.m_bComment = options.m_bComment;
+    job.m_bRenameSave = options.m_bRenameSave;
+    job.m_strEncoding = options.m_strEncoding;
+    job.m_strOutputEncoding = options.m_strOutputEncoding;
+    job.m_bLfLineEnds = options.m_bLfLineEnds;
+    job.m_strSaveFolder = options.m_bSameFolder ? std::string() : options.m_strSaveFolder;
+    job.m_pWindow = window;
+}
+
+unsigned AutomaticWorkerCount()
+{
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&cpus));
+    unsigned n = std::thread::hardware_concurrency();
+    return n > 0 ? n : 1;
+}
+
+bool StartConversion(CConversionJob* job, const COptions& options, CWindowServices* window)
+{
+    ApplyOptions(*job, options, window);
+
+    std::list<CWorker> done;
+    bool bStarted = false;
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        done = TakeFinished();
+        g_workers.emplace_back();
+        CWorker* worker = &g_workers.back();
+        try {
+            if (g_bThreadStartFails)
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            // The worker cannot finish before it takes g_lock, which is held here.
+            worker->m_thread = std::thread(ConversionThread, job, options, worker);
+            ++g_nRunning;
+            bStarted = true;
+        } catch (const std::system_error&) {
+            g_workers.pop_back();
+        }
+    }
+    JoinAll(done);
+    if (bStarted)
+        return true;
+
+    if (window) {
+        window->BringToFront();
+        window->MessageBox(window->LoadString(IDS_CANNOT_START), EMessageKind::Error);
+    }
+    delete job;
+    return false;
+}
+
+int RunningBatches()
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_nRunning;
+}
+
+void WaitForAllBatches()
+{
+    std::list<CWorker> all;
+    {
+        std::unique_lock<std::mutex> hold(g_lock);
+        g_finished.wait(hold, [] { return g_nRunning == 0; });
+        all.splice(all.end(), g_workers);
+    }
+    JoinAll(all);
+}
+
+int FailedFileCount()
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_nFailedFiles;
+}
+
+int ConvertedFileCount()
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_nConvertedFiles;
+}
+
+void SetThreadStartFailsForTest(bool bFails)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_bThreadStartFails = bFails;
+}

@@ -1,0 +1,235 @@
+#include "batch/ConsoleServices.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/StopRequest.h"
+#include "batch/StringTable.h"
+
+namespace {
+
+// The string id that this thread loaded last. The overwrite question is the
+// one box whose answer matters; its text is loaded right before it is shown.
+thread_local unsigned t_nLastLoaded = 0;
+
+}  // namespace
+
+bool ConvertToLocaleEncoding(std::string& text)
+{
+    const char* codeset = nl_langinfo(CODESET);
+    if (!codeset || !*codeset || std::strcmp(codeset, "UTF-8") == 0)
+        return true;
+    iconv_t cd = iconv_open(codeset, "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    std::string result;
+    result.resize(text.size() * 4 + 16);
+    char* in = text.data();
+    size_t inLeft = text.size();
+    char* out = result.data();
+    size_t outLeft = result.size();
+    size_t rc = iconv(cd, &in, &inLeft, &out, &outLeft);
+    bool bOk = rc != static_cast<size_t>(-1) && inLeft == 0 && rc == 0;
+    if (bOk && iconv(cd, nullptr, nullptr, &out, &outLeft) == static_cast<size_t>(-1))
+        bOk = false;
+    iconv_close(cd);
+    if (!bOk)
+        return false;
+    result.resize(result.size() - outLeft);
+    text.swap(result);
+    return true;
+}
+
+CConsoleServices::CConsoleServices(int errorFd, int inputFd)
+    : m_nErrorFd(errorFd), m_nInputFd(inputFd), m_bProgress(isatty(errorFd) == 1),
+      m_start(std::chrono::steady_clock::now()), m_lastDraw(m_start)
+{
+}
+
+std::string CConsoleServices::LoadString(unsigned id)
+{
+    t_nLastLoaded = id;
+    std::string text = LoadResString(id);
+    ConvertToLocaleEncoding(text);
+    return text;
+}
+
+void CConsoleServices::WriteAll(const std::string& text)
+{
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(m_nErrorFd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return;  // nowhere to report it
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
+std::string CConsoleServices::ReadAnswer()
+{
+    std::string answer;
+    const int stopFd = StopEventFd();
+    char c;
+    for (;;) {
+        // A stop does not wait for the answer.
+        pollfd fds[2] = {{m_nInputFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+        int ready = ::poll(fds, stopFd >= 0 ? 2 : 1, -1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0 || (stopFd >= 0 && (fds[1].revents & POLLIN)) || StopRequested())
+            return std::string();
+        ssize_t n = ::read(m_nInputFd, &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || c == '\n')
+            break;
+        answer += c;
+    }
+    return answer;
+}
+
+EAnswer CConsoleServices::MessageBox(const std::string& text, EMessageKind kind)
+{
+    bool bQuestion = t_nLastLoaded == IDS_OVERWRITE && kind == EMessageKind::Warning;
+    t_nLastLoaded = 0;
+    std::lock_guard<std::mutex> hold(m_lock);
+    // After a stop nothing more is told or asked: the run ends with one line.
+    if (StopRequested())
+        return EAnswer::Cancel;
+    ClearProgress();
+    if (!bQuestion) {
+        WriteAll(text + "\n");
+        DrawProgress();
+        return EAnswer::Ok;
+    }
+    if (!isatty(m_nInputFd)) {
+        WriteAll(text + "\n");
+        DrawProgress();
+        return EAnswer::Cancel;
+    }
+    WriteAll(text + " [y/N] ");
+    std::string answer = ReadAnswer();
+    if (StopRequested()) {
+        WriteAll("\n");
+        return EAnswer::Cancel;
+    }
+    DrawProgress();
+    size_t start = answer.find_first_not_of(" \t\r");
+    size_t end = answer.find_last_not_of(" \t\r");
+    answer = start == std::string::npos ? std::string() : answer.substr(start, end - start + 1);
+    return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES" ? EAnswer::Ok : EAnswer::Cancel;
+}
+
+void CConsoleServices::BringToFront()
+{
+}
+
+void CConsoleServices::SetStatusText(EStatusLine, const std::string& text)
+{
+    if (m_bProgress)
+        return;
+    std::lock_guard<std::mutex> hold(m_lock);
+    WriteAll(text + "\n");
+}
+
+void CConsoleServices::PostConvertDone()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_bProgress) {
+        ClearProgress();
+        if (!StopRequested() && m_nFinished >= m_nTotal) {
+            WriteAll(FormatText("%llu converted, %llu skipped, %llu failed in %.1f s\n",
+                                static_cast<unsigned long long>(m_nConverted),
+                                static_cast<unsigned long long>(m_nSkipped),
+                                static_cast<unsigned long long>(m_nFailed), Seconds()));
+        }
+    }
+    ++m_nDone;
+    m_doneSignal.notify_all();
+}
+
+void CConsoleServices::BeginFiles(size_t count)
+{
+    if (!m_bProgress)
+        return;
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_nTotal == 0)
+        m_start = std::chrono::steady_clock::now();
+    m_nTotal += count;
+    DrawProgress();
+}
+
+void CConsoleServices::FileFinished(EFileResult result, uint64_t inputBytes)
+{
+    if (!m_bProgress)
+        return;
+    std::lock_guard<std::mutex> hold(m_lock);
+    ++m_nFinished;
+    m_nBytes += inputBytes;
+    if (result == EFileResult::Converted)
+        ++m_nConverted;
+    else if (result == EFileResult::Skipped)
+        ++m_nSkipped;
+    else
+        ++m_nFailed;
+    auto now = std::chrono::steady_clock::now();
+    if (now - m_lastDraw >= std::chrono::milliseconds(100))
+        DrawProgress();
+}
+
+std::string CConsoleServices::ProgressText(uint64_t done, uint64_t total, uint64_t bytes, double seconds)
+{
+    unsigned percent = total == 0 ? 100 : static_cast<unsigned>(done * 100 / total);
+    double rate = seconds > 0 ? bytes / seconds / 1e6 : 0.0;
+    std::string left = "-:--";
+    if (done > 0 && done <= total) {
+        auto secondsLeft = static_cast<unsigned long long>(seconds * static_cast<double>(total - done) / done + 0.5);
+        left = FormatText("%llu:%02llu", secondsLeft / 60, secondsLeft % 60);
+    }
+    return FormatText("%llu/%llu files  %u%%  %.1f MB/s  %s left", static_cast<unsigned long long>(done),
+                      static_cast<unsigned long long>(total), percent, rate, left.c_str());
+}
+
+double CConsoleServices::Seconds() const
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+}
+
+void CConsoleServices::ClearProgress()
+{
+    if (!m_bLineShown)
+        return;
+    WriteAll("\r\x1b[K");
+    m_bLineShown = false;
+}
+
+void CConsoleServices::DrawProgress()
+{
+    if (!m_bProgress || StopRequested())
+        return;
+    m_lastDraw = std::chrono::steady_clock::now();
+    WriteAll("\r\x1b[K" + ProgressText(m_nFinished, m_nTotal, m_nBytes, Seconds()));
+    m_bLineShown = true;
+}
+
+void CConsoleServices::WaitForDone(int count)
+{
+    std::unique_lock<std::mutex> hold(m_lock);
+    m_doneSignal.wait(hold, [&] { return m_nDone >= count; });
+}
+
+int CConsoleServices::DoneCount()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_nDone;
+}

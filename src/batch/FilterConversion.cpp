@@ -1,0 +1,38 @@
+// The filter form: one job converts standard input to standard output.
+
+#include "batch/FilterConversion.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "engine/ConversionJob.h"
+
+int ConvertStandardStreams(const COptions& options)
+{
+    CConversionJob job;
+    job.m_nPageWidth = JobPageWidth(options.m_nPageWidth);
+    job.m_bScriptString = options.m_bScriptString;
+    job.m_bComment = options.m_bComment;
+    job.m_strEncoding = options.m_strEncoding;
+    job.m_strOutputEncoding = options.m_strOutputEncoding;
+    job.m_bLfLineEnds = options.m_bLfLineEnds;
+
+    if (!job.m_input.Attach(0, TF_OPEN_INPUT, "-")) {
+        std::fprintf(stderr, "pelto: cannot read the standard input\n");
+        return 1;
+    }
+    if (!job.m_output.Attach(1, TF_WRITE | TF_TEXT, "-")) {
+        job.m_input.Close();
+        std::fprintf(stderr, "pelto: cannot write to the standard output\n");
+        return 1;
+    }
+    job.Reset();
+    job.ConvertOpenFiles();
+    job.m_output.Close();
+    job.m_input.Close();
+    if (job.m_output.WriteFailed()) {
+        std::fprintf(stderr, "pelto: writing to the standard output failed\n");
+        return 1;
+    }
+    return 0;
+}

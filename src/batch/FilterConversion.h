@@ -1,0 +1,10 @@
+#pragma once
+// The filter form of the program: converts standard input to standard output.
+
+#include "batch/Options.h"
+
+// Converts the HTML on standard input to text on standard output with the
+// page width, script-string and comment options given. Returns 0, or 1 after a
+// one-line message on standard error when the input could not be read or a
+// write failed.
+int ConvertStandardStreams(const COptions& options);

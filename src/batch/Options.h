@@ -1,0 +1,158 @@
+#pragma once
+// The options of a conversion, with the defaults used when none are stored:
+// the six of the main dialog, and the input encoding, the output encoding,
+// the line ends and the worker count, which the dialog has no control for.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "encoding/AsciiText.h"
+#include "encoding/EncodingLabels.h"
+
+struct COptions {
+    unsigned m_nPageWidth = 78;     // page width in columns, for rules and centring
+    bool m_bScriptString = true;    // quoted strings inside SCRIPT are written
+    bool m_bComment = false;        // comments are written
+    bool m_bSameFolder = true;      // outputs go next to their inputs
+    std::string m_strSaveFolder;    // output folder when m_bSameFolder is off
+    bool m_bRenameSave = false;     // a taken output name is numbered instead of asking
+    std::string m_strEncoding = "auto";        // input encoding: "auto" (detected per file) or a label
+    std::string m_strOutputEncoding = "auto";  // output encoding: "auto" (the mode's own) or a label
+    bool m_bLfLineEnds = false;     // output lines end in LF alone instead of CR LF
+    unsigned m_nJobs = 0;           // workers of a batch: 0 as many as CPUs may be used, 1 one
+};
+
+// The page width as a job holds it (a signed number): any wider page is as
+// wide as it can be, rather than turning negative and losing its rules.
+inline int JobPageWidth(unsigned nPageWidth)
+{
+    return nPageWidth > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(nPageWidth);
+}
+
+// The text without the ASCII whitespace (TAB, LF, FF, CR, space) around it,
+// as the encoding labels are read.
+inline std::string_view TrimOptionValue(std::string_view text)
+{
+    constexpr std::string_view BLANKS = "\t\n\f\r ";
+    const size_t first = text.find_first_not_of(BLANKS);
+    if (first == std::string_view::npos)
+        return std::string_view();
+    return text.substr(first, text.find_last_not_of(BLANKS) - first + 1);
+}
+
+// Whether the trimmed text is the word `word` (lower case), in any case.
+inline bool IsOptionWord(std::string_view text, std::string_view word)
+{
+    text = TrimOptionValue(text);
+    return text.size() == word.size() && StrNICmp(text.data(), word.data(), word.size()) == 0;
+}
+
+// The value of an encoding option: "auto" in any case becomes "auto", a
+// label that lookUp accepts is kept (trimmed). False for anything else, with
+// `value` unchanged.
+inline bool ParseEncoding(std::string_view text, std::string& value,
+                          bool (*lookUp)(std::string_view, SEncoding&))
+{
+    SEncoding encoding;
+    if (IsOptionWord(text, "auto"))
+        value = "auto";
+    else if (lookUp(text, encoding))
+        value = TrimOptionValue(text);
+    else
+        return false;
+    return true;
+}
+
+// --encoding and the stored Encoding: labels for reading.
+inline bool ParseInputEncoding(std::string_view text, std::string& value)
+{
+    return ParseEncoding(text, value, LookUpInputLabel);
+}
+
+// --output-encoding and the stored OutputEncoding: labels for writing.
+inline bool ParseOutputEncoding(std::string_view text, std::string& value)
+{
+    return ParseEncoding(text, value, LookUpOutputLabel);
+}
+
+// The value of --line-ends and of the stored LineEnds: "crlf" or "lf" in any
+// case. False for anything else, with bLf unchanged.
+inline bool ParseLineEnds(std::string_view text, bool& bLf)
+{
+    if (IsOptionWord(text, "crlf"))
+        bLf = false;
+    else if (IsOptionWord(text, "lf"))
+        bLf = true;
+    else
+        return false;
+    return true;
+}
+
+// The stored and shown form of the line ends.
+inline const char* LineEndsName(bool bLf)
+{
+    return bLf ? "lf" : "crlf";
+}
+
+// The largest worker count --jobs and the stored Jobs take.
+constexpr unsigned JOBS_LIMIT = 1024;
+
+// The value of --jobs and of the stored Jobs: a decimal number from 0 to
+// JOBS_LIMIT, blanks around it allowed. False for anything else, with
+// nJobs unchanged.
+inline bool ParseJobs(std::string_view text, unsigned& nJobs)
+{
+    text = TrimOptionValue(text);
+    if (text.empty() || text.size() > 4)
+        return false;
+    unsigned n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        n = n * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (n > JOBS_LIMIT)
+        return false;
+    nJobs = n;
+    return true;
+}
+
+// Options given on the command line: they override the stored ones for one
+// run and are never saved.
+struct COptionOverrides {
+    std::optional<unsigned> m_nPageWidth;
+    std::optional<bool> m_bScriptString;
+    std::optional<bool> m_bComment;
+    std::optional<bool> m_bSameFolder;
+    std::optional<std::string> m_strSaveFolder;  // --output-dir also turns m_bSameFolder off
+    std::optional<bool> m_bRenameSave;
+    std::optional<std::string> m_strEncoding;        // --encoding, as ParseInputEncoding gives it
+    std::optional<std::string> m_strOutputEncoding;  // --output-encoding, as ParseOutputEncoding gives it
+    std::optional<bool> m_bLfLineEnds;               // --line-ends
+    std::optional<unsigned> m_nJobs;                 // --jobs
+
+    void Apply(COptions& options) const
+    {
+        if (m_nPageWidth)
+            options.m_nPageWidth = *m_nPageWidth;
+        if (m_bScriptString)
+            options.m_bScriptString = *m_bScriptString;
+        if (m_bComment)
+            options.m_bComment = *m_bComment;
+        if (m_bSameFolder)
+            options.m_bSameFolder = *m_bSameFolder;
+        if (m_strSaveFolder)
+            options.m_strSaveFolder = *m_strSaveFolder;
+        if (m_bRenameSave)
+            options.m_bRenameSave = *m_bRenameSave;
+        if (m_strEncoding)
+            options.m_strEncoding = *m_strEncoding;
+        if (m_strOutputEncoding)
+            options.m_strOutputEncoding = *m_strOutputEncoding;
+        if (m_bLfLineEnds)
+            options.m_bLfLineEnds = *m_bLfLineEnds;
+        if (m_nJobs)
+            options.m_nJobs = *m_nJobs;
+    }
+};

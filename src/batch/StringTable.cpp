@@ -1,0 +1,16 @@
+#include "batch/StringTable.h"
+
+std::string LoadResString(unsigned id)
+{
+    switch (id) {
+    case IDS_ABOUTBOX: return "ﾊﾞｰｼﾞｮﾝ情報(Pelto) (&A)...";
+    case IDS_OVERWRITE: return "ファイル \"%s\" が存在します。\n上書きしてよろしいですか?";
+    case IDS_REGISTRY_KEY: return "Kestrova";
+    case IDS_CANNOT_OPEN: return "ファイル \"%s\" が開けません。";
+    case IDS_SELECT_FOLDER: return "ファイル保存フォルダの選択";
+    case IDS_TOO_MANY_FILES: return "ファイル名の変更保存が出来ません。\nファイルが多すぎます。";
+    case IDS_CANNOT_WRITE: return "ファイル \"%s\" に書き込めません。";
+    case IDS_CANNOT_START: return "変換を開始できません。スレッドを作成できませんでした。";
+    default: return std::string();
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Deciding, per file, in which mode a page is converted and making its text
+// ready for that mode: a byte-order mark, then a declaration, then the
+// content decide (or the encoding the user named).
+
+#include <cstddef>
+#include <string>
+
+#include "encoding/EncodingLabels.h"
+
+// What the loaded bytes of one file become.
+struct SPreparedInput {
+    bool m_bUnicode = false;  // Unicode mode (the text is valid UTF-8); otherwise the Shift_JIS mode
+    size_t m_nSkip = 0;       // bytes at the start of the original to pass over (a byte-order mark)
+    bool m_bReplaced = false; // m_strText replaces the original bytes (decoded or repaired)
+    std::string m_strText;    // the UTF-8 text, when m_bReplaced
+    SEncoding m_source;       // the encoding the bytes were read in (for messages and tests)
+};
+
+// Detects the encoding of data (pForced null) or uses *pForced (from
+// LookUpInputLabel), and fills prepared. Never fails: anything undecidable
+// falls back to the Shift_JIS mode on the original bytes.
+void PrepareInput(const unsigned char* data, size_t size, const SEncoding* pForced, SPreparedInput& prepared);
+
+// Whether every byte 0x80 or above of data belongs to a well-formed EUC-JP
+// sequence (0xA1-0xFE 0xA1-0xFE; 0x8E 0xA1-0xDF; 0x8F 0xA1-0xFE 0xA1-0xFE)
+// and at least one two-byte character is kana (first byte 0xA4 or 0xA5,
+// second 0xA1-0xF6).
+bool LooksLikeEucJp(const unsigned char* data, size_t size);

@@ -1,0 +1,863 @@
+// The converter's state record and the conversion loop: source lines are read
+// in chunks, walked byte by byte, tags handed to the tag actions, references
+// decoded, and every byte that may reach the output given to the line writer.
+
+#include "engine/ConversionJob.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <iterator>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "encoding/AsciiText.h"
+#include "encoding/EncodingDetect.h"
+#include "engine/CharacterReferences.h"
+#include "engine/kernels/ScanKernels.h"
+#include "encoding/Utf8Rules.h"
+#include "platform/StopRequest.h"
+
+CConversionJob::CConversionJob()
+    : m_nMode(0),
+      m_nPageWidth(78),
+      m_bScriptString(true),
+      m_bComment(false),
+      m_bRenameSave(false),
+      m_strEncoding("auto"),
+      m_strOutputEncoding("auto"),
+      m_bLfLineEnds(false),
+      m_pWindow(nullptr),
+      m_pLineBuffer(nullptr),
+      m_pLineStart(nullptr),
+      m_pLineLimit(nullptr),
+      m_pCursor(nullptr),
+      m_bLastDoubleByte(false),
+      m_bUnicode(false),
+      m_nLastChar(' '),
+      m_nLineBufferSize(0),
+      m_bPlainOutput(true)
+{
+    m_nLineBufferSize = LINE_HISTORY + LINE_INITIAL_ROOM + LINE_SLACK;
+    m_pLineBuffer = new unsigned char[m_nLineBufferSize];
+    Reset();
+}
+
+CConversionJob::~CConversionJob()
+{
+    delete[] m_pLineBuffer;
+}
+
+void CConversionJob::Reset()
+{
+    m_pLineStart = m_pLineBuffer + LINE_HISTORY;
+    m_pCursor = m_pLineStart;
+    m_pLineLimit = m_pLineBuffer + m_nLineBufferSize - LINE_SLACK;
+    m_nMode = 0;
+    // Line feeds ahead of the line start: each file begins as if a blank line
+    // had just been written. The rest of the buffer is written before it is read.
+    std::memset(m_pLineBuffer, '\n', LINE_HISTORY);
+    m_lists.Clear();
+}
+
+namespace {
+
+enum { TAG_STATE_CLOSED, TAG_STATE_OPEN, TAG_STATE_KEPT };
+
+// Whether a tag is still open at the end of line[0, length): the last '>',
+// or the last '<' that is not followed by '!', decides, whichever comes
+// later; with neither, the state of the lines before is kept. line[length]
+// must be readable, so that a '<' at the very end counts. The line is
+// searched from its end sixteen bytes at a time where the processor has
+// SSE2 (every x86-64 does).
+inline int TagStateAtEnd(const char* line, size_t length)
+{
+    // Most lines end with the '>' of a tag: the last byte decides at once.
+    if (length > 0 && line[length - 1] == '>')
+        return TAG_STATE_CLOSED;
+    size_t i = length;
+#if defined(__SSE2__)
+    const __m128i angle = _mm_set1_epi8('>');  // v | 2 == '>': '<' and '>'
+    const __m128i two = _mm_set1_epi8(2);
+    for (; i >= 16; i -= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i - 16));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v, two), angle)));
+        while (mask != 0) {
+            const int bit = 31 - __builtin_clz(mask);
+            const char* at = line + i - 16 + bit;
+            if (*at == '>')
+                return TAG_STATE_CLOSED;
+            if (at[1] != '!')
+                return TAG_STATE_OPEN;
+            mask &= ~(1u << bit);
+        }
+    }
+#endif
+    while (i > 0) {
+        const char* at = line + --i;
+        if (*at == '>')
+            return TAG_STATE_CLOSED;
+        if (*at == '<' && at[1] != '!')
+            return TAG_STATE_OPEN;
+    }
+    return TAG_STATE_KEPT;
+}
+
+}  // namespace
+
+uint64_t CConversionJob::ReadChunk(std::string& chunk, uint64_t room)
+{
+    chunk.clear();
+    if (room == 0)
+        return 0;
+    // Signed: a whole line may be longer than what is left of the room.
+    return JoinLines(chunk, room > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(room), false);
+}
+
+uint64_t CConversionJob::JoinLines(std::string& chunk, int64_t left, bool open)
+{
+    uint64_t sum = 0;
+    for (;;) {
+        const size_t start = chunk.size();
+        const uint64_t n = m_input.ReadWholeLine(chunk);
+        sum += n;
+        if (n <= 1)
+            return sum;
+        // The byte behind the line is the string's terminator.
+        const int state = TagStateAtEnd(chunk.c_str() + start, chunk.size() - start);
+        if (state != TAG_STATE_KEPT)
+            open = state == TAG_STATE_OPEN;
+        if (!open)
+            return sum;
+        left -= int64_t(n);
+        if (left <= 0)
+            return sum;
+    }
+}
+
+inline bool CConversionJob::ScanNextChunk()
+{
+    // What ReadChunk(m_strChunk, CHUNK_ROOM) and ScanChunk would do, without
+    // the copy where the chunk is one line: the line is scanned where it lies
+    // in the loaded copy. That is the common chunk, a line that is not empty
+    // and does not end inside a tag (or leaves no room to join another);
+    // every other chunk is read by ScanOtherChunk.
+    uint64_t length = 0;
+    const unsigned char* line = m_input.ReadLineInPlace(length);
+    if (line && length != 0 &&
+        (length + 1 >= CHUNK_ROOM || TagStateAtEnd(reinterpret_cast<const char*>(line), size_t(length)) != TAG_STATE_OPEN)) {
+        ScanChunk(line, size_t(length));
+        return true;
+    }
+    return ScanOtherChunk(line, length);
+}
+
+bool CConversionJob::ScanOtherChunk(const unsigned char* line, uint64_t length)
+{
+    if (!line) {
+        // The input cannot be read in place: the chunk is read as a copy.
+        const uint64_t n = ReadChunk(m_strChunk, CHUNK_ROOM);
+        // 0: the input cannot be read by lines at all.
+        if (n > 1 || (n == 1 && !m_input.IsEOF())) {
+            ScanChunk(reinterpret_cast<const unsigned char*>(m_strChunk.c_str()), m_strChunk.size());
+            return true;
+        }
+        return false;
+    }
+    if (length == 0) {
+        // An empty line is a chunk of its own, but not the last line end.
+        if (m_input.IsEOF())
+            return false;
+        ScanChunk(line, 0);
+        return true;
+    }
+    // A line that ends inside a tag is copied, to be joined with the lines
+    // behind it.
+    m_strChunk.assign(reinterpret_cast<const char*>(line), size_t(length));
+    JoinLines(m_strChunk, int64_t(CHUNK_ROOM) - int64_t(length + 1), true);
+    ScanChunk(reinterpret_cast<const unsigned char*>(m_strChunk.c_str()), m_strChunk.size());
+    return true;
+}
+
+namespace {
+
+// Byte classes of the chunk scanner.
+enum : unsigned char {
+    SCAN_SPECIAL = 0,  // terminator, control bytes, '<', '>', '&': decided one by one
+    SCAN_PLAIN = 1,    // a single-byte character that is stored as it is
+    SCAN_LEAD = 2,     // the lead byte of a double-byte character
+    SCAN_BLANK = 3,    // a blank: stored unless it follows one
+};
+
+// Most bytes of a chunk that one call of StoreTextRun stores; the line grows
+// by at most this much beyond the text it holds.
+constexpr size_t STORE_WINDOW = 256 * 1024;
+
+// bPairs: the Shift_JIS mode's table, with its lead bytes; in the Unicode
+// mode every byte from 0x80 on is part of a character stored as it is.
+struct SScanClasses {
+    unsigned char m_classes[256];
+    constexpr explicit SScanClasses(bool bPairs) : m_classes()
+    {
+        for (int c = 0; c < 256; ++c) {
+            const unsigned char b = static_cast<unsigned char>(c);
+            if (b < 0x20 || b == '<' || b == '>' || b == '&')
+                m_classes[c] = SCAN_SPECIAL;
+            else if (b == ' ')
+                m_classes[c] = SCAN_BLANK;
+            else if (bPairs && IsLeadByte(b))
+                m_classes[c] = SCAN_LEAD;
+            else
+                m_classes[c] = SCAN_PLAIN;
+        }
+    }
+};
+
+constexpr SScanClasses SCAN_CLASSES_SJIS(true);
+constexpr SScanClasses SCAN_CLASSES_UTF8(false);
+
+template <bool bPairs>
+constexpr const SScanClasses& ScanClasses()
+{
+    return bPairs ? SCAN_CLASSES_SJIS : SCAN_CLASSES_UTF8;
+}
+
+// The lead bytes just before pos (not before base) in the Shift_JIS mode,
+// whose parity tells whether pos is the second byte of a pair; none in the
+// Unicode mode, where a byte never takes the one after it.
+template <bool bPairs>
+inline size_t LeadRun(const unsigned char* base, const unsigned char* pos)
+{
+    if constexpr (bPairs)
+        return LeadRunBefore(base, pos);
+    else
+        return 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The first byte in [p, limit) that is '<', '>' or '&', or, as asked, a
+// control byte or a blank (bBlanks) or a double quote (bQuote); or limit.
+// Sixteen bytes are compared at a time where the processor has SSE2 (every
+// x86-64 does); the rest byte by byte.
+const unsigned char* FindBreak(const unsigned char* p, const unsigned char* limit, bool bBlanks, bool bQuote)
+{
+#if defined(__SSE2__)
+    const __m128i amp = _mm_set1_epi8('&');
+    const __m128i angle = _mm_set1_epi8('>');  // v | 2 == '>': '<' and '>'
+    const __m128i two = _mm_set1_epi8(2);
+    const __m128i blank = _mm_set1_epi8(' ');  // min(v, ' ') == v: controls and the blank
+    const __m128i blanks = bBlanks ? _mm_set1_epi8(-1) : _mm_setzero_si128();
+    const __m128i quote = bQuote ? _mm_set1_epi8('"') : amp;
+    for (; limit - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, quote)),
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, two), angle),
+                         _mm_and_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, blank), v), blanks)));
+        const int mask = _mm_movemask_epi8(hits);
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#endif
+    for (; p < limit; ++p) {
+        const unsigned char c = *p;
+        if (c == '<' || c == '>' || c == '&' || (bBlanks && c <= ' ') || (bQuote && c == '"'))
+            return p;
+    }
+    return limit;
+}
+
+// The walk of StoreTextRun from p, storing at out; no byte at or behind limit
+// is read as text. Each byte is stored as it is, a blank behind a blank
+// aside (dropped outside PRE, with the blanks behind it), up to a special
+// byte that starts a character: such a byte right behind an odd run of lead
+// bytes is the second byte of a pair and is stored with it. A lead byte
+// whose pair would reach limit (or the chunk's terminator) is left for the
+// caller. The kernel passes over the bytes that need no decision a block at
+// a time; the rest are decided here one by one.
+template <bool bPairs>
+const unsigned char* StoreText(const unsigned char* p, const unsigned char* limit, bool bKeepBlanks,
+                               unsigned char*& out)
+{
+    const unsigned char* base = p;  // a character starts here
+    unsigned char* o = out;
+    for (;;) {
+        const size_t left = size_t(limit - p);
+        // The first three blocks inline, since most runs end within them,
+        // each only when the one before passed whole; the kernel for the
+        // rest. (Nested, as the compiler gives the fewest instructions so.)
+        size_t passed = CopyFirstTextBlock(p, left, o, bKeepBlanks);
+        if (passed == 16) {
+            passed += CopyFirstTextBlock(p + 16, left - 16, o + 16, bKeepBlanks);
+            if (passed == 32) {
+                passed += CopyFirstTextBlock(p + 32, left - 32, o + 32, bKeepBlanks);
+                if (passed == 48)
+                    passed += CopyTextBlocks(p + 48, left - 48, o + 48, bKeepBlanks);
+            }
+        }
+        p += passed;
+        o += passed;
+        // The kernels pass every whole block that needs no decision, so
+        // short of that they stopped at a byte that needs one; else the
+        // bytes left, fewer than a block, are decided one by one (all of
+        // them where there are no kernels).
+        if (!SCAN_KERNELS || passed == (left & ~size_t(15))) {
+            while (p < limit && !IsScanSpecial(*p) && (bKeepBlanks || *p != ' ' || o[-1] != ' '))
+                *o++ = *p++;
+        }
+        if (p < limit && *p == ' ') {
+            // A blank behind a blank, and every blank behind it: dropped. A
+            // blank is no lead byte, so a character starts behind them.
+            while (p < limit && *p == ' ')
+                ++p;
+            base = p;
+            continue;
+        }
+        // The parity walk of LeadRunBefore, for the few stops right behind a
+        // lead byte only: behind any other byte a character starts at p.
+        if (bPairs && p > base && IsLeadByte(p[-1]) && (LeadRunBefore(base, p) & 1)) {
+            if (p < limit) {
+                // The second byte of a pair, whatever it is.
+                *o++ = *p++;
+                base = p;
+                continue;
+            }
+            // The pair's second byte lies behind limit.
+            --p;
+            --o;
+        }
+        out = o;
+        return p;
+    }
+}
+
+}  // namespace
+
+template <bool bPairs>
+const unsigned char* CConversionJob::SkipDroppedText(const unsigned char* p, const unsigned char* end)
+{
+    // Where PutChar drops every byte (a script without its strings, or
+    // outside them; a comment that is not written), the bytes up to the next
+    // one that starts a tag, may end a comment, starts a reference, or opens
+    // a script string are passed over at once. A '<', '>' or '&' right behind
+    // an odd run of lead bytes is the second byte of a pair and is passed
+    // over too. A double quote stops the pass wherever it stands: PutChar
+    // sees the second byte of a pair as well, so a quote there opens a
+    // string all the same, and the lead byte before it, dropped, changes
+    // nothing. A lead byte just before the end is dropped with its missing
+    // partner.
+    const bool bQuote = (m_nMode & MODE_SCRIPT) && m_bScriptString;
+    for (;;) {
+        const unsigned char* stop = FindBreak(p, end, false, bQuote);
+        if (stop == end || *stop == '"' || !(LeadRun<bPairs>(p, stop) & 1))
+            return stop;
+        p = stop + 1;
+    }
+}
+
+// Inlined into the scanner's loop, whose every run of text goes through it:
+// a call per run costs more than the run itself.
+template <bool bPairs>
+__attribute__((always_inline)) inline const unsigned char* CConversionJob::StoreTextRun(const unsigned char* p,
+                                                                                         const unsigned char* end)
+{
+    // What PutChar does for text bytes while no filter and no line start is
+    // involved: store them, dropping a blank after a blank (outside PRE).
+    // The line has room for a window of the chunk first, so the walk needs
+    // no room checks: the rest of the chunk where the line has room for it
+    // (one test, the usual case), else at most STORE_WINDOW bytes, for
+    // which the line grows; without memory for that, the bytes go the
+    // ordinary way.
+    const unsigned char* limit = end;
+    if (size_t(m_pLineLimit - m_pCursor) < size_t(end - p) + 2) {
+        const size_t want = std::min(size_t(end - p), STORE_WINDOW) + 2;
+        if (size_t(m_pLineLimit - m_pCursor) < want) {
+            GrowLine(want);
+            if (size_t(m_pLineLimit - m_pCursor) < want)
+                return p;
+        }
+        limit = p + (want - 2);
+    }
+    // Every byte stored comes from a byte read before limit, and the line
+    // has room for two more than those, so it cannot pass its limit.
+    const bool bKeepBlanks = (m_nMode & MODE_PRE) != 0;
+    unsigned char* out = m_pCursor;
+    p = StoreText<bPairs>(p, limit, bKeepBlanks, out);
+    m_pCursor = out;
+    return p;
+}
+
+void CConversionJob::ScanChunk(const unsigned char* chunk)
+{
+    ScanChunk(chunk, std::strlen(reinterpret_cast<const char*>(chunk)));
+}
+
+void CConversionJob::ScanChunk(const unsigned char* chunk, size_t length)
+{
+    if (m_bUnicode)
+        ScanChunkIn<false>(chunk, length);
+    else
+        ScanChunkIn<true>(chunk, length);
+}
+
+namespace {
+
+// What a byte adds to a tag name: the byte lower-cased (A-Z only), or 0 when
+// it ends the name. A name byte is above 0x20 taken as a signed char (so
+// neither the terminator, a control byte nor anything from 0x80 on) and is
+// not '>'.
+struct STagNameBytes {
+    char m_bytes[256];
+    constexpr STagNameBytes() : m_bytes()
+    {
+        for (int c = 0x21; c < 0x80; ++c) {
+            if (c != '>')
+                m_bytes[c] = static_cast<char>((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
+        }
+    }
+};
+
+constexpr STagNameBytes TAG_NAME_BYTES;
+
+// The tag name from byte I of name on, packed into key as HandleTag packs
+// it: the name's length, or TAG_NAME_MAX + 1 for a longer name, whose bytes
+// behind that are not read. The same rule as a loop over the bytes, written
+// out byte by byte so that the short names most tags have take one test a
+// byte and no count.
+template <int I>
+inline int PackTagName(const unsigned char* name, uint64_t& key)
+{
+    if constexpr (I > TAG_NAME_MAX) {
+        return I;
+    } else {
+        const char b = TAG_NAME_BYTES.m_bytes[name[I]];
+        if (b == 0)
+            return I;
+        key |= uint64_t(static_cast<unsigned char>(b)) << (8 * I);
+        return PackTagName<I + 1>(name, key);
+    }
+}
+
+}  // namespace
+
+template <bool bPairs>
+void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
+{
+    const SScanClasses& classes = ScanClasses<bPairs>();
+    // The source line break ahead of this chunk. Where no filter applies and
+    // the line has room, PutChar would only end MODE_NOSPACE and store the
+    // two bytes, so that is done at once.
+    if (!(m_nMode & MODE_PRE) && m_pCursor[-1] != '\n') {
+        if (!(m_nMode & (MODE_SCRIPT | MODE_COMMENT)) && m_pLineLimit - m_pCursor >= 2) {
+            m_nMode &= ~MODE_NOSPACE;
+            m_pCursor[0] = MARK_LEAD;
+            m_pCursor[1] = MARK_SOFTBREAK;
+            m_pCursor += 2;
+        } else {
+            PutChar(MARK_LEAD);
+            PutChar(MARK_SOFTBREAK);
+        }
+    }
+    const unsigned char* p = chunk;
+    const unsigned char* const end = chunk + length;
+    // Up to the terminator, one byte or one run of bytes at a time; the
+    // terminator is a control byte, so only that branch looks for it.
+    for (;;) {
+        unsigned char c = *p;
+        if (classes.m_classes[c] != SCAN_SPECIAL) {
+            // A run of text at once: stored, or passed over where it is dropped.
+            const unsigned char* next = p;
+            if (!(m_nMode & (MODE_SCRIPT | MODE_COMMENT | MODE_NOSPACE)) && m_pCursor[-1] != '\n')
+                next = StoreTextRun<bPairs>(p, end);
+            else if (DropsText())
+                next = SkipDroppedText<bPairs>(p, end);
+            // The byte the run stopped at is decided at once, as the loop's
+            // next round would: a special byte, or one that the run left to
+            // PutChar (a lead byte whose pair lies behind the run's limit, a
+            // byte stored the ordinary way), which the branches below give
+            // to PutChar as that round would.
+            p = next;
+            c = *p;
+        }
+        if (c < 0x20) {
+            // The terminator ends the chunk.
+            if (c == 0)
+                break;
+            if (c == '\t')
+                PutChar((m_nMode & MODE_PRE) ? '\t' : ' ');
+            ++p;
+        } else if (c == '<') {
+            if (p[1] == '!' && p[2] == '-' && p[3] == '-') {
+                m_nMode |= MODE_COMMENT;
+                PutChar('<');
+                ++p;
+                continue;
+            }
+            // The name, lower-cased as ReadTagName copies it, packed as
+            // HandleTag packs it: a name longer than TAG_NAME_MAX has no
+            // action, so no more of it is read. The name's bytes are
+            // single-byte characters other than '>', so the skip can go on
+            // behind them.
+            uint64_t key = 0;
+            const int length = PackTagName<0>(p + 1, key);
+            p += 1 + length;
+            if (length <= TAG_NAME_MAX)
+                HandleTagKey(key);
+            // Skip the tag up to and including its '>', stepping over
+            // double-byte characters as pairs; a lead byte just before the
+            // terminator stops at the terminator. The first '>' that starts
+            // a character ends the tag: one right behind an odd run of lead
+            // bytes is the second byte of a pair. A character starts behind
+            // the name, whose bytes are single-byte characters.
+            if (*p == '>') {
+                // The most common tag: its name ends at its '>'.
+                ++p;
+                continue;
+            }
+            const unsigned char* base = p;
+            while (*p != '>' && p < end) {
+                const void* hit = std::memchr(p, '>', size_t(end - p));
+                if (!hit) {
+                    p = end;
+                    break;
+                }
+                p = static_cast<const unsigned char*>(hit);
+                // LeadRun's parity, walked only behind a lead byte.
+                if (!(bPairs && p > base && IsLeadByte(p[-1]) && (LeadRun<bPairs>(base, p) & 1)))
+                    break;
+                base = ++p;
+            }
+            if (*p == '>')
+                ++p;
+        } else if (c == '>') {
+            PutChar('>');
+            if (p - chunk >= 2 && p[-1] == '-' && p[-2] == '-')
+                m_nMode = 0;
+            ++p;
+        } else if (c == '&') {
+            p = DecodeReference(p + 1);
+        } else if (bPairs && IsLeadByte(c)) {
+            PutChar(c);
+            if (!p[1]) {
+                PutChar(' ');
+                ++p;
+                break;
+            }
+            PutChar(p[1]);
+            p += 2;
+        } else {
+            PutChar(c);
+            ++p;
+        }
+    }
+    if (m_nMode & MODE_PRE)
+        PutChar('\n');
+}
+
+namespace {
+
+// The hard space marker as packed bytes.
+constexpr uint64_t PACKED_HARDSPACE = MARK_LEAD | (uint64_t(MARK_HARDSPACE) << 8);
+
+// The one of the five names of the Shift_JIS mode that text starts with, in
+// any case: its length, or 0 when none; bytes receives what it stands for.
+// Each name is compared in the order of its letters: a byte is a given
+// lower-case letter in either case exactly when setting its 0x20 bit gives
+// the letter (StrNICmp's rule for these names), and no other byte matches,
+// the terminator among them, so no byte behind a mismatch is read.
+inline size_t MatchReferenceName(const unsigned char* text, SReferenceBytes& bytes)
+{
+    const auto is = [text](size_t i, char letter) { return (text[i] | 0x20) == letter; };
+    switch (text[0] | 0x20) {
+    case 'l':
+        if (!is(1, 't'))
+            return 0;
+        bytes = {'<', 1};
+        return 2;
+    case 'g':
+        if (!is(1, 't'))
+            return 0;
+        bytes = {'>', 1};
+        return 2;
+    case 'a':
+        if (!is(1, 'm') || !is(2, 'p'))
+            return 0;
+        bytes = {'&', 1};
+        return 3;
+    case 'q':
+        if (!is(1, 'u') || !is(2, 'o') || !is(3, 't'))
+            return 0;
+        bytes = {'"', 1};
+        return 4;
+    case 'n':
+        if (!is(1, 'b') || !is(2, 's') || !is(3, 'p'))
+            return 0;
+        bytes = {PACKED_HARDSPACE, 2};
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+constexpr uint32_t CODE_POINT_LIMIT = 0x10FFFF;
+constexpr uint32_t CODE_POINT_OVER = CODE_POINT_LIMIT + 1;  // stands for any larger value
+
+// The value of each byte as a hexadecimal digit, DIGIT_NONE for a byte that
+// is none.
+constexpr unsigned char DIGIT_NONE = 0xFF;
+struct SDigitValues {
+    unsigned char m_values[256];
+    constexpr SDigitValues() : m_values()
+    {
+        for (int c = 0; c < 256; ++c)
+            m_values[c] = DIGIT_NONE;
+        for (int c = '0'; c <= '9'; ++c)
+            m_values[c] = static_cast<unsigned char>(c - '0');
+        for (int c = 'a'; c <= 'f'; ++c) {
+            m_values[c] = static_cast<unsigned char>(c - 'a' + 10);
+            m_values[c - 'a' + 'A'] = static_cast<unsigned char>(c - 'a' + 10);
+        }
+    }
+};
+
+constexpr SDigitValues DIGIT_VALUES;
+
+// The value of c as a digit of the base (10 or 16); a value of the base or
+// more when c is no such digit.
+template <uint32_t BASE>
+unsigned DigitValue(unsigned char c)
+{
+    if constexpr (BASE == 10)
+        return unsigned(c) - '0';  // a byte below '0' wraps around to a large value
+    else
+        return DIGIT_VALUES.m_values[c];
+}
+
+// Reads the run of digits of the base at p into value, CODE_POINT_OVER for
+// any value above the limit; returns the first byte behind the run.
+template <uint32_t BASE>
+const unsigned char* ReadDigits(const unsigned char* p, uint32_t& value)
+{
+    uint32_t v = 0;
+    for (uint32_t d; (d = DigitValue<BASE>(*p)) < BASE; ++p) {
+        // Once above the limit the value stays CODE_POINT_OVER: that times
+        // 16 plus a digit still fits.
+        v = std::min(v * BASE + d, CODE_POINT_OVER);
+    }
+    value = v;
+    return p;
+}
+
+// Adds n bytes behind those of bytes.
+void AddBytes(const unsigned char* source, size_t n, SReferenceBytes& bytes)
+{
+    for (size_t i = 0; i < n; ++i)
+        bytes.m_nBytes |= uint64_t(source[i]) << (8 * (bytes.m_nLength + i));
+    bytes.m_nLength += n;
+}
+
+// Stores the REFERENCE_BYTES_MAX bytes of a packed value at dest, first byte
+// first.
+void StorePacked(unsigned char* dest, uint64_t packed)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(dest, &packed, sizeof packed);
+    } else {
+        for (size_t i = 0; i < REFERENCE_BYTES_MAX; ++i)
+            dest[i] = static_cast<unsigned char>(packed >> (8 * i));
+    }
+}
+
+// The UTF8_MAX_BYTES bytes at source packed, first byte lowest.
+uint32_t LoadPackedUtf8(const unsigned char* source)
+{
+    uint32_t packed = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&packed, source, UTF8_MAX_BYTES);
+    } else {
+        for (size_t i = 0; i < UTF8_MAX_BYTES; ++i)
+            packed |= uint32_t(source[i]) << (8 * i);
+    }
+    return packed;
+}
+
+// Adds the bytes of a code point of the Unicode mode: U+00A0 as the hard
+// space marker, anything else as its UTF-8 bytes (ASCII as itself). The
+// bytes EncodeUtf8 leaves unwritten stay zero.
+void AddCodePoint(uint32_t c, SReferenceBytes& bytes)
+{
+    if (c == 0xA0) {
+        bytes.m_nBytes |= PACKED_HARDSPACE << (8 * bytes.m_nLength);
+        bytes.m_nLength += 2;
+        return;
+    }
+    unsigned char utf8[UTF8_MAX_BYTES] = {};
+    const size_t n = EncodeUtf8(c, utf8);
+    bytes.m_nBytes |= uint64_t(LoadPackedUtf8(utf8)) << (8 * bytes.m_nLength);
+    bytes.m_nLength += n;
+}
+
+}  // namespace
+
+inline const unsigned char* CConversionJob::ReadReferenceIn(const unsigned char* text, SReferenceBytes& bytes)
+{
+    bytes = {};
+    // The Unicode mode knows every name of HTML, longest first, exactly as
+    // it is listed (case and ';' included); scanning goes on behind it. No
+    // name starts with '#', the mark of a numeric reference.
+    if (m_bUnicode && text[0] != '#') {
+        uint32_t codePoints[2];
+        int count = 0;
+        if (const size_t n = FindNamedReference(text, codePoints, count)) {
+            for (int i = 0; i < count; ++i)
+                AddCodePoint(codePoints[i], bytes);
+            return text + n;
+        }
+    }
+    // The five names of the Shift_JIS mode, without regard to case.
+    if (const size_t n = MatchReferenceName(text, bytes)) {
+        text += n;
+        return text + (*text == ';');
+    }
+
+    // A numeric reference: "#" and decimal digits, or "#x" (or "#X") and hex
+    // digits. A byte whose 0x20 bit set gives 'x' is 'x' or 'X'.
+    if (text[0] != '#')
+        return nullptr;
+    const bool bHex = (text[1] | 0x20) == 'x';
+    const unsigned char* const digits = text + (bHex ? 2 : 1);
+    uint32_t value = 0;
+    const unsigned char* p = bHex ? ReadDigits<16>(digits, value) : ReadDigits<10>(digits, value);
+    if (p == digits)
+        return nullptr;
+    if (value == 0xA0) {
+        bytes = {PACKED_HARDSPACE, 2};
+    } else if (value >= 1 && value <= 0x7F) {
+        bytes = {value, 1};
+    } else if (value < 0xA1 || value > CODE_POINT_LIMIT) {
+        return nullptr;
+    } else if (m_bUnicode) {
+        if (value >= 0xD800 && value <= 0xDFFF)
+            return nullptr;
+        AddCodePoint(value, bytes);
+    } else {
+        // A character that Shift_JIS lacks stays as written.
+        unsigned char encoded[CHARSET_MAX_BYTES];
+        const size_t n = m_encoder.Encode(value, encoded);
+        if (n == 0)
+            return nullptr;
+        AddBytes(encoded, n, bytes);
+    }
+    return p + (*p == ';');
+}
+
+const unsigned char* CConversionJob::ReadReference(const unsigned char* text, SReferenceBytes& bytes)
+{
+    return ReadReferenceIn(text, bytes);
+}
+
+const unsigned char* CConversionJob::DecodeReference(const unsigned char* text)
+{
+    SReferenceBytes bytes;
+    const unsigned char* next = ReadReferenceIn(text, bytes);
+    // PutChar for each byte of the reference. A blank or LF is only ever
+    // the one byte of a reference (of the names, "NewLine;" alone gives
+    // one), so when the first byte is neither, no byte is, and outside
+    // scripts and comments, on a line that has begun, PutChar would end
+    // MODE_NOSPACE and store each as it is. They go into the line as one
+    // block of REFERENCE_BYTES_MAX bytes, of which the cursor takes the
+    // reference's own.
+    const unsigned char first = bytes.At(0);
+    if (next && !(m_nMode & (MODE_SCRIPT | MODE_COMMENT)) && m_pCursor[-1] != '\n' && first != ' ' &&
+        first != '\n' && size_t(m_pLineLimit - m_pCursor) >= REFERENCE_BYTES_MAX) {
+        m_nMode &= ~MODE_NOSPACE;
+        StorePacked(m_pCursor, bytes.m_nBytes);
+        m_pCursor += bytes.m_nLength;
+        return next;
+    }
+    return DecodeReferenceAside(text, next, bytes);
+}
+
+const unsigned char* CConversionJob::DecodeReferenceAside(const unsigned char* text, const unsigned char* next,
+                                                       const SReferenceBytes& bytes)
+{
+    if (!next) {
+        // No reference: the '&' is text, and so is what follows it.
+        PutChar('&');
+        return text;
+    }
+    for (size_t i = 0; i < bytes.m_nLength; ++i)
+        PutChar(bytes.At(i));
+    return next;
+}
+
+const unsigned char* ReadTagName(const unsigned char* source, char* name, int size)
+{
+    // Lower-cased as it is copied, as StrLwr would afterwards.
+    int copied = 0;
+    for (char c; copied < size - 1 && (c = TAG_NAME_BYTES.m_bytes[*source]) != 0; ++source)
+        name[copied++] = c;
+    if (size > 0)
+        name[copied] = '\0';
+    return source;
+}
+
+namespace {
+
+// "auto" (or nothing) leaves the choice to the program.
+bool IsAutomatic(const std::string& name)
+{
+    return name.empty() || StrICmp(name.c_str(), "auto") == 0;
+}
+
+}  // namespace
+
+void CConversionJob::PrepareFile()
+{
+    SEncoding forced;
+    const bool bForced = !IsAutomatic(m_strEncoding) && LookUpInputLabel(m_strEncoding, forced);
+    uint64_t size = 0;
+    const unsigned char* data = m_input.LoadedData(size);
+    SPreparedInput prepared;
+    PrepareInput(data, size_t(size), bForced ? &forced : nullptr, prepared);
+    m_bUnicode = prepared.m_bUnicode;
+    if (prepared.m_bReplaced)
+        m_input.ReplaceLoaded(std::move(prepared.m_strText));
+    else if (prepared.m_nSkip > 0)
+        m_input.SkipLoaded(prepared.m_nSkip);
+    m_lists.m_pszBullet = m_bUnicode ? UTF8_BULLET : SJIS_BULLET;
+
+    SEncoding target;
+    const bool bTarget = !IsAutomatic(m_strOutputEncoding) && LookUpOutputLabel(m_strOutputEncoding, target);
+    m_outputEncoder.Begin(m_bUnicode, bTarget ? &target : nullptr, m_bLfLineEnds);
+    m_bPlainOutput = m_outputEncoder.IsPlain();
+}
+
+void CConversionJob::ConvertOpenFiles()
+{
+    PrepareFile();
+    m_bStopped = false;
+    while (ScanNextChunk()) {
+        if (StopRequested()) {
+            m_bStopped = true;
+            break;
+        }
+    }
+    // End the last line. Unlike EnsureLineStart this ignores the mode
+    // filters: text buffered before an unclosed script or comment at the end
+    // of the file was accepted when it was stored and must not be lost.
+    if (m_pCursor[-1] != '\n')
+        EndLine();
+    if (!m_bPlainOutput) {
+        // What the encoder still holds: a cut character, a shift state.
+        m_strEncoded.clear();
+        m_outputEncoder.Finish(m_strEncoded);
+        m_output.WriteBytes(m_strEncoded.data(), m_strEncoded.size());
+    }
+}

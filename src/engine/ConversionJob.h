@@ -1,0 +1,352 @@
+#pragma once
+// CConversionJob: the state of one worker's conversions, file after file.
+// The engine's part (scanner, tag actions, line writer) is defined in
+// src/engine; the batch's part (running a list of files, per-file opening
+// and naming of outputs) in src/batch, and no engine file calls it. The
+// worker thread that runs it owns it; nothing in it is shared.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "encoding/ShiftJis.h"
+#include "engine/ListStack.h"
+#include "encoding/OutputEncoder.h"
+#include "fileio/TextFile.h"
+
+// The batch's side of a job (the window it reports to, how a file ended)
+// is declared by the batch; the engine only holds them.
+class CWindowServices;
+enum class EFileResult;
+
+// Mode flags, bits of the low byte of m_nMode.
+constexpr uint32_t MODE_PRE = 0x02;      // preformatted: spaces kept, every source line ends a line
+constexpr uint32_t MODE_CENTER = 0x04;   // lines are centred on the page width
+constexpr uint32_t MODE_SCRIPT = 0x08;   // inside SCRIPT: only quoted strings, if at all
+constexpr uint32_t MODE_QUOTE = 0x10;    // inside a quoted string of a script
+constexpr uint32_t MODE_NOSPACE = 0x20;  // spaces dropped until another byte is stored
+constexpr uint32_t MODE_COMMENT = 0x40;  // inside a comment
+
+// Line-buffer markers: 0xFF followed by one of these.
+constexpr unsigned char MARK_LEAD = 0xFF;
+constexpr unsigned char MARK_HARDSPACE = 0xA0;  // a blank that is always written
+constexpr unsigned char MARK_SOFTBREAK = 0xA1;  // a source line break: a blank or nothing
+
+// Line buffer layout: LINE_HISTORY bytes ahead of the line start (the last
+// bytes written to the output), the room for the line, and LINE_SLACK bytes
+// behind the limit (the second byte of an indentation marker, a terminator).
+constexpr size_t LINE_HISTORY = 4;
+constexpr size_t LINE_INITIAL_ROOM = 4096;
+constexpr size_t LINE_SLACK = 4;
+
+// Room accounting of ReadChunk: how many bytes of lines a chunk joins at
+// most while a tag stays open.
+constexpr uint64_t CHUNK_ROOM = 4096;
+
+// Size of the tag-name buffer of ScanChunk (63 bytes and a terminator).
+constexpr int TAG_NAME_SIZE = 64;
+
+// Longest tag name with an action; a longer name has none.
+constexpr int TAG_NAME_MAX = 7;
+
+// Converts the markers of a piece of the line buffer into output bytes:
+// a hard space into a blank, a soft break into a blank or nothing, any other
+// 0xFF into itself. dest may be source itself (the result is never longer).
+// bLastDoubleByte carries whether the last character written was double-byte
+// from one piece to the next. Returns the length written to dest; a
+// terminating zero is added behind it.
+size_t ConvertMarkers(const unsigned char* source, size_t length, unsigned char* dest,
+                      bool& bLastDoubleByte);
+
+// ConvertMarkers for the Unicode mode's UTF-8 text: a soft break vanishes
+// next to a ZERO WIDTH SPACE or between two wide characters (see
+// IsSoftBreakJoinerUtf8), else after a blank, else it is one blank.
+// lastChar carries the last character written from one piece to the next
+// (a blank after a marker or a run: a character that is not wide).
+size_t ConvertMarkersUtf8(const unsigned char* source, size_t length, unsigned char* dest,
+                          uint32_t& lastChar);
+
+// The bytes that a character reference stands for, in the order PutChar is
+// to receive them: one or two characters of up to four bytes each, or the
+// hard space marker. They are packed into one integer, first byte lowest,
+// which the line takes in one store.
+constexpr size_t REFERENCE_BYTES_MAX = 8;
+struct SReferenceBytes {
+    uint64_t m_nBytes = 0;  // the bytes, first lowest; zero behind the last
+    size_t m_nLength = 0;   // how many
+    unsigned char At(size_t i) const { return static_cast<unsigned char>(m_nBytes >> (8 * i)); }
+};
+static_assert(REFERENCE_BYTES_MAX == sizeof(uint64_t), "a reference's bytes fill one integer at most");
+
+// The tag actions' table (TagActions.cpp) is looked up through a hash of
+// the packed name: the slot is the top TAG_HASH_BITS bits of the name times
+// a multiplier under which no two names with an action share a slot
+// (TagActions.cpp checks it at compile time). TAG_SLOT_KEYS holds the name
+// of each slot, or a key no name packs to, so that the common name without
+// an action costs one look where the scanner reads it.
+constexpr int TAG_HASH_BITS = 7;
+constexpr size_t TAG_HASH_SLOTS = size_t(1) << TAG_HASH_BITS;
+constexpr uint64_t TAG_HASH_MULTIPLIER = 0xB9190F51308BF4B3ull;
+constexpr size_t TagSlot(uint64_t key)
+{
+    return size_t((key * TAG_HASH_MULTIPLIER) >> (64 - TAG_HASH_BITS));
+}
+struct STagSlotKeys {
+    uint64_t m_keys[TAG_HASH_SLOTS];
+};
+extern const STagSlotKeys TAG_SLOT_KEYS;
+
+// Copies a tag name from source (just behind the '<') into name: at most
+// size - 1 bytes, stopping at the terminator, '>' and any byte that as a
+// signed char is not above 0x20; then lower-cases it. Returns the position of
+// the first byte not copied.
+const unsigned char* ReadTagName(const unsigned char* source, char* name, int size);
+
+class CConversionJob {
+public:
+    CConversionJob();
+    ~CConversionJob();
+    CConversionJob(const CConversionJob&) = delete;
+    CConversionJob& operator=(const CConversionJob&) = delete;
+
+    // --- conversion loop ---
+    // Clears the converter state for a new file: mode, line, history, lists.
+    void Reset();
+    // Runs the conversion loop from m_input to m_output, both open, and ends
+    // the last line (also inside an unclosed script or comment, so that text
+    // buffered before it is kept). Does not close either file.
+    void ConvertOpenFiles();
+    // Reads one source line into chunk (replacing its contents), and more
+    // lines joined to it while a tag stays open, until room is used up.
+    // Returns a count that is 1 or less for an empty line or the end.
+    uint64_t ReadChunk(std::string& chunk, uint64_t room);
+    // ReadChunk behind its first line: joins lines onto chunk while a tag
+    // stays open (open: the state so far), until left bytes of room are
+    // used up. Returns the sum of ReadWholeLine's counts.
+    uint64_t JoinLines(std::string& chunk, int64_t left, bool open);
+    // Reads the next chunk as ReadChunk(m_strChunk, CHUNK_ROOM) would and
+    // scans it; a chunk of one line is scanned in place, in the input's
+    // loaded copy. False at the end of the input. Inline in the loop of
+    // ConvertOpenFiles (ConversionJob.cpp), which calls it for every line.
+    bool ScanNextChunk();
+    // Walks one zero-terminated chunk: tags, references, text, line end.
+    void ScanChunk(const unsigned char* chunk);
+    // The same for a chunk whose length (up to its terminator) is known.
+    void ScanChunk(const unsigned char* chunk, size_t length);
+    // Decodes a character reference; text points just behind the '&'.
+    // Returns where scanning goes on.
+    const unsigned char* DecodeReference(const unsigned char* text);
+    // The bytes DecodeReference gives PutChar for the reference at text (just
+    // behind the '&'); returns where scanning goes on behind the reference,
+    // or null when text starts none (the '&' is then text).
+    const unsigned char* ReadReference(const unsigned char* text, SReferenceBytes& bytes);
+
+    // --- tag actions ---
+    // Gives a lower-cased tag name its effect (28 names; others do nothing).
+    void HandleTag(const char* name);
+    // HandleTag for a name of at most TAG_NAME_MAX bytes packed into an
+    // integer, first byte lowest (the scanner packs names as it reads them).
+    // Inline: a name without an action ends at the look into its slot.
+    void HandleTagKey(uint64_t key)
+    {
+        const size_t slot = TagSlot(key);
+        if (TAG_SLOT_KEYS.m_keys[slot] == key)
+            RunTagAction(slot);
+    }
+
+    // --- line writer ---
+    // Filters one byte by the mode flags and stores it in the line; LF ends
+    // the line.
+    inline void PutChar(unsigned char c);
+    // PutChar for every byte of a zero-terminated string.
+    void PutString(const char* text);
+    // PutChar(c) count times (none when count <= 0), then PutChar('\n'), for
+    // a c other than a blank, a double quote or LF (the rule of "hr"). A long
+    // run is written out in pieces instead of being buffered whole.
+    void PutRule(unsigned char c, int64_t count);
+    // Writes the buffered line (centred under MODE_CENTER) without a line
+    // end and empties the line.
+    void FlushLine();
+    // Converts the markers of a piece in place (it needs one writable byte
+    // behind it), writes it, keeps the history; empties the line.
+    void WriteLine(unsigned char* piece, size_t length);
+    // Writes one line end.
+    void NewLine();
+    // Ends the line and makes the last two bytes written line ends.
+    void EnsureBlankLine();
+    // Ends the line unless the output already stands at a line start.
+    void EnsureLineStart();
+
+    // --- batch (worker thread; defined in src/batch) ---
+    bool MakeOutputPath(const char* input, std::string& output);
+    bool RunBatch();
+    bool ConvertFile(const char* input);
+    // The start of a batch on the window: "Converting..." and the
+    // number of files.
+    void BeginBatch();
+    // Shows `path` as the file being converted, converts it, counts it and
+    // reports it as finished.
+    void ConvertListed(const std::string& path);
+    // The end of a batch on the window: "Done." (unless a stop cut it short)
+    // and the done notice.
+    void EndBatch();
+    // The output path of `input` before any number is put in (MakeOutputPath's
+    // first candidate).
+    std::string CandidateOutputPath(const char* input) const;
+    // The name that the numbering of `input`'s output starts from: the
+    // candidate with a number in front of its extension taken out. Inputs
+    // with the same key may compete for the same numbered names.
+    std::string NumberingKey(const char* input) const;
+    // MakeOutputPath that also tells how the name was found: bReplace true
+    // when it is taken and the user chose to replace the file, false when it
+    // was free (the output must then be created only if it still is).
+    bool MakeOutputPath(const char* input, std::string& output, bool& bReplace);
+    int m_nFailedFiles = 0;        // files of the batch skipped or failed; counted by ConvertListed
+    int m_nConvertedFiles = 0;     // files of the batch converted; counted by ConvertListed
+    EFileResult m_nFileResult{};     // how the last ConvertFile ended (zero: converted)
+    uint64_t m_nInputBytes = 0;    // size of the last input ConvertFile opened; 0 when none
+    bool m_bStopped = false;       // ConvertOpenFiles ended early on a stop request
+
+    // The converter's state, in this order.
+    uint32_t m_nMode;              // mode flags; set by Reset, tags, the scanner and the line writer
+    int32_t m_nPageWidth;          // page width in columns: rule length and centring
+    bool m_bScriptString;          // quoted text inside SCRIPT is written
+    bool m_bComment;               // comments are written
+    bool m_bRenameSave;            // a taken output name is numbered instead of asking
+    std::string m_strEncoding;     // input encoding: "auto" (or empty) detects it per file, else a label
+    std::string m_strOutputEncoding;  // output encoding: "auto" (or empty) writes the mode's own, else a label
+    bool m_bLfLineEnds;            // output lines end in LF alone instead of CR LF
+    CTextFile m_input;             // the HTML input, opened and closed per file
+    CTextFile m_output;            // the text output, opened and closed per file
+    CWindowServices* m_pWindow;    // the window that started the batch; not owned
+    unsigned char* m_pLineBuffer;  // line buffer: history, line, slack; grown by the line writer
+    unsigned char* m_pLineStart;   // first byte of the line, behind the history; moves only when the buffer grows
+    unsigned char* m_pLineLimit;   // end of the room; the buffer grows when the cursor reaches it
+    unsigned char* m_pCursor;      // where the line writer stores the next byte
+    std::string m_strSaveFolder;   // output folder; empty: next to each input
+    CListStack m_lists;            // the open lists; changed by the tag actions, cleared by Reset
+    std::vector<std::string> m_files;  // the inputs of the batch, in order
+    bool m_bLastDoubleByte;        // last character ConvertMarkers wrote was double-byte; kept across files
+    bool m_bUnicode;               // the file is converted in the Unicode mode (UTF-8 text); set per file
+    uint32_t m_nLastChar;          // Unicode mode: last character ConvertMarkersUtf8 wrote; kept across files
+
+    // Engine internals.
+    size_t m_nLineBufferSize;      // bytes allocated at m_pLineBuffer
+    std::string m_strChunk;        // the chunk buffer of the loop, reused from file to file
+    CShiftJisEncoder m_encoder;     // encodes numeric character references; opened once per job
+    COutputEncoder m_outputEncoder;  // output encoding and line ends of the present file
+    bool m_bPlainOutput;           // the output needs neither conversion nor other line ends
+    std::string m_strEncoded;      // scratch for encoded output text
+
+    // Decides the mode of the file open in m_input (the encoding the user
+    // named, or detection), makes its loaded text ready for that mode, and
+    // sets up the output encoding. Called by ConvertOpenFiles.
+    void PrepareFile();
+
+private:
+    // The effect of the tag whose name is in the table's slot.
+    void RunTagAction(size_t slot);
+    // ScanNextChunk for every chunk but a line scanned where it lies: line
+    // and length are what ReadLineInPlace gave (null: the input cannot be
+    // read in place).
+    bool ScanOtherChunk(const unsigned char* line, uint64_t length);
+    // The scanner and its text runs for one mode: bPairs is the Shift_JIS
+    // mode, where a lead byte takes the byte after it.
+    template <bool bPairs>
+    void ScanChunkIn(const unsigned char* chunk, size_t length);
+    // ReadReference, inline for DecodeReference.
+    inline const unsigned char* ReadReferenceIn(const unsigned char* text, SReferenceBytes& bytes);
+    // DecodeReference where the bytes cannot go into the line at once: the '&'
+    // as text when next is null, else the bytes through PutChar. Returns
+    // where scanning goes on.
+    const unsigned char* DecodeReferenceAside(const unsigned char* text, const unsigned char* next,
+                                           const SReferenceBytes& bytes);
+    // Converts the markers of a piece in place by the file's mode.
+    size_t ConvertLineMarkers(unsigned char* piece, size_t length);
+    // Writes text through the output encoder (another encoding or LF line ends).
+    void WriteEncoded(const char* text, size_t length);
+    // Columns of a buffered line for centring: bytes in the Shift_JIS mode,
+    // columns of characters in the Unicode mode; markers count 2.
+    uint64_t LineColumns(const unsigned char* text, size_t length) const;
+    // Stores the run of text bytes at p as PutChar would while no mode
+    // filter applies and the line is not empty; returns the first byte not
+    // stored.
+    template <bool bPairs>
+    const unsigned char* StoreTextRun(const unsigned char* p, const unsigned char* end);
+    // Whether PutChar drops every byte in the present mode (a double quote
+    // aside, which may open a script string).
+    bool DropsText() const
+    {
+        if (m_nMode & MODE_SCRIPT)
+            return !m_bScriptString || !(m_nMode & MODE_QUOTE);
+        return (m_nMode & MODE_COMMENT) && !m_bComment;
+    }
+    // Passes over the bytes at p that PutChar would drop, up to the next one
+    // that matters to the scanner (or, in a script, may open a string);
+    // returns it.
+    template <bool bPairs>
+    const unsigned char* SkipDroppedText(const unsigned char* p, const unsigned char* end);
+    // Indents a line that receives its first byte (list indentation).
+    // Inline: with no list open there is no indentation.
+    void StartLine()
+    {
+        if (m_lists.GetDepth() != 0)
+            IndentLine();
+    }
+    // StartLine while a list is open.
+    void IndentLine();
+    // Makes room for at least need more bytes in the line: grows the
+    // buffer, or writes the line out as a piece when no memory can be had
+    // (the room is then at least two bytes).
+    void GrowLine(size_t need = 2);
+    // Writes bytes that hold no marker and no LF, keeping the history.
+    void WritePlain(const unsigned char* text, size_t length);
+    // Writes count copies of c in pieces, keeping the history.
+    void WriteRun(unsigned char c, uint64_t count);
+    // Whether PutChar would store a byte other than a blank, a double quote
+    // or LF in the present mode.
+    bool PassesFilters() const;
+    // Ends the line: FlushLine, then NewLine.
+    void EndLine();
+    // FlushLine and NewLine in one write, for a line of length > 0 bytes
+    // while the output is plain and not centred; with bBlankLine also the
+    // second NewLine of EnsureBlankLine.
+    void WriteEndedLine(size_t length, bool bBlankLine);
+};
+
+inline void CConversionJob::PutChar(unsigned char c)
+{
+    const uint32_t mode = m_nMode;
+    if (mode & (MODE_SCRIPT | MODE_COMMENT)) {
+        if (mode & MODE_SCRIPT) {
+            if (!m_bScriptString)
+                return;
+            if (c == '"' && m_pCursor[-1] != '\\') {
+                m_nMode ^= MODE_QUOTE;
+                if (m_nMode & MODE_QUOTE)
+                    EnsureLineStart();
+                return;
+            }
+            if (!(mode & MODE_QUOTE))
+                return;
+        } else if (!m_bComment) {
+            return;
+        }
+    }
+    if (c == ' ' && !(mode & MODE_PRE)) {
+        const unsigned char prev = m_pCursor[-1];
+        if (prev == '\n' || prev == ' ' || (mode & MODE_NOSPACE))
+            return;
+    }
+    m_nMode &= ~MODE_NOSPACE;
+    if (c == '\n') {
+        EndLine();
+        return;
+    }
+    if (m_pCursor[-1] == '\n')
+        StartLine();
+    if (m_pCursor >= m_pLineLimit)
+        GrowLine();
+    *m_pCursor++ = c;
+}

@@ -1,0 +1,471 @@
+// The line writer: filters bytes by the mode flags (PutChar, inline in the
+// header), collects one output line in a growing buffer, indents list lines,
+// centres lines, converts the buffer's markers and writes each line through
+// the output file. The two bytes ahead of the line start remember the last
+// two bytes written, so that a line start or a blank line can be recognised
+// after the text has left the buffer.
+
+#include "engine/ConversionJob.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "encoding/Utf8Rules.h"
+
+namespace {
+
+// Longest piece of a run of one byte (centring pad, long rule) written at once.
+constexpr uint64_t RUN_PIECE = 65536;
+// Rules up to this length are buffered like any other text.
+constexpr int64_t RULE_BUFFERED_MAX = 65536;
+
+// Whether the character that ends just before pos is double-byte, where base
+// (<= pos) starts a character, leadRun is LeadRunBefore(text + base, text +
+// pos) and prevAtBase says the same for base. A lead byte takes the byte
+// after it whatever that is, so a character starts right behind every byte
+// that is not a lead byte; from there the lead bytes pair up, and the parity
+// of their run settles where the characters lie.
+bool EndsDoubleByte(const unsigned char* text, size_t base, size_t pos, size_t leadRun, bool prevAtBase)
+{
+    if (pos == base)
+        return prevAtBase;
+    if (leadRun > 0)
+        return true;  // an even run is pairs; an odd one ends with a lone lead byte
+    // The last byte is not a lead byte: the trail of a pair when an odd run
+    // of lead bytes precedes it.
+    return (LeadRunBefore(text + base, text + pos - 1) & 1) != 0;
+}
+
+// Whether p[0], p[1], p[2] are a well-formed three-byte sequence (most
+// characters of Chinese, Japanese and Korean text), and its code point.
+inline bool ReadThreeByteUtf8(const unsigned char* p, uint32_t& c)
+{
+    if ((p[0] & 0xF0) != 0xE0)
+        return false;
+    const SUtf8Lead& lead = UTF8_LEADS.m_leads[p[0]];
+    if (p[1] < lead.m_nSecondLow || p[1] > lead.m_nSecondHigh || !IsUtf8Continuation(p[2]))
+        return false;
+    c = (uint32_t(p[0] & 0x0F) << 12) | (uint32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3Fu);
+    return true;
+}
+
+// LastUtf8Char and DecodeUtf8 where the character is often ASCII or three
+// bytes long: such a character is what both return for it, so it is taken
+// without the call.
+uint32_t LastUtf8CharOf(const unsigned char* base, const unsigned char* pos)
+{
+    if (pos[-1] < 0x80)
+        return pos[-1];
+    uint32_t c;
+    if (pos - base >= 3 && ReadThreeByteUtf8(pos - 3, c))
+        return c;
+    return LastUtf8Char(base, pos);
+}
+
+uint32_t FirstUtf8CharOf(const unsigned char* p, const unsigned char* end)
+{
+    if (*p < 0x80)
+        return *p;
+    uint32_t c;
+    if (end - p >= 3 && ReadThreeByteUtf8(p, c))
+        return c;
+    size_t len;
+    return DecodeUtf8(p, end, len);
+}
+
+// ConvertMarkers, inline for the line writer's own lines.
+inline size_t ConvertMarkersIn(const unsigned char* source, size_t length, unsigned char* dest,
+                               bool& bLastDoubleByte)
+{
+    if (length == 0) {
+        dest[0] = '\0';
+        return 0;
+    }
+    // Only a 0xFF that starts a character is a marker, and only the
+    // characters next to a soft break matter, so the text between markers is
+    // found with memchr and copied as a block.
+    bool prev = bLastDoubleByte;  // for the character ending at base
+    size_t base = 0;              // a character starts here
+    size_t start = 0;             // first source byte not yet written
+    size_t o = 0;
+    for (;;) {
+        // Markers often follow each other (indentation is a run of them).
+        const void* hit = base < length && source[base] == MARK_LEAD
+            ? source + base
+            : std::memchr(source + base, MARK_LEAD, length - base);
+        const size_t m = hit ? size_t(static_cast<const unsigned char*>(hit) - source) : length;
+        const size_t leadRun = LeadRunBefore(source + base, source + m);
+        if (hit && (leadRun & 1)) {
+            // This 0xFF is the second byte of a double-byte character.
+            base = m + 1;
+            prev = true;
+            continue;
+        }
+        // Whether the character ending at m is double-byte is read only
+        // behind the last piece and at a soft break that a lead byte follows
+        // (behind any other marker it is false), so it is settled there, on
+        // the bytes as written: dest[from, o) holds source[base, m).
+        const size_t from = o + (base - start);
+        if (m > start) {
+            if (dest + o != source + start)
+                std::memmove(dest + o, source + start, m - start);
+            o += m - start;
+        }
+        if (!hit) {
+            prev = EndsDoubleByte(dest, from, o, leadRun, prev);
+            break;
+        }
+
+        // A marker, or a 0xFF standing for itself.
+        size_t i = m;
+        const bool bPair = i + 1 < length;
+        const unsigned char kind = bPair ? source[i + 1] : 0;
+        if (bPair && kind == MARK_HARDSPACE) {
+            // Each hard space is a blank; a run of them (indentation) is
+            // taken at once, since a character starts behind each marker.
+            do {
+                dest[o++] = ' ';
+                i += 2;
+            } while (i + 1 < length && source[i] == MARK_LEAD && source[i + 1] == MARK_HARDSPACE);
+        } else if (bPair && kind == MARK_SOFTBREAK) {
+            i += 2;
+            const unsigned char next = i < length ? source[i] : 0;
+            // IsSoftBreakJoiner(prev, next), with prev settled only when
+            // next is a lead byte.
+            const bool bJoins = IsLeadByte(next) && EndsDoubleByte(dest, from, o, leadRun, prev);
+            if (!bJoins && !(o > 0 && dest[o - 1] == ' '))
+                dest[o++] = ' ';
+        } else {
+            dest[o++] = MARK_LEAD;
+            ++i;
+        }
+        prev = false;
+        base = start = i;
+    }
+    dest[o] = '\0';
+    bLastDoubleByte = prev;
+    return o;
+}
+
+// ConvertMarkersUtf8, inline for the line writer's own lines.
+inline size_t ConvertMarkersUtf8In(const unsigned char* source, size_t length, unsigned char* dest,
+                                   uint32_t& lastChar)
+{
+    if (length == 0) {
+        dest[0] = '\0';
+        return 0;
+    }
+    // Valid UTF-8 holds no 0xFF, so every 0xFF is a marker; the text between
+    // markers is copied as a block, and only the characters next to a soft
+    // break (and the last one, for the next piece) are decoded.
+    uint32_t prev = lastChar;  // the character ending at start, unless the run before it is pending
+    size_t start = 0;          // first source byte not yet written
+    size_t run = 0;            // the run whose last character is pending, as written: dest[run, runEnd)
+    size_t runEnd = 0;         // 0: none pending
+    size_t o = 0;
+    for (;;) {
+        const void* hit = start < length && source[start] == MARK_LEAD
+            ? source + start
+            : std::memchr(source + start, MARK_LEAD, length - start);
+        const size_t m = hit ? size_t(static_cast<const unsigned char*>(hit) - source) : length;
+        if (m > start) {
+            if (dest + o != source + start)
+                std::memmove(dest + o, source + start, m - start);
+            run = o;
+            o += m - start;
+            runEnd = o;
+        }
+        if (!hit)
+            break;
+
+        size_t i = m;
+        const bool bPair = i + 1 < length;
+        const unsigned char kind = bPair ? source[i + 1] : 0;
+        if (bPair && kind == MARK_HARDSPACE) {
+            // Each hard space is a blank; a run of them (indentation) is
+            // taken at once.
+            do {
+                dest[o++] = ' ';
+                i += 2;
+            } while (i + 1 < length && source[i] == MARK_LEAD && source[i + 1] == MARK_HARDSPACE);
+        } else if (bPair && kind == MARK_SOFTBREAK) {
+            if (runEnd != 0)
+                prev = LastUtf8CharOf(dest + run, dest + runEnd);
+            i += 2;
+            // The character behind the break, if the piece has one there.
+            uint32_t next = 0;
+            if (i < length && source[i] != MARK_LEAD)
+                next = FirstUtf8CharOf(source + i, source + length);
+            if (!IsSoftBreakJoinerUtf8(prev, next) && !(o > 0 && dest[o - 1] == ' '))
+                dest[o++] = ' ';
+        } else {
+            dest[o++] = MARK_LEAD;
+            ++i;
+        }
+        prev = ' ';
+        runEnd = 0;
+        start = i;
+    }
+    if (runEnd != 0)
+        prev = LastUtf8CharOf(dest + run, dest + runEnd);
+    dest[o] = '\0';
+    lastChar = prev;
+    return o;
+}
+
+}  // namespace
+
+size_t ConvertMarkers(const unsigned char* source, size_t length, unsigned char* dest,
+                      bool& bLastDoubleByte)
+{
+    return ConvertMarkersIn(source, length, dest, bLastDoubleByte);
+}
+
+size_t ConvertMarkersUtf8(const unsigned char* source, size_t length, unsigned char* dest,
+                          uint32_t& lastChar)
+{
+    return ConvertMarkersUtf8In(source, length, dest, lastChar);
+}
+
+void CConversionJob::PutString(const char* text)
+{
+    for (; *text; ++text)
+        PutChar(static_cast<unsigned char>(*text));
+}
+
+bool CConversionJob::PassesFilters() const
+{
+    if (m_nMode & MODE_SCRIPT)
+        return m_bScriptString && (m_nMode & MODE_QUOTE);
+    if (m_nMode & MODE_COMMENT)
+        return m_bComment;
+    return true;
+}
+
+void CConversionJob::PutRule(unsigned char c, int64_t count)
+{
+    if (count <= RULE_BUFFERED_MAX || !PassesFilters()) {
+        // A dropped byte changes nothing, so when the first is dropped every
+        // other one is too.
+        if (PassesFilters() && count > 0) {
+            // Behind the first byte, which goes the ordinary way (indentation,
+            // the end of MODE_NOSPACE), PutChar would only store each byte:
+            // so the rest is stored at once when the line has room for it.
+            PutChar(c);
+            const size_t rest = size_t(count - 1);
+            if (size_t(m_pLineLimit - m_pCursor) >= rest) {
+                std::memset(m_pCursor, c, rest);
+                m_pCursor += rest;
+            } else {
+                for (size_t i = 0; i < rest; ++i)
+                    PutChar(c);
+            }
+        }
+        PutChar('\n');
+        return;
+    }
+    // A long rule: the first byte goes the ordinary way (indentation, the
+    // end of MODE_NOSPACE); the rest ends the line, which is written as the
+    // buffered part, then the run in pieces, then the line end.
+    PutChar(c);
+    const uint64_t rest = uint64_t(count - 1);
+    if (m_nMode & MODE_CENTER) {
+        const int64_t length = int64_t(LineColumns(m_pLineStart, size_t(m_pCursor - m_pLineStart))) + int64_t(rest);
+        const int64_t d = int64_t(m_nPageWidth) - length;
+        if (d >= 2)
+            WriteRun(' ', uint64_t(d / 2));
+    }
+    WriteLine(m_pLineStart, size_t(m_pCursor - m_pLineStart));
+    WriteRun(c, rest);
+    PutChar('\n');
+}
+
+void CConversionJob::IndentLine()
+{
+    for (int n = m_lists.GetIndent(); n > 0; --n) {
+        if (m_pCursor + 1 >= m_pLineLimit)
+            GrowLine();
+        *m_pCursor++ = MARK_LEAD;
+        *m_pCursor++ = MARK_HARDSPACE;
+    }
+}
+
+void CConversionJob::GrowLine(size_t need)
+{
+    const size_t used = size_t(m_pCursor - m_pLineStart);
+    const size_t room = size_t(m_pLineLimit - m_pLineStart);
+    const size_t newRoom = std::max(room * 2, used + std::max<size_t>(need, 2));
+    const size_t newSize = LINE_HISTORY + newRoom + LINE_SLACK;
+    unsigned char* buffer = new (std::nothrow) unsigned char[newSize];
+    if (!buffer) {
+        // No memory for a longer line: write what there is as a piece of
+        // the line, without a line end, and go on in the same buffer.
+        FlushLine();
+        return;
+    }
+    std::memcpy(buffer, m_pLineBuffer, LINE_HISTORY + used);
+    delete[] m_pLineBuffer;
+    m_pLineBuffer = buffer;
+    m_nLineBufferSize = newSize;
+    m_pLineStart = buffer + LINE_HISTORY;
+    m_pCursor = m_pLineStart + used;
+    m_pLineLimit = buffer + newSize - LINE_SLACK;
+}
+
+void CConversionJob::FlushLine()
+{
+    const size_t length = size_t(m_pCursor - m_pLineStart);
+    if (length == 0) {
+        m_pCursor = m_pLineStart;
+        return;
+    }
+    if (m_nMode & MODE_CENTER) {
+        // The length as buffered: markers and indentation count two.
+        const int64_t d = int64_t(m_nPageWidth) - int64_t(LineColumns(m_pLineStart, length));
+        if (d >= 2)
+            WriteRun(' ', uint64_t(d / 2));
+    }
+    WriteLine(m_pLineStart, length);
+}
+
+uint64_t CConversionJob::LineColumns(const unsigned char* text, size_t length) const
+{
+    return m_bUnicode ? Utf8LineColumns(text, length) : length;
+}
+
+size_t CConversionJob::ConvertLineMarkers(unsigned char* piece, size_t length)
+{
+    return m_bUnicode ? ConvertMarkersUtf8In(piece, length, piece, m_nLastChar)
+                      : ConvertMarkersIn(piece, length, piece, m_bLastDoubleByte);
+}
+
+void CConversionJob::WriteLine(unsigned char* piece, size_t length)
+{
+    if (length > 0)
+        WritePlain(piece, ConvertLineMarkers(piece, length));
+    m_pCursor = m_pLineStart;
+}
+
+void CConversionJob::WriteEncoded(const char* text, size_t length)
+{
+    m_strEncoded.clear();
+    m_outputEncoder.Encode(text, length, m_strEncoded);
+    m_output.WriteBytes(m_strEncoded.data(), m_strEncoded.size());
+}
+
+void CConversionJob::WritePlain(const unsigned char* text, size_t length)
+{
+    if (length == 0)
+        return;
+    if (m_bPlainOutput) {
+        // The text holds no LF (a line end ends the line before it is
+        // stored) and no zero byte, so it goes out as it is: what WriteText
+        // would make of it, without looking for line ends again.
+        m_output.WriteBytes(reinterpret_cast<const char*>(text), length);
+    } else {
+        WriteEncoded(reinterpret_cast<const char*>(text), length);
+    }
+    if (length >= 2) {
+        m_pLineStart[-2] = text[length - 2];
+        m_pLineStart[-1] = text[length - 1];
+    } else {
+        m_pLineStart[-2] = m_pLineStart[-1];
+        m_pLineStart[-1] = text[0];
+    }
+}
+
+void CConversionJob::WriteRun(unsigned char c, uint64_t count)
+{
+    if (count == 0)
+        return;
+    std::string run(size_t(std::min(count, RUN_PIECE)), static_cast<char>(c));
+    const unsigned char* text = reinterpret_cast<const unsigned char*>(run.c_str());
+    while (count >= RUN_PIECE) {
+        WritePlain(text, size_t(RUN_PIECE));
+        count -= RUN_PIECE;
+    }
+    if (count > 0) {
+        run.resize(size_t(count));
+        WritePlain(reinterpret_cast<const unsigned char*>(run.c_str()), size_t(count));
+    }
+    // The run was converted like any piece: its last character is single-byte.
+    m_bLastDoubleByte = false;
+    m_nLastChar = c;
+}
+
+inline void CConversionJob::WriteEndedLine(size_t length, bool bBlankLine)
+{
+    // FlushLine and NewLine (twice for a blank line) in one write: the
+    // converted line is never longer than the buffered one, so its line ends
+    // fit behind it (in the slack behind the limit at most), and the history
+    // ends as the writes would leave it. The second line end is due unless
+    // the first one already follows a line end, which is when the line
+    // wrote nothing behind one.
+    static_assert(LINE_SLACK >= 4, "two CR LF fit behind a full line");
+    unsigned char* piece = m_pLineStart;
+    const size_t n = ConvertLineMarkers(piece, length);
+    const unsigned char last = n > 0 ? piece[n - 1] : m_pLineStart[-1];
+    size_t end = n;
+    piece[end++] = '\r';
+    piece[end++] = '\n';
+    if (bBlankLine && last != '\n') {
+        piece[end++] = '\r';
+        piece[end++] = '\n';
+    }
+    m_output.WriteBytes(reinterpret_cast<const char*>(piece), end);
+    m_pLineStart[-2] = bBlankLine ? '\n' : last;
+    m_pLineStart[-1] = '\n';
+    m_pCursor = m_pLineStart;
+}
+
+void CConversionJob::EndLine()
+{
+    const size_t length = size_t(m_pCursor - m_pLineStart);
+    if (length == 0) {
+        // FlushLine would write nothing.
+        NewLine();
+        return;
+    }
+    if (!m_bPlainOutput || (m_nMode & MODE_CENTER)) {
+        FlushLine();
+        NewLine();
+        return;
+    }
+    WriteEndedLine(length, false);
+}
+
+void CConversionJob::NewLine()
+{
+    if (m_bPlainOutput)
+        m_output.WriteBytes("\r\n", 2);  // what WriteText makes of an LF
+    else
+        WriteEncoded("\n", 1);
+    m_pLineStart[-2] = m_pLineStart[-1];
+    m_pLineStart[-1] = '\n';
+}
+
+void CConversionJob::EnsureBlankLine()
+{
+    if (m_pCursor[-1] == '\n' && m_pCursor[-2] == '\n')
+        return;
+    const size_t length = size_t(m_pCursor - m_pLineStart);
+    if (length > 0 && m_bPlainOutput && !(m_nMode & (MODE_SCRIPT | MODE_COMMENT | MODE_CENTER))) {
+        // The two PutChar('\n') below where no filter drops them and the
+        // first ends a line with text the way EndLine writes it at once:
+        // both line ends go out with the line.
+        m_nMode &= ~MODE_NOSPACE;
+        WriteEndedLine(length, true);
+        return;
+    }
+    PutChar('\n');
+    if (m_pCursor[-1] == '\n' && m_pCursor[-2] == '\n')
+        return;
+    PutChar('\n');
+}
+
+void CConversionJob::EnsureLineStart()
+{
+    if (m_pCursor[-1] != '\n')
+        PutChar('\n');
+}
