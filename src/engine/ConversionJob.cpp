@@ -30,6 +30,8 @@ CConversionJob::CConversionJob()
       m_strEncoding("auto"),
       m_strOutputEncoding("auto"),
       m_bLfLineEnds(false),
+      m_nLayout(LAYOUT_AUTO),
+      m_nRuby(RUBY_BASE),
       m_pWindow(nullptr),
       m_pLineBuffer(nullptr),
       m_pLineStart(nullptr),
@@ -38,6 +40,7 @@ CConversionJob::CConversionJob()
       m_bLastDoubleByte(false),
       m_bUnicode(false),
       m_nLastChar(' '),
+      m_bHtml5(false),
       m_nLineBufferSize(0),
       m_bPlainOutput(true)
 {
@@ -832,6 +835,9 @@ void CConversionJob::PrepareFile()
     else if (prepared.m_nSkip > 0)
         m_input.SkipLoaded(prepared.m_nSkip);
     m_lists.m_pszBullet = m_bUnicode ? UTF8_BULLET : SJIS_BULLET;
+    // The layout: the HTML5 layout only where it is asked for; the choice by
+    // doctype (LAYOUT_AUTO) keeps the classic rules until it is made.
+    m_bHtml5 = m_nLayout == LAYOUT_HTML5;
 
     SEncoding target;
     const bool bTarget = !IsAutomatic(m_strOutputEncoding) && LookUpOutputLabel(m_strOutputEncoding, target);

@@ -28,6 +28,18 @@ constexpr uint32_t MODE_QUOTE = 0x10;    // inside a quoted string of a script
 constexpr uint32_t MODE_NOSPACE = 0x20;  // spaces dropped until another byte is stored
 constexpr uint32_t MODE_COMMENT = 0x40;  // inside a comment
 
+// Layouts, the value of m_nLayout: the classic rules, the HTML5 layout for
+// pages written for today's browsers, or the choice made per file by the
+// page's doctype.
+constexpr int LAYOUT_AUTO = 0;
+constexpr int LAYOUT_CLASSIC = 1;
+constexpr int LAYOUT_HTML5 = 2;
+
+// Ruby annotations in the HTML5 layout, the value of m_nRuby: dropped
+// (the base text only), or written in full-width parentheses after the base.
+constexpr int RUBY_BASE = 0;
+constexpr int RUBY_PAREN = 1;
+
 // Line-buffer markers: 0xFF followed by one of these.
 constexpr unsigned char MARK_LEAD = 0xFF;
 constexpr unsigned char MARK_HARDSPACE = 0xA0;  // a blank that is always written
@@ -217,6 +229,8 @@ public:
     std::string m_strEncoding;     // input encoding: "auto" (or empty) detects it per file, else a label
     std::string m_strOutputEncoding;  // output encoding: "auto" (or empty) writes the mode's own, else a label
     bool m_bLfLineEnds;            // output lines end in LF alone instead of CR LF
+    int m_nLayout;                 // LAYOUT_AUTO, LAYOUT_CLASSIC or LAYOUT_HTML5, as the user chose
+    int m_nRuby;                   // RUBY_BASE or RUBY_PAREN, as the user chose (HTML5 layout only)
     CTextFile m_input;             // the HTML input, opened and closed per file
     CTextFile m_output;            // the text output, opened and closed per file
     CWindowServices* m_pWindow;    // the window that started the batch; not owned
@@ -230,6 +244,7 @@ public:
     bool m_bLastDoubleByte;        // last character ConvertMarkers wrote was double-byte; kept across files
     bool m_bUnicode;               // the file is converted in the Unicode mode (UTF-8 text); set per file
     uint32_t m_nLastChar;          // Unicode mode: last character ConvertMarkersUtf8 wrote; kept across files
+    bool m_bHtml5;                 // the file is converted in the HTML5 layout; set per file by PrepareFile
 
     // Engine internals.
     size_t m_nLineBufferSize;      // bytes allocated at m_pLineBuffer

@@ -41,6 +41,8 @@ void ApplyOptions(CConversionJob& job, const SConvertOptions& options)
     job.m_strEncoding = options.m_strEncoding;
     job.m_strOutputEncoding = options.m_strOutputEncoding;
     job.m_bLfLineEnds = options.m_bLfLineEnds;
+    job.m_nLayout = options.m_nLayout;
+    job.m_nRuby = options.m_nRuby;
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ struct SConvertOptions {
     std::string m_strEncoding = "auto";        // input encoding: auto or a label
     std::string m_strOutputEncoding = "auto";  // output encoding: auto or a label
     bool m_bLfLineEnds = false;                // LF line ends instead of CR LF
+    int m_nLayout = LAYOUT_AUTO;               // LAYOUT_AUTO, LAYOUT_CLASSIC or LAYOUT_HTML5
+    int m_nRuby = RUBY_BASE;                   // RUBY_BASE or RUBY_PAREN
 };
 
 // Converts html with a fresh job and returns the bytes of the output file.
