@@ -64,6 +64,14 @@ void CConversionJob::Reset()
     // had just been written. The rest of the buffer is written before it is read.
     std::memset(m_pLineBuffer, '\n', LINE_HISTORY);
     m_lists.Clear();
+    m_pszRawText = nullptr;
+    m_nHidden = HIDDEN_NONE;
+    m_hiddenKey = TAG5_KEY_NONE;
+    m_nHiddenDepth = 0;
+    m_bRubyText = false;
+    m_bInCell = false;
+    m_bFirstCell = true;
+    m_nJoinRoom = 0;
 }
 
 namespace {
@@ -147,7 +155,10 @@ inline bool CConversionJob::ScanNextChunk()
     // the copy where the chunk is one line: the line is scanned where it lies
     // in the loaded copy. That is the common chunk, a line that is not empty
     // and does not end inside a tag (or leaves no room to join another);
-    // every other chunk is read by ScanOtherChunk.
+    // every other chunk is read by ScanOtherChunk. The HTML5 layout's
+    // scanner joins lines where it finds a tag open at a line's end.
+    if (m_bHtml5)
+        return ScanNextChunkHtml5();
     uint64_t length = 0;
     const unsigned char* line = m_input.ReadLineInPlace(length);
     if (line && length != 0 &&
@@ -403,6 +414,13 @@ void CConversionJob::ScanChunk(const unsigned char* chunk)
 
 void CConversionJob::ScanChunk(const unsigned char* chunk, size_t length)
 {
+    if (m_bHtml5) {
+        if (m_bUnicode)
+            ScanChunkHtml5<false>(chunk, length);
+        else
+            ScanChunkHtml5<true>(chunk, length);
+        return;
+    }
     if (m_bUnicode)
         ScanChunkIn<false>(chunk, length);
     else
@@ -560,6 +578,251 @@ void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
         }
     }
     if (m_nMode & MODE_PRE)
+        PutChar('\n');
+}
+
+namespace {
+
+// What a byte adds to a tag name in the HTML5 layout: as in the classic
+// layout, and a '/' ends the name too (the '/' of an end tag is read before
+// the name).
+struct STag5NameBytes {
+    char m_bytes[256];
+    constexpr STag5NameBytes() : m_bytes()
+    {
+        for (int c = 0x21; c < 0x80; ++c) {
+            if (c != '>' && c != '/')
+                m_bytes[c] = static_cast<char>((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
+        }
+    }
+};
+
+constexpr STag5NameBytes TAG5_NAME_BYTES;
+
+// ASCII whitespace as HTML reads it: TAB, LF, FF, CR and the blank.
+inline bool IsHtmlSpace(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+// Whether a '<' followed by c begins markup in the HTML5 layout: a tag (an
+// ASCII letter or '/'), a comment or declaration ('!'), a processing
+// instruction ('?'). Any other '<' is text.
+inline bool IsMarkupStart(unsigned char c)
+{
+    return unsigned((c | 0x20) - 'a') < 26 || c == '/' || c == '!' || c == '?';
+}
+
+// The first '>', '"' or '\'' in [p, end), or end: where the attributes of a
+// tag need a decision. Sixteen bytes at a time where the processor has SSE2.
+inline const unsigned char* FindTagStop(const unsigned char* p, const unsigned char* end)
+{
+#if defined(__SSE2__)
+    const __m128i close = _mm_set1_epi8('>');
+    const __m128i dquote = _mm_set1_epi8('"');
+    const __m128i squote = _mm_set1_epi8('\'');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v, close),
+                                          _mm_or_si128(_mm_cmpeq_epi8(v, dquote), _mm_cmpeq_epi8(v, squote)));
+        const int mask = _mm_movemask_epi8(hits);
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == '>' || *p == '"' || *p == '\'')
+            return p;
+    }
+    return end;
+}
+
+}  // namespace
+
+// Inlined into the HTML5 scanner's loop, which reads every tag through it.
+__attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadMarkup(
+    const unsigned char* p, const unsigned char*& base, const unsigned char*& end, bool& bPreAtEnd)
+{
+    if (p[1] == '!') {
+        if (p[2] == '-' && p[3] == '-') {
+            // A comment; its "-->" is looked for from the first '-' on, so
+            // that "<!-->" is a whole comment.
+            m_nMode |= MODE_COMMENT;
+            return PassComment(p, p + 2, end);
+        }
+        return SkipDeclaration(p + 2, base, end);
+    }
+    if (p[1] == '?')
+        return SkipDeclaration(p + 2, base, end);
+
+    // A tag: its name, lower-cased and packed, up to ASCII whitespace, '/',
+    // '>' or the end of the chunk, at most TAG_NAME_SIZE - 1 bytes.
+    const unsigned char* q = p + 1;
+    STag5Key key{0, 0};
+    int length = 0;
+    if (*q == '/') {
+        key.m_nLow = '/';
+        length = 1;
+        ++q;
+    }
+    for (char b; length < TAG_NAME_SIZE - 1 && (b = TAG5_NAME_BYTES.m_bytes[*q]) != 0; ++q, ++length) {
+        const uint64_t byte = static_cast<unsigned char>(b);
+        if (length < 8)
+            key.m_nLow |= byte << (8 * length);
+        else if (length < 16)
+            key.m_nHigh |= byte << (8 * (length - 8));
+    }
+    if (length > TAG5_NAME_MAX)
+        key = TAG5_KEY_NONE;
+
+    // The attributes, up to the tag's '>': a quote opens a value, in which
+    // a '>' is no end, when the nearest byte before it, whitespace aside, is
+    // a '=' outside the name and outside the values before it. Where the
+    // chunk ends first, the next source line is joined and the walk goes on;
+    // where nothing can be joined, the tag is cut at the chunk's end. Offsets
+    // into the chunk stay valid when a join moves it.
+    bool bCut = false;
+    if (*q != '>') {
+        size_t attributes = size_t(q - base);
+        for (;;) {
+            const unsigned char* hit = FindTagStop(q, end);
+            if (hit == end) {
+                const size_t at = size_t(end - base);
+                if (!JoinNextLine(base, end)) {
+                    bCut = true;
+                    q = end;
+                    break;
+                }
+                q = base + at;
+                continue;
+            }
+            if (*hit == '>') {
+                q = hit;
+                break;
+            }
+            const unsigned char* before = hit;
+            const unsigned char* const from = base + attributes;
+            while (before > from && IsHtmlSpace(before[-1]))
+                --before;
+            if (before == from || before[-1] != '=') {
+                q = hit + 1;  // a quote of no value: an ordinary byte
+                continue;
+            }
+            const unsigned char quote = *hit;
+            size_t value = size_t(hit + 1 - base);
+            for (;;) {
+                const void* close = std::memchr(base + value, quote, size_t(end - (base + value)));
+                if (close) {
+                    q = static_cast<const unsigned char*>(close) + 1;
+                    break;
+                }
+                value = size_t(end - base);
+                if (!JoinNextLine(base, end)) {
+                    bCut = true;
+                    q = end;
+                    break;
+                }
+            }
+            if (bCut)
+                break;
+            attributes = size_t(q - base);
+        }
+    }
+    const bool bSelfClosing = !bCut && q[-1] == '/';
+    const unsigned char* const next = bCut ? end : q + 1;
+    if (HandleHtml5TagKey(key, bSelfClosing) && next == end)
+        bPreAtEnd = true;
+    return next;
+}
+
+template <bool bPairs>
+void CConversionJob::ScanChunkHtml5(const unsigned char* chunk, size_t length)
+{
+    const SScanClasses& classes = ScanClasses<bPairs>();
+    const unsigned char* base = chunk;
+    const unsigned char* end = chunk + length;
+    // The source line break ahead of this chunk: a soft break, but none
+    // under MODE_NOSPACE (behind a list marker or a cell's TAB) and none
+    // inside raw text or a hidden part. Where no filter applies and the line
+    // has room, PutChar would only store the two bytes.
+    if (!(m_nMode & (MODE_PRE | MODE_NOSPACE)) && !m_pszRawText && m_nHidden == HIDDEN_NONE &&
+        m_pCursor[-1] != '\n') {
+        if (!(m_nMode & MODE_COMMENT) && m_pLineLimit - m_pCursor >= 2) {
+            m_pCursor[0] = MARK_LEAD;
+            m_pCursor[1] = MARK_SOFTBREAK;
+            m_pCursor += 2;
+        } else {
+            PutChar(MARK_LEAD);
+            PutChar(MARK_SOFTBREAK);
+        }
+    }
+    bool bPreAtEnd = false;
+    const unsigned char* p = chunk;
+    for (;;) {
+        if (m_pszRawText) {
+            // Raw text: nothing in it is seen up to its element's end tag,
+            // which is then read as a tag.
+            p = FindRawTextEnd(p, end);
+            if (p == end)
+                break;
+            m_pszRawText = nullptr;
+            p = ReadMarkup(p, base, end, bPreAtEnd);
+            continue;
+        }
+        if (m_nMode & MODE_COMMENT) {
+            p = PassComment(p, p, end);
+            if (p == end)
+                break;
+            continue;
+        }
+        if (m_nHidden != HIDDEN_NONE) {
+            // Hidden text is read as text, only not written: up to the next
+            // '<' that starts a character.
+            p = SkipHiddenText<bPairs>(p, end);
+            if (p == end)
+                break;
+            p = IsMarkupStart(p[1]) ? ReadMarkup(p, base, end, bPreAtEnd) : p + 1;
+            continue;
+        }
+        unsigned char c = *p;
+        if (classes.m_classes[c] != SCAN_SPECIAL && !(m_nMode & MODE_NOSPACE) && m_pCursor[-1] != '\n') {
+            // A run of text at once; the byte it stopped at is decided below.
+            p = StoreTextRun<bPairs>(p, end);
+            c = *p;
+        }
+        if (c < 0x20) {
+            // The terminator ends the chunk.
+            if (c == 0)
+                break;
+            if (c == '\t')
+                PutChar((m_nMode & MODE_PRE) ? '\t' : ' ');
+            ++p;
+        } else if (c == '<') {
+            if (IsMarkupStart(p[1])) {
+                p = ReadMarkup(p, base, end, bPreAtEnd);
+            } else {
+                PutChar('<');
+                ++p;
+            }
+        } else if (c == '&') {
+            p = DecodeReference(p + 1);
+        } else if (bPairs && IsLeadByte(c)) {
+            PutChar(c);
+            if (!p[1]) {
+                PutChar(' ');
+                break;
+            }
+            PutChar(p[1]);
+            p += 2;
+        } else {
+            PutChar(c);
+            ++p;
+        }
+    }
+    // The line end of MODE_PRE, unless the chunk ends inside raw text or a
+    // hidden part or right behind a "pre" tag (the line break after it is
+    // not part of the preformatted text).
+    if ((m_nMode & MODE_PRE) && !bPreAtEnd && !m_pszRawText && m_nHidden == HIDDEN_NONE)
         PutChar('\n');
 }
 
@@ -858,6 +1121,8 @@ void CConversionJob::ConvertOpenFiles()
     // End the last line. Unlike EnsureLineStart this ignores the mode
     // filters: text buffered before an unclosed script or comment at the end
     // of the file was accepted when it was stored and must not be lost.
+    if (m_bHtml5)
+        EndHtml5File();
     if (m_pCursor[-1] != '\n')
         EndLine();
     if (!m_bPlainOutput) {

@@ -62,6 +62,35 @@ constexpr int TAG_NAME_SIZE = 64;
 // Longest tag name with an action; a longer name has none.
 constexpr int TAG_NAME_MAX = 7;
 
+// The HTML5 layout's tag names: packed into two integers (the first eight
+// bytes, then the next eight), looked up through a hash of both; a name
+// longer than TAG5_NAME_MAX has no action. TAG5_HASH_BITS and the
+// multiplier are checked at compile time (Html5TagActions.cpp) to give every
+// name of that table a slot of its own.
+constexpr int TAG5_NAME_MAX = 15;
+constexpr int TAG5_HASH_BITS = 10;
+constexpr size_t TAG5_HASH_SLOTS = size_t(1) << TAG5_HASH_BITS;
+constexpr uint64_t TAG5_HASH_MULTIPLIER = 0xFED8993C25B12BABull;
+constexpr uint64_t TAG5_HIGH_MULTIPLIER = 0x9E3779B97F4A7C15ull;
+constexpr size_t Tag5Slot(uint64_t low, uint64_t high)
+{
+    return size_t(((low + high * TAG5_HIGH_MULTIPLIER) * TAG5_HASH_MULTIPLIER) >> (64 - TAG5_HASH_BITS));
+}
+struct STag5Key {
+    uint64_t m_nLow;   // bytes 0 to 7 of the name, first lowest
+    uint64_t m_nHigh;  // bytes 8 to 15
+    bool operator==(const STag5Key&) const = default;
+};
+// The key no name packs to (a name's bytes are below 0x80).
+constexpr STag5Key TAG5_KEY_NONE{~uint64_t(0), ~uint64_t(0)};
+
+// The part of the page that the HTML5 layout does not show, the value of
+// m_nHidden: none, an element counted by its name (template, svg, ...), or
+// a ruby annotation (rt, rp) that the next annotation or ruby end closes.
+constexpr int HIDDEN_NONE = 0;
+constexpr int HIDDEN_ELEMENT = 1;
+constexpr int HIDDEN_RUBY = 2;
+
 // Converts the markers of a piece of the line buffer into output bytes:
 // a hard space into a blank, a soft break into a blank or nothing, any other
 // 0xFF into itself. dest may be source itself (the result is never longer).
@@ -154,6 +183,31 @@ public:
     // or null when text starts none (the '&' is then text).
     const unsigned char* ReadReference(const unsigned char* text, SReferenceBytes& bytes);
 
+    // --- the HTML5 layout ---
+    // The tag actions of the HTML5 layout for a lower-cased name as the
+    // scanner read it (the '/' of an end tag first), in a hidden part
+    // only the counting that ends it. bSelfClosing: a '/' stood right before
+    // the tag's '>'. Returns whether the tag was a "pre" that set MODE_PRE.
+    bool HandleHtml5Tag(const char* name, bool bSelfClosing);
+    // The same for a name packed as STag5Key (TAG5_KEY_NONE for a name
+    // longer than TAG5_NAME_MAX).
+    bool HandleHtml5TagKey(const STag5Key& key, bool bSelfClosing);
+    // Joins the next source line onto a chunk whose end lies inside a tag,
+    // a quoted value or a declaration: the chunk [base, end) is copied into
+    // m_strChunk (unless it is there), a line break and the next line are
+    // appended, and base and end are moved there. False, with nothing joined,
+    // when the room of m_nJoinRoom is used up, at an empty line (which is
+    // consumed) and at the end of the input.
+    bool JoinNextLine(const unsigned char*& base, const unsigned char*& end);
+    // Removes the spaces and soft-break markers at the end of the buffered
+    // line; a blank that is the second byte of a double-byte character ends
+    // the removal.
+    void TrimLineEnd();
+    // The end of a file in the HTML5 layout: an annotation written in
+    // parentheses that is still open is closed (after any hidden part, raw
+    // text or comment open around it).
+    void EndHtml5File();
+
     // --- tag actions ---
     // Gives a lower-cased tag name its effect (28 names; others do nothing).
     void HandleTag(const char* name);
@@ -245,6 +299,15 @@ public:
     bool m_bUnicode;               // the file is converted in the Unicode mode (UTF-8 text); set per file
     uint32_t m_nLastChar;          // Unicode mode: last character ConvertMarkersUtf8 wrote; kept across files
     bool m_bHtml5;                 // the file is converted in the HTML5 layout; set per file by PrepareFile
+    // The HTML5 layout's state; cleared by Reset, changed by its scanner and tag actions.
+    const char* m_pszRawText;      // the raw-text element ("script", ...) whose end tag the scanner looks for; null: none
+    int m_nHidden;                 // HIDDEN_NONE, HIDDEN_ELEMENT or HIDDEN_RUBY: the part not shown
+    STag5Key m_hiddenKey;          // HIDDEN_ELEMENT: the name that opened it
+    int m_nHiddenDepth;            // HIDDEN_ELEMENT: its start tags open inside it, itself included
+    bool m_bRubyText;              // inside an annotation written in parentheses (RUBY_PAREN)
+    bool m_bInCell;                // inside a table cell: blocks and breaks write a blank
+    bool m_bFirstCell;             // the next cell is the first of its row
+    int64_t m_nJoinRoom;           // bytes of source lines the scanner may still join to the chunk
 
     // Engine internals.
     size_t m_nLineBufferSize;      // bytes allocated at m_pLineBuffer
@@ -270,6 +333,45 @@ private:
     // mode, where a lead byte takes the byte after it.
     template <bool bPairs>
     void ScanChunkIn(const unsigned char* chunk, size_t length);
+    // The scanner of the HTML5 layout, for one mode.
+    template <bool bPairs>
+    void ScanChunkHtml5(const unsigned char* chunk, size_t length);
+    // ScanNextChunk in the HTML5 layout, where the scanner joins lines itself.
+    bool ScanNextChunkHtml5();
+    // The markup at p (a '<' that an ASCII letter, '/', '!' or '?' follows)
+    // in the HTML5 layout: a tag (its action run), a comment begun, a
+    // declaration or processing instruction skipped. base and end are the
+    // chunk's, moved where a line is joined; bPreAtEnd is set when a "pre"
+    // tag's skip ends at the chunk's end. Returns where scanning goes on.
+    const unsigned char* ReadMarkup(const unsigned char* p, const unsigned char*& base, const unsigned char*& end,
+                                    bool& bPreAtEnd);
+    // A declaration or processing instruction from p (behind its "<!" or
+    // "<?") up to and including the next '>', joining lines as a tag does;
+    // returns where scanning goes on.
+    const unsigned char* SkipDeclaration(const unsigned char* p, const unsigned char*& base,
+                                         const unsigned char*& end);
+    // Inside a comment from p: its bytes written (comments option, not in a
+    // hidden part) or passed over up to and including "-->", looked for from
+    // from on; MODE_COMMENT cleared there. Returns where scanning goes on (end
+    // when the comment goes on into the next chunk).
+    const unsigned char* PassComment(const unsigned char* p, const unsigned char* from, const unsigned char* end);
+    // The '<' that ends the raw text at p (the end tag of m_pszRawText), or end.
+    const unsigned char* FindRawTextEnd(const unsigned char* p, const unsigned char* end) const;
+    // The next '<' in hidden text at p that starts a character, or end.
+    template <bool bPairs>
+    const unsigned char* SkipHiddenText(const unsigned char* p, const unsigned char* end) const;
+    // The line starts and blank lines of the HTML5 layout's blocks: nothing
+    // under MODE_NOSPACE, one blank inside a cell, else the line writer's.
+    void Html5LineStart();
+    void Html5BlankLine();
+    // Ends a table cell, if one is open, clearing MODE_NOSPACE.
+    void EndCell();
+    // TrimLineEnd outside MODE_PRE.
+    void TrimOutsidePre();
+    // An annotation in parentheses: opened with its left parenthesis, closed
+    // with its right one.
+    void OpenRubyText();
+    void CloseRubyText();
     // ReadReference, inline for DecodeReference.
     inline const unsigned char* ReadReferenceIn(const unsigned char* text, SReferenceBytes& bytes);
     // DecodeReference where the bytes cannot go into the line at once: the '&'
