@@ -465,6 +465,53 @@ inline int PackTagName(const unsigned char* name, uint64_t& key)
     }
 }
 
+// Whether the '>' at p, in the tag that begins at tag, ends a comment that
+// is open (mode): the two bytes before it, inside the tag, are "--". Such a
+// '>' is read as text, as any "-->" in text is, so that a comment whose end
+// lies in a tag (<![endif]-->) ends there.
+inline bool EndsCommentInTag(const unsigned char* p, const unsigned char* tag, uint32_t mode)
+{
+    return (mode & MODE_COMMENT) && p - tag >= 3 && p[-1] == '-' && p[-2] == '-';
+}
+
+// Whether p begins "</script", the letters in any case. The bytes are
+// compared in order and the terminator matches none, so nothing behind a
+// mismatch is read.
+inline bool BeginsScriptEnd(const unsigned char* p)
+{
+    static const char LETTERS[] = "script";
+    if (p[0] != '<' || p[1] != '/')
+        return false;
+    for (int i = 0; i < 6; ++i) {
+        if ((p[2 + i] | 0x20) != LETTERS[i])
+            return false;
+    }
+    return true;
+}
+
+// The skip of a tag while a comment or a script is open (mode, as the tag's
+// action left it), from p just behind its '<', its name included: as the
+// ordinary skip, up to and
+// including the first '>' that starts a character, but it stops at a '>'
+// that ends the comment (EndsCommentInTag; the '>' is left to be read as
+// text) and, in a script, before a '<' that begins "</script", which is then
+// read as a tag of its own. Double-byte characters are stepped over as pairs,
+// so a byte taken as a partner is never the '>' or '<' looked for.
+template <bool bPairs>
+const unsigned char* SkipTagInCommentOrScript(const unsigned char* p, const unsigned char* end,
+                                              const unsigned char* tag, uint32_t mode)
+{
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c == '>')
+            return EndsCommentInTag(p, tag, mode) ? p : p + 1;
+        if (c == '<' && (mode & MODE_SCRIPT) && BeginsScriptEnd(p))
+            return p;
+        p += (bPairs && IsLeadByte(c) && p + 1 < end) ? 2 : 1;
+    }
+    return end;
+}
+
 }  // namespace
 
 template <bool bPairs>
@@ -526,6 +573,7 @@ void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
             // single-byte characters other than '>', so the skip can go on
             // behind them.
             uint64_t key = 0;
+            const unsigned char* const tag = p;
             const int length = PackTagName<0>(p + 1, key);
             p += 1 + length;
             if (length <= TAG_NAME_MAX)
@@ -536,8 +584,17 @@ void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
             // a character ends the tag: one right behind an odd run of lead
             // bytes is the second byte of a pair. A character starts behind
             // the name, whose bytes are single-byte characters.
+            if (*p == '>' && length <= TAG_NAME_MAX && p[-1] != '-') {
+                // The most common tag: a short name that ends at its '>'
+                // (too short to hold "</script", and not ending in "--").
+                ++p;
+                continue;
+            }
+            if (m_nMode & (MODE_COMMENT | MODE_SCRIPT)) {
+                p = SkipTagInCommentOrScript<bPairs>(tag + 1, end, tag, m_nMode);
+                continue;
+            }
             if (*p == '>') {
-                // The most common tag: its name ends at its '>'.
                 ++p;
                 continue;
             }

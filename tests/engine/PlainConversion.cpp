@@ -10,6 +10,18 @@
 
 namespace {
 
+// Whether p begins "</script" in any case.
+bool IsScriptEnd(const unsigned char* p)
+{
+    if (p[0] != '<' || p[1] != '/')
+        return false;
+    for (int i = 0; i < 6; ++i) {
+        if (std::tolower(p[2 + i]) != "script"[i])
+            return false;
+    }
+    return true;
+}
+
 bool IsHtmlSpace(unsigned char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
@@ -258,12 +270,26 @@ void ScanChunkPlain(CConversionJob& job, const unsigned char* chunk)
                 ++p;
                 continue;
             }
+            const unsigned char* const tag = p;
             p = ReadTagName(p + 1, name, TAG_NAME_SIZE);
             job.HandleTag(name);
             // Up to and including the '>', double-byte characters as pairs.
-            while (*p && *p != '>')
+            // With a comment or a script open the walk covers the name too:
+            // with a comment open, a '>' whose two bytes before it in the
+            // tag are "--" stops the skip and is read as text; with a script
+            // open, the skip stops before "</script" (any case).
+            const uint32_t mode = job.m_nMode;
+            if (mode & (MODE_COMMENT | MODE_SCRIPT))
+                p = tag + 1;  // the name is walked too
+            bool bEndsComment = false;
+            while (*p && *p != '>') {
+                if ((mode & MODE_SCRIPT) && IsScriptEnd(p))
+                    break;
                 p += (bPairs && IsLeadByte(*p) && p[1]) ? 2 : 1;
+            }
             if (*p == '>')
+                bEndsComment = (mode & MODE_COMMENT) && p - tag >= 3 && p[-1] == '-' && p[-2] == '-';
+            if (*p == '>' && !bEndsComment)
                 ++p;
         } else if (c == '>') {
             job.PutChar('>');
