@@ -156,15 +156,12 @@ inline bool CConversionJob::ScanNextChunk()
     // the copy where the chunk is one line: the line is scanned where it lies
     // in the loaded copy. That is the common chunk, a line that is not empty
     // and does not end inside a tag (or leaves no room to join another);
-    // every other chunk is read by ScanOtherChunk. The HTML5 layout's
-    // scanner joins lines where it finds a tag open at a line's end.
-    if (m_bHtml5)
-        return ScanNextChunkHtml5();
+    // every other chunk is read by ScanOtherChunk.
     uint64_t length = 0;
     const unsigned char* line = m_input.ReadLineInPlace(length);
     if (line && length != 0 &&
         (length + 1 >= CHUNK_ROOM || TagStateAtEnd(reinterpret_cast<const char*>(line), size_t(length)) != TAG_STATE_OPEN)) {
-        ScanChunk(line, size_t(length));
+        ScanChunkClassic(line, size_t(length));
         return true;
     }
     return ScanOtherChunk(line, length);
@@ -177,7 +174,7 @@ bool CConversionJob::ScanOtherChunk(const unsigned char* line, uint64_t length)
         const uint64_t n = ReadChunk(m_strChunk, CHUNK_ROOM);
         // 0: the input cannot be read by lines at all.
         if (n > 1 || (n == 1 && !m_input.IsEOF())) {
-            ScanChunk(reinterpret_cast<const unsigned char*>(m_strChunk.c_str()), m_strChunk.size());
+            ScanChunkClassic(reinterpret_cast<const unsigned char*>(m_strChunk.c_str()), m_strChunk.size());
             return true;
         }
         return false;
@@ -186,14 +183,14 @@ bool CConversionJob::ScanOtherChunk(const unsigned char* line, uint64_t length)
         // An empty line is a chunk of its own, but not the last line end.
         if (m_input.IsEOF())
             return false;
-        ScanChunk(line, 0);
+        ScanChunkClassic(line, 0);
         return true;
     }
     // A line that ends inside a tag is copied, to be joined with the lines
     // behind it.
     m_strChunk.assign(reinterpret_cast<const char*>(line), size_t(length));
     JoinLines(m_strChunk, int64_t(CHUNK_ROOM) - int64_t(length + 1), true);
-    ScanChunk(reinterpret_cast<const unsigned char*>(m_strChunk.c_str()), m_strChunk.size());
+    ScanChunkClassic(reinterpret_cast<const unsigned char*>(m_strChunk.c_str()), m_strChunk.size());
     return true;
 }
 
@@ -296,9 +293,11 @@ const unsigned char* FindBreak(const unsigned char* p, const unsigned char* limi
 // whose pair would reach limit (or the chunk's terminator) is left for the
 // caller. The kernel passes over the bytes that need no decision a block at
 // a time; the rest are decided here one by one.
+// Inlined into StoreTextRun, and so into both scanners' loops.
 template <bool bPairs>
-const unsigned char* StoreText(const unsigned char* p, const unsigned char* limit, bool bKeepBlanks,
-                               unsigned char*& out)
+__attribute__((always_inline)) inline const unsigned char* StoreText(const unsigned char* p,
+                                                                     const unsigned char* limit,
+                                                                     bool bKeepBlanks, unsigned char*& out)
 {
     const unsigned char* base = p;  // a character starts here
     unsigned char* o = out;
@@ -422,6 +421,11 @@ void CConversionJob::ScanChunk(const unsigned char* chunk, size_t length)
             ScanChunkHtml5<true>(chunk, length);
         return;
     }
+    ScanChunkClassic(chunk, length);
+}
+
+void CConversionJob::ScanChunkClassic(const unsigned char* chunk, size_t length)
+{
     if (m_bUnicode)
         ScanChunkIn<false>(chunk, length);
     else
@@ -585,7 +589,7 @@ void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
             // a character ends the tag: one right behind an odd run of lead
             // bytes is the second byte of a pair. A character starts behind
             // the name, whose bytes are single-byte characters.
-            if (*p == '>' && length <= TAG_NAME_MAX && p[-1] != '-') {
+            if (*p == '>' && p[-1] != '-' && length <= TAG_NAME_MAX) {
                 // The most common tag: a short name that ends at its '>'
                 // (too short to hold "</script", and not ending in "--").
                 ++p;
@@ -657,6 +661,27 @@ struct STag5NameBytes {
 
 constexpr STag5NameBytes TAG5_NAME_BYTES;
 
+// The tag name from byte I of name on, packed into key as HandleHtml5Tag
+// packs it: the name's length, or TAG5_NAME_MAX + 1 for a longer name, whose
+// bytes behind that are not read. Written out byte by byte, as PackTagName.
+template <int I>
+inline int PackTag5Name(const unsigned char* name, STag5Key& key)
+{
+    if constexpr (I > TAG5_NAME_MAX) {
+        return I;
+    } else {
+        const char b = TAG5_NAME_BYTES.m_bytes[name[I]];
+        if (b == 0)
+            return I;
+        const uint64_t byte = static_cast<unsigned char>(b);
+        if constexpr (I < 8)
+            key.m_nLow |= byte << (8 * I);
+        else
+            key.m_nHigh |= byte << (8 * (I - 8));
+        return PackTag5Name<I + 1>(name, key);
+    }
+}
+
 // ASCII whitespace as HTML reads it: TAB, LF, FF, CR and the blank.
 inline bool IsHtmlSpace(unsigned char c)
 {
@@ -665,10 +690,22 @@ inline bool IsHtmlSpace(unsigned char c)
 
 // Whether a '<' followed by c begins markup in the HTML5 layout: a tag (an
 // ASCII letter or '/'), a comment or declaration ('!'), a processing
-// instruction ('?'). Any other '<' is text.
+// instruction ('?'). Any other '<' is text. One look into a table of the
+// bytes.
+struct SMarkupStarts {
+    bool m_bStarts[256];
+    constexpr SMarkupStarts() : m_bStarts()
+    {
+        for (int c = 0; c < 256; ++c)
+            m_bStarts[c] = unsigned((c | 0x20) - 'a') < 26 || c == '/' || c == '!' || c == '?';
+    }
+};
+
+constexpr SMarkupStarts MARKUP_STARTS;
+
 inline bool IsMarkupStart(unsigned char c)
 {
-    return unsigned((c | 0x20) - 'a') < 26 || c == '/' || c == '!' || c == '?';
+    return MARKUP_STARTS.m_bStarts[c];
 }
 
 // The first '>', '"' or '\'' in [p, end), or end: where the attributes of a
@@ -699,13 +736,14 @@ inline const unsigned char* FindTagStop(const unsigned char* p, const unsigned c
 
 // Inlined into the HTML5 scanner's loop, which reads every tag through it.
 __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadMarkup(
-    const unsigned char* p, const unsigned char*& base, const unsigned char*& end, bool& bPreAtEnd)
+    const unsigned char* p, const unsigned char*& base, const unsigned char*& end, bool& bPreAtEnd, bool& bState)
 {
     if (p[1] == '!') {
         if (p[2] == '-' && p[3] == '-') {
             // A comment; its "-->" is looked for from the first '-' on, so
             // that "<!-->" is a whole comment.
             m_nMode |= MODE_COMMENT;
+            bState = true;
             return PassComment(p, p + 2, end);
         }
         return SkipDeclaration(p + 2, base, end);
@@ -714,24 +752,22 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadM
         return SkipDeclaration(p + 2, base, end);
 
     // A tag: its name, lower-cased and packed, up to ASCII whitespace, '/',
-    // '>' or the end of the chunk, at most TAG_NAME_SIZE - 1 bytes.
-    const unsigned char* q = p + 1;
+    // '>' or the end of the chunk, at most TAG_NAME_SIZE - 1 bytes (the '/'
+    // of an end tag first). A name longer than TAG5_NAME_MAX has no action.
     STag5Key key{0, 0};
-    int length = 0;
-    if (*q == '/') {
+    int length;
+    if (p[1] == '/') {
         key.m_nLow = '/';
-        length = 1;
-        ++q;
+        length = PackTag5Name<1>(p + 1, key);
+    } else {
+        length = PackTag5Name<0>(p + 1, key);
     }
-    for (char b; length < TAG_NAME_SIZE - 1 && (b = TAG5_NAME_BYTES.m_bytes[*q]) != 0; ++q, ++length) {
-        const uint64_t byte = static_cast<unsigned char>(b);
-        if (length < 8)
-            key.m_nLow |= byte << (8 * length);
-        else if (length < 16)
-            key.m_nHigh |= byte << (8 * (length - 8));
+    const unsigned char* q = p + 1 + length;
+    if (length > TAG5_NAME_MAX) {
+        key = TAG5_KEY_LONG;
+        for (; length < TAG_NAME_SIZE - 1 && TAG5_NAME_BYTES.m_bytes[*q] != 0; ++length)
+            ++q;
     }
-    if (length > TAG5_NAME_MAX)
-        key = TAG5_KEY_NONE;
 
     // The attributes, up to the tag's '>': a quote opens a value, in which
     // a '>' is no end, when the nearest byte before it, whitespace aside, is
@@ -788,8 +824,15 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadM
     }
     const bool bSelfClosing = !bCut && q[-1] == '/';
     const unsigned char* const next = bCut ? end : q + 1;
-    if (HandleHtml5TagKey(key, bSelfClosing) && next == end)
-        bPreAtEnd = true;
+    // The look into the name's slot inline, by its first eight bytes: most
+    // names have no action (HandleHtml5TagKey compares the whole name). In
+    // a hidden part every tag is counted.
+    const size_t slot = Tag5Slot(key.m_nLow);
+    if (m_nHidden != HIDDEN_NONE || TAG5_SLOT_KEYS.m_keys[slot].m_nLow == key.m_nLow) {
+        bState = true;
+        if (HandleHtml5TagKey(key, slot, bSelfClosing) && next == end)
+            bPreAtEnd = true;
+    }
     return next;
 }
 
@@ -815,67 +858,77 @@ void CConversionJob::ScanChunkHtml5(const unsigned char* chunk, size_t length)
         }
     }
     bool bPreAtEnd = false;
+    bool bState = false;  // set where markup may have begun or ended a part not shown
     const unsigned char* p = chunk;
     for (;;) {
-        if (m_pszRawText) {
-            // Raw text: nothing in it is seen up to its element's end tag,
-            // which is then read as a tag.
-            p = FindRawTextEnd(p, end);
-            if (p == end)
-                break;
-            m_pszRawText = nullptr;
-            p = ReadMarkup(p, base, end, bPreAtEnd);
-            continue;
-        }
-        if (m_nMode & MODE_COMMENT) {
-            p = PassComment(p, p, end);
-            if (p == end)
-                break;
-            continue;
-        }
-        if (m_nHidden != HIDDEN_NONE) {
-            // Hidden text is read as text, only not written: up to the next
-            // '<' that starts a character.
-            p = SkipHiddenText<bPairs>(p, end);
-            if (p == end)
-                break;
-            p = IsMarkupStart(p[1]) ? ReadMarkup(p, base, end, bPreAtEnd) : p + 1;
-            continue;
-        }
-        unsigned char c = *p;
-        if (classes.m_classes[c] != SCAN_SPECIAL && !(m_nMode & MODE_NOSPACE) && m_pCursor[-1] != '\n') {
-            // A run of text at once; the byte it stopped at is decided below.
-            p = StoreTextRun<bPairs>(p, end);
-            c = *p;
-        }
-        if (c < 0x20) {
-            // The terminator ends the chunk.
-            if (c == 0)
-                break;
-            if (c == '\t')
-                PutChar((m_nMode & MODE_PRE) ? '\t' : ' ');
-            ++p;
-        } else if (c == '<') {
-            if (IsMarkupStart(p[1])) {
-                p = ReadMarkup(p, base, end, bPreAtEnd);
+        // The parts not shown (raw text, a comment, a hidden part), up to
+        // where shown text goes on or the chunk ends. They begin and end only
+        // at markup, so they are looked at only here.
+        while (m_pszRawText || (m_nMode & MODE_COMMENT) || m_nHidden != HIDDEN_NONE) {
+            if (m_pszRawText) {
+                // Raw text: nothing in it is seen up to its element's end
+                // tag, which is then read as a tag.
+                p = FindRawTextEnd(p, end);
+                if (p == end)
+                    break;
+                m_pszRawText = nullptr;
+                p = ReadMarkup(p, base, end, bPreAtEnd, bState);
+            } else if (m_nMode & MODE_COMMENT) {
+                p = PassComment(p, p, end);
+                if (p == end)
+                    break;
             } else {
-                PutChar('<');
+                // Hidden text is read as text, only not written: up to the
+                // next '<' that starts a character.
+                p = SkipHiddenText<bPairs>(p, end);
+                if (p == end)
+                    break;
+                p = IsMarkupStart(p[1]) ? ReadMarkup(p, base, end, bPreAtEnd, bState) : p + 1;
+            }
+        }
+        if (p == end)
+            break;
+        // Shown text, up to markup that may change that.
+        bState = false;
+        while (!bState) {
+            unsigned char c = *p;
+            if (classes.m_classes[c] != SCAN_SPECIAL && !(m_nMode & MODE_NOSPACE) && m_pCursor[-1] != '\n') {
+                // A run of text at once; the byte it stopped at is decided below.
+                p = StoreTextRun<bPairs>(p, end);
+                c = *p;
+            }
+            if (c < 0x20) {
+                // The terminator ends the chunk.
+                if (c == 0)
+                    break;
+                if (c == '\t')
+                    PutChar((m_nMode & MODE_PRE) ? '\t' : ' ');
+                ++p;
+            } else if (c == '<') {
+                if (IsMarkupStart(p[1])) {
+                    p = ReadMarkup(p, base, end, bPreAtEnd, bState);
+                } else {
+                    PutChar('<');
+                    ++p;
+                }
+            } else if (c == '&') {
+                p = DecodeReference(p + 1);
+            } else if (bPairs && IsLeadByte(c)) {
+                PutChar(c);
+                if (!p[1]) {
+                    PutChar(' ');
+                    ++p;
+                    break;
+                }
+                PutChar(p[1]);
+                p += 2;
+            } else {
+                PutChar(c);
                 ++p;
             }
-        } else if (c == '&') {
-            p = DecodeReference(p + 1);
-        } else if (bPairs && IsLeadByte(c)) {
-            PutChar(c);
-            if (!p[1]) {
-                PutChar(' ');
-                break;
-            }
-            PutChar(p[1]);
-            p += 2;
-        } else {
-            PutChar(c);
-            ++p;
         }
+        if (!bState)
+            break;  // the chunk's end
     }
     // The line end of MODE_PRE, unless the chunk ends inside raw text or a
     // hidden part or right behind a "pre" tag (the line break after it is
@@ -1170,7 +1223,10 @@ void CConversionJob::ConvertOpenFiles()
 {
     PrepareFile();
     m_bStopped = false;
-    while (ScanNextChunk()) {
+    // The HTML5 layout reads its chunks its own way (its scanner joins the
+    // lines where a tag is open at a line's end).
+    const bool bHtml5 = m_bHtml5;
+    while (bHtml5 ? ScanNextChunkHtml5() : ScanNextChunk()) {
         if (StopRequested()) {
             m_bStopped = true;
             break;

@@ -63,26 +63,37 @@ constexpr int TAG_NAME_SIZE = 64;
 constexpr int TAG_NAME_MAX = 7;
 
 // The HTML5 layout's tag names: packed into two integers (the first eight
-// bytes, then the next eight), looked up through a hash of both; a name
-// longer than TAG5_NAME_MAX has no action. TAG5_HASH_BITS and the
-// multiplier are checked at compile time (Html5TagActions.cpp) to give every
-// name of that table a slot of its own.
+// bytes, then the next eight); a name longer than TAG5_NAME_MAX has no
+// action. The slot of a name is the top TAG5_HASH_BITS bits of its first
+// eight bytes times a multiplier under which no two names of the HTML5 table
+// share a slot (Html5TagActions.cpp checks it at compile time; no two of
+// them begin with the same eight bytes).
 constexpr int TAG5_NAME_MAX = 15;
-constexpr int TAG5_HASH_BITS = 10;
+constexpr int TAG5_HASH_BITS = 9;
 constexpr size_t TAG5_HASH_SLOTS = size_t(1) << TAG5_HASH_BITS;
-constexpr uint64_t TAG5_HASH_MULTIPLIER = 0xFED8993C25B12BABull;
-constexpr uint64_t TAG5_HIGH_MULTIPLIER = 0x9E3779B97F4A7C15ull;
-constexpr size_t Tag5Slot(uint64_t low, uint64_t high)
+constexpr uint64_t TAG5_HASH_MULTIPLIER = 0x72B5327944CAB61Bull;
+constexpr size_t Tag5Slot(uint64_t low)
 {
-    return size_t(((low + high * TAG5_HIGH_MULTIPLIER) * TAG5_HASH_MULTIPLIER) >> (64 - TAG5_HASH_BITS));
+    return size_t((low * TAG5_HASH_MULTIPLIER) >> (64 - TAG5_HASH_BITS));
 }
 struct STag5Key {
     uint64_t m_nLow;   // bytes 0 to 7 of the name, first lowest
     uint64_t m_nHigh;  // bytes 8 to 15
     bool operator==(const STag5Key&) const = default;
 };
-// The key no name packs to (a name's bytes are below 0x80).
+// The key of an empty slot, which no name packs to (a name's bytes are
+// below 0x80).
 constexpr STag5Key TAG5_KEY_NONE{~uint64_t(0), ~uint64_t(0)};
+// The key of a name longer than TAG5_NAME_MAX: the empty name's, which no
+// tag has (a start tag's name begins with a letter, an end tag's with '/')
+// and no slot holds.
+constexpr STag5Key TAG5_KEY_LONG{0, 0};
+// The name of each slot of the HTML5 table (TAG5_KEY_NONE where there is
+// none), for the look the scanner makes inline.
+struct STag5SlotKeys {
+    STag5Key m_keys[TAG5_HASH_SLOTS];
+};
+extern const STag5SlotKeys TAG5_SLOT_KEYS;
 
 // The part of the page that the HTML5 layout does not show, the value of
 // m_nHidden: none, an element counted by its name (template, svg, ...), or
@@ -189,9 +200,9 @@ public:
     // only the counting that ends it. bSelfClosing: a '/' stood right before
     // the tag's '>'. Returns whether the tag was a "pre" that set MODE_PRE.
     bool HandleHtml5Tag(const char* name, bool bSelfClosing);
-    // The same for a name packed as STag5Key (TAG5_KEY_NONE for a name
-    // longer than TAG5_NAME_MAX).
-    bool HandleHtml5TagKey(const STag5Key& key, bool bSelfClosing);
+    // The same for a name packed as STag5Key (TAG5_KEY_LONG for a name
+    // longer than TAG5_NAME_MAX), whose slot is Tag5Slot(key.m_nLow).
+    bool HandleHtml5TagKey(const STag5Key& key, size_t slot, bool bSelfClosing);
     // Joins the next source line onto a chunk whose end lies inside a tag,
     // a quoted value or a declaration: the chunk [base, end) is copied into
     // m_strChunk (unless it is there), a line break and the next line are
@@ -201,8 +212,15 @@ public:
     bool JoinNextLine(const unsigned char*& base, const unsigned char*& end);
     // Removes the spaces and soft-break markers at the end of the buffered
     // line; a blank that is the second byte of a double-byte character ends
-    // the removal.
-    void TrimLineEnd();
+    // the removal. Inline: most lines end in neither.
+    void TrimLineEnd()
+    {
+        const unsigned char last = m_pCursor[-1];
+        if (last == ' ' || last == MARK_SOFTBREAK)
+            TrimLineEndFrom();
+    }
+    // TrimLineEnd where the line may end in a blank or a marker.
+    void TrimLineEndFrom();
     // The end of a file in the HTML5 layout: an annotation written in
     // parentheses that is still open is closed (after any hidden part, raw
     // text or comment open around it).
@@ -333,6 +351,8 @@ private:
     // mode, where a lead byte takes the byte after it.
     template <bool bPairs>
     void ScanChunkIn(const unsigned char* chunk, size_t length);
+    // ScanChunk in the classic layout.
+    void ScanChunkClassic(const unsigned char* chunk, size_t length);
     // The scanner of the HTML5 layout, for one mode.
     template <bool bPairs>
     void ScanChunkHtml5(const unsigned char* chunk, size_t length);
@@ -342,9 +362,11 @@ private:
     // in the HTML5 layout: a tag (its action run), a comment begun, a
     // declaration or processing instruction skipped. base and end are the
     // chunk's, moved where a line is joined; bPreAtEnd is set when a "pre"
-    // tag's skip ends at the chunk's end. Returns where scanning goes on.
+    // tag's skip ends at the chunk's end, bState where the markup may have
+    // begun or ended a part that is not shown (a comment, a tag with an
+    // action or in a hidden part). Returns where scanning goes on.
     const unsigned char* ReadMarkup(const unsigned char* p, const unsigned char*& base, const unsigned char*& end,
-                                    bool& bPreAtEnd);
+                                    bool& bPreAtEnd, bool& bState);
     // A declaration or processing instruction from p (behind its "<!" or
     // "<?") up to and including the next '>', joining lines as a tag does;
     // returns where scanning goes on.

@@ -120,14 +120,14 @@ constexpr size_t NameLength(const char* name)
 
 // Whether every name fits the packing and no two share a slot of Tag5Slot.
 // The multiplier was found by trying random odd ones until one fitted; a name
-// added to the table may call for another.
+// added to the table may call for another (or for more bits).
 constexpr bool IsCollisionFree5()
 {
     bool used[TAG5_HASH_SLOTS] = {};
     for (size_t i = 0; i < TAG5_COUNT; ++i) {
         if (NameLength(TAG5_ENTRIES[i].m_pszName) > size_t(TAG5_NAME_MAX))
             return false;
-        const size_t slot = Tag5Slot(TAG5_ENTRIES[i].m_key.m_nLow, TAG5_ENTRIES[i].m_key.m_nHigh);
+        const size_t slot = Tag5Slot(TAG5_ENTRIES[i].m_key.m_nLow);
         if (used[slot])
             return false;
         used[slot] = true;
@@ -145,16 +145,25 @@ struct STag5Index {
         for (STag5Entry& slot : m_slots)
             slot = STag5Entry{TAG5_KEY_NONE, TAG5_LINE_START, ""};
         for (size_t i = 0; i < TAG5_COUNT; ++i)
-            m_slots[Tag5Slot(TAG5_ENTRIES[i].m_key.m_nLow, TAG5_ENTRIES[i].m_key.m_nHigh)] = TAG5_ENTRIES[i];
+            m_slots[Tag5Slot(TAG5_ENTRIES[i].m_key.m_nLow)] = TAG5_ENTRIES[i];
     }
 };
 
 constexpr STag5Index TAG5_INDEX;
 
-// The entry of a name, or null when it has no action.
-inline const STag5Entry* FindTag5(const STag5Key& key)
+// The names by slot, apart from the rest of the entries.
+constexpr STag5SlotKeys MakeSlotKeys5()
 {
-    const STag5Entry& entry = TAG5_INDEX.m_slots[Tag5Slot(key.m_nLow, key.m_nHigh)];
+    STag5SlotKeys keys{};
+    for (size_t i = 0; i < TAG5_HASH_SLOTS; ++i)
+        keys.m_keys[i] = TAG5_INDEX.m_slots[i].m_key;
+    return keys;
+}
+
+// The entry of a name in its slot, or null when it has no action.
+inline const STag5Entry* FindTag5(const STag5Key& key, size_t slot)
+{
+    const STag5Entry& entry = TAG5_INDEX.m_slots[slot];
     return entry.m_key == key ? &entry : nullptr;
 }
 
@@ -174,6 +183,8 @@ constexpr const char* UTF8_RIGHT_PAREN = "\xEF\xBC\x89";
 
 }  // namespace
 
+constinit const STag5SlotKeys TAG5_SLOT_KEYS = MakeSlotKeys5();
+
 bool CConversionJob::HandleHtml5Tag(const char* name, bool bSelfClosing)
 {
     STag5Key key{0, 0};
@@ -185,12 +196,14 @@ bool CConversionJob::HandleHtml5Tag(const char* name, bool bSelfClosing)
         else
             key.m_nHigh |= b << (8 * (length - 8));
     }
-    return HandleHtml5TagKey(length > TAG5_NAME_MAX ? TAG5_KEY_NONE : key, bSelfClosing);
+    if (length > TAG5_NAME_MAX)
+        key = TAG5_KEY_LONG;
+    return HandleHtml5TagKey(key, Tag5Slot(key.m_nLow), bSelfClosing);
 }
 
-bool CConversionJob::HandleHtml5TagKey(const STag5Key& key, bool bSelfClosing)
+bool CConversionJob::HandleHtml5TagKey(const STag5Key& key, size_t slot, bool bSelfClosing)
 {
-    const STag5Entry* entry = FindTag5(key);
+    const STag5Entry* entry = FindTag5(key, slot);
     if (m_nHidden != HIDDEN_NONE) {
         // Inside a hidden part no tag acts: only raw text is still
         // recognised, and the tags that end the part are counted.

@@ -419,7 +419,7 @@ inline void CConversionJob::WriteEndedLine(size_t length, bool bBlankLine)
     m_pCursor = m_pLineStart;
 }
 
-void CConversionJob::TrimLineEnd()
+void CConversionJob::TrimLineEndFrom()
 {
     // From the end: blanks and soft-break markers, each only where a
     // character starts (in the Shift_JIS mode, not behind an odd run of lead
