@@ -738,30 +738,29 @@ inline const unsigned char* FindTagStop(const unsigned char* p, const unsigned c
 __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadMarkup(
     const unsigned char* p, const unsigned char*& base, const unsigned char*& end, bool& bPreAtEnd, bool& bState)
 {
-    if (p[1] == '!') {
-        if (p[2] == '-' && p[3] == '-') {
-            // A comment; its "-->" is looked for from the first '-' on, so
-            // that "<!-->" is a whole comment.
-            m_nMode |= MODE_COMMENT;
-            bState = true;
-            return PassComment(p, p + 2, end);
-        }
+    // What follows the '<' (IsMarkupStart holds for it): a letter (a start
+    // tag, the most common markup), '/', '!' or '?', all three below 'A'.
+    const unsigned char kind = p[1];
+    STag5Key key{0, 0};
+    int length;
+    if (kind >= 'A') {
+        length = PackTag5Name<0>(p + 1, key);
+    } else if (kind == '/') {
+        key.m_nLow = '/';
+        length = PackTag5Name<1>(p + 1, key);
+    } else if (kind == '!' && p[2] == '-' && p[3] == '-') {
+        // A comment; its "-->" is looked for from the first '-' on, so that
+        // "<!-->" is a whole comment.
+        m_nMode |= MODE_COMMENT;
+        bState = true;
+        return PassComment(p, p + 2, end);
+    } else {
+        // Any other "<!", and "<?".
         return SkipDeclaration(p + 2, base, end);
     }
-    if (p[1] == '?')
-        return SkipDeclaration(p + 2, base, end);
-
     // A tag: its name, lower-cased and packed, up to ASCII whitespace, '/',
     // '>' or the end of the chunk, at most TAG_NAME_SIZE - 1 bytes (the '/'
     // of an end tag first). A name longer than TAG5_NAME_MAX has no action.
-    STag5Key key{0, 0};
-    int length;
-    if (p[1] == '/') {
-        key.m_nLow = '/';
-        length = PackTag5Name<1>(p + 1, key);
-    } else {
-        length = PackTag5Name<0>(p + 1, key);
-    }
     const unsigned char* q = p + 1 + length;
     if (length > TAG5_NAME_MAX) {
         key = TAG5_KEY_LONG;
