@@ -735,6 +735,7 @@ inline const unsigned char* FindTagStop(const unsigned char* p, const unsigned c
 }  // namespace
 
 // Inlined into the HTML5 scanner's loop, which reads every tag through it.
+template <bool bShown>
 __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadMarkup(
     const unsigned char* p, const unsigned char*& base, const unsigned char*& end, bool& bPreAtEnd, bool& bState)
 {
@@ -827,10 +828,13 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadM
     // names have no action (HandleHtml5TagKey compares the whole name). In
     // a hidden part every tag is counted.
     const size_t slot = Tag5Slot(key.m_nLow);
-    if (m_nHidden != HIDDEN_NONE || TAG5_SLOT_KEYS.m_keys[slot].m_nLow == key.m_nLow) {
-        bState = true;
+    if ((!bShown && m_nHidden != HIDDEN_NONE) || TAG5_SLOT_KEYS.m_keys[slot].m_nLow == key.m_nLow) {
         if (HandleHtml5TagKey(key, slot, bSelfClosing) && next == end)
             bPreAtEnd = true;
+        // Read in shown text, the tag may have begun raw text or a hidden
+        // part.
+        if (!bShown || m_pszRawText || m_nHidden != HIDDEN_NONE)
+            bState = true;
     }
     return next;
 }
@@ -871,7 +875,7 @@ void CConversionJob::ScanChunkHtml5(const unsigned char* chunk, size_t length)
                 if (p == end)
                     break;
                 m_pszRawText = nullptr;
-                p = ReadMarkup(p, base, end, bPreAtEnd, bState);
+                p = ReadMarkup<false>(p, base, end, bPreAtEnd, bState);
             } else if (m_nMode & MODE_COMMENT) {
                 p = PassComment(p, p, end);
                 if (p == end)
@@ -882,7 +886,7 @@ void CConversionJob::ScanChunkHtml5(const unsigned char* chunk, size_t length)
                 p = SkipHiddenText<bPairs>(p, end);
                 if (p == end)
                     break;
-                p = IsMarkupStart(p[1]) ? ReadMarkup(p, base, end, bPreAtEnd, bState) : p + 1;
+                p = IsMarkupStart(p[1]) ? ReadMarkup<false>(p, base, end, bPreAtEnd, bState) : p + 1;
             }
         }
         if (p == end)
@@ -905,7 +909,7 @@ void CConversionJob::ScanChunkHtml5(const unsigned char* chunk, size_t length)
                 ++p;
             } else if (c == '<') {
                 if (IsMarkupStart(p[1])) {
-                    p = ReadMarkup(p, base, end, bPreAtEnd, bState);
+                    p = ReadMarkup<true>(p, base, end, bPreAtEnd, bState);
                 } else {
                     PutChar('<');
                     ++p;

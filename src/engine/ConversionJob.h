@@ -363,8 +363,10 @@ private:
     // declaration or processing instruction skipped. base and end are the
     // chunk's, moved where a line is joined; bPreAtEnd is set when a "pre"
     // tag's skip ends at the chunk's end, bState where the markup may have
-    // begun or ended a part that is not shown (a comment, a tag with an
-    // action or in a hidden part). Returns where scanning goes on.
+    // begun or ended a part that is not shown (a comment, raw text, a
+    // hidden part). bShown: read in shown text (no hidden
+    // part open). Returns where scanning goes on.
+    template <bool bShown>
     const unsigned char* ReadMarkup(const unsigned char* p, const unsigned char*& base, const unsigned char*& end,
                                     bool& bPreAtEnd, bool& bState);
     // A declaration or processing instruction from p (behind its "<!" or
