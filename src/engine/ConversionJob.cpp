@@ -1,6 +1,7 @@
 // The converter's state record and the conversion loop: source lines are read
-// in chunks, walked byte by byte, tags handed to the tag actions, references
-// decoded, and every byte that may reach the output given to the line writer.
+// in chunks, each chunk walked (runs of text at once, the bytes that need a
+// decision one by one), tags handed to the tag actions, references decoded,
+// and every byte that may reach the output given to the line writer.
 
 #include "engine/ConversionJob.h"
 

@@ -115,8 +115,7 @@ inline bool ScanKernelsChosen()
 // The bytes at the start of a run of text that the kernels pass, by the
 // contract of CopyTextBlocks: the first three blocks inline, since most
 // runs end within them, each only when the one before passed whole; the
-// chosen kernel for the rest. (Nested, as the compiler gives the fewest
-// instructions so.) None where the kernels are not built.
+// chosen kernel for the rest. None where the kernels are not built.
 inline size_t CopyTextRunBlocks(const unsigned char* p, size_t left, unsigned char* o, bool bKeepBlanks)
 {
 #if defined(PELTO_X86_KERNELS)
