@@ -324,18 +324,16 @@ const unsigned char* ChunkEnd(const unsigned char* p, const unsigned char* limit
 // well-formed are passed over without a visit; returns the number of
 // well-formed multibyte sequences in them. A chunk always starts a unit: the
 // text does, a chunk found well-formed ends with a whole sequence, and the
-// walk stops only at the start of a unit. The process's kernel set decides,
-// once per text: the first stage runs in the avx2 set only, the SSE2 skip
-// in the sse2 and avx2 sets.
-template <typename FVisit>
+// walk stops only at the start of a unit. In the kernel set SET: the first
+// stage runs in the avx2 set only, the SSE2 skip in the sse2 and avx2 sets.
+template <EKernelSet SET, typename FVisit>
 uint64_t WalkUtf8Chunks(const unsigned char* data, size_t size, FVisit visit)
 {
     const unsigned char* p = data;
     const unsigned char* const limit = data + size;
     uint64_t nPassed = 0;
-    const EKernelSet set = ActiveKernelSet();
 #if defined(PELTO_X86_KERNELS)
-    if (set == EKernelSet::Avx2) {
+    if constexpr (SET == EKernelSet::Avx2) {
         while (p < limit) {
             const unsigned char* const end = ChunkEnd(p, limit);
             if (IsWellFormedAvx2(p, size_t(end - p), nPassed))
@@ -346,22 +344,22 @@ uint64_t WalkUtf8Chunks(const unsigned char* data, size_t size, FVisit visit)
         return nPassed;
     }
 #endif
-    if (set == EKernelSet::Sse2)
-        WalkUtf8<true>(p, limit, limit, visit);
-    else
-        WalkUtf8<false>(p, limit, limit, visit);
+    WalkUtf8<SET != EKernelSet::Plain>(p, limit, limit, visit);
     return nPassed;
 }
 
 const char UTF8_REPLACEMENT[] = "\xEF\xBF\xBD";  // U+FFFD
 
-}  // namespace
 
-void CountUtf8(const unsigned char* data, size_t size, uint64_t& valid, uint64_t& invalid)
+// CountUtf8 and AppendRepairedUtf8 in one kernel set. Each set's is a
+// function of its own, chosen once per text, so that the counters of a walk
+// stay in registers.
+template <EKernelSet SET>
+void CountUtf8In(const unsigned char* data, size_t size, uint64_t& valid, uint64_t& invalid)
 {
     uint64_t nValid = 0;
     uint64_t nInvalid = 0;
-    nValid += WalkUtf8Chunks(data, size, [&](const unsigned char*, size_t, bool bValid) {
+    nValid += WalkUtf8Chunks<SET>(data, size, [&](const unsigned char*, size_t, bool bValid) {
         nValid += bValid;
         nInvalid += !bValid;
     });
@@ -369,11 +367,12 @@ void CountUtf8(const unsigned char* data, size_t size, uint64_t& valid, uint64_t
     invalid = nInvalid;
 }
 
-void AppendRepairedUtf8(const unsigned char* data, size_t size, std::string& out)
+template <EKernelSet SET>
+void AppendRepairedUtf8In(const unsigned char* data, size_t size, std::string& out)
 {
     // Well-formed text between two faults is appended in one block.
     const unsigned char* runStart = data;
-    WalkUtf8Chunks(data, size, [&](const unsigned char* p, size_t length, bool bValid) {
+    WalkUtf8Chunks<SET>(data, size, [&](const unsigned char* p, size_t length, bool bValid) {
         if (bValid)
             return;
         out.append(reinterpret_cast<const char*>(runStart), size_t(p - runStart));
@@ -381,6 +380,38 @@ void AppendRepairedUtf8(const unsigned char* data, size_t size, std::string& out
         runStart = p + length;
     });
     out.append(reinterpret_cast<const char*>(runStart), size_t(data + size - runStart));
+}
+
+}  // namespace
+
+void CountUtf8(const unsigned char* data, size_t size, uint64_t& valid, uint64_t& invalid)
+{
+    switch (ActiveKernelSet()) {
+    case EKernelSet::Avx2:
+        CountUtf8In<EKernelSet::Avx2>(data, size, valid, invalid);
+        return;
+    case EKernelSet::Sse2:
+        CountUtf8In<EKernelSet::Sse2>(data, size, valid, invalid);
+        return;
+    case EKernelSet::Plain:
+        break;
+    }
+    CountUtf8In<EKernelSet::Plain>(data, size, valid, invalid);
+}
+
+void AppendRepairedUtf8(const unsigned char* data, size_t size, std::string& out)
+{
+    switch (ActiveKernelSet()) {
+    case EKernelSet::Avx2:
+        AppendRepairedUtf8In<EKernelSet::Avx2>(data, size, out);
+        return;
+    case EKernelSet::Sse2:
+        AppendRepairedUtf8In<EKernelSet::Sse2>(data, size, out);
+        return;
+    case EKernelSet::Plain:
+        break;
+    }
+    AppendRepairedUtf8In<EKernelSet::Plain>(data, size, out);
 }
 
 size_t Utf8UnitBoundary(const unsigned char* data, size_t size, size_t pos)

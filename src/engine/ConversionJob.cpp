@@ -95,6 +95,7 @@ uint64_t CConversionJob::JoinLines(std::string& chunk, int64_t left, bool open)
     }
 }
 
+template <bool bVector>
 inline bool CConversionJob::ScanNextChunk()
 {
     // What ReadChunk(m_strChunk, CHUNK_ROOM) and ScanChunk would do, without
@@ -106,8 +107,11 @@ inline bool CConversionJob::ScanNextChunk()
     const unsigned char* line = m_input.ReadLineInPlace(length);
     if (line && length != 0 &&
         (length + 1 >= CHUNK_ROOM ||
-         TagStateAtEnd(reinterpret_cast<const char*>(line), size_t(length), m_bVectorScan) != TAG_STATE_OPEN)) {
-        ScanChunk(line, size_t(length));
+         TagStateAtEnd(reinterpret_cast<const char*>(line), size_t(length), bVector) != TAG_STATE_OPEN)) {
+        if (m_bUnicode)
+            ScanChunkIn<false, bVector>(line, size_t(length));
+        else
+            ScanChunkIn<true, bVector>(line, size_t(length));
         return true;
     }
     return ScanOtherChunk(line, length);
@@ -767,16 +771,25 @@ void CConversionJob::PrepareFile()
     m_bPlainOutput = m_outputEncoder.IsPlain();
 }
 
-void CConversionJob::ConvertOpenFiles()
+template <bool bVector>
+void CConversionJob::ScanChunks()
 {
-    PrepareFile();
-    m_bStopped = false;
-    while (ScanNextChunk()) {
+    while (ScanNextChunk<bVector>()) {
         if (StopRequested()) {
             m_bStopped = true;
             break;
         }
     }
+}
+
+void CConversionJob::ConvertOpenFiles()
+{
+    PrepareFile();
+    m_bStopped = false;
+    if (m_bVectorScan)
+        ScanChunks<true>();
+    else
+        ScanChunks<false>();
     // End the last line. Unlike EnsureLineStart this ignores the mode
     // filters: text buffered before an unclosed script or comment at the end
     // of the file was accepted when it was stored and must not be lost.

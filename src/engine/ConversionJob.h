@@ -140,7 +140,9 @@ public:
     // Reads the next chunk as ReadChunk(m_strChunk, CHUNK_ROOM) would and
     // scans it; a chunk of one line is scanned in place, in the input's
     // loaded copy. False at the end of the input. Inline in the loop of
-    // ConvertOpenFiles (ConversionJob.cpp), which calls it for every line.
+    // ScanChunks (ConversionJob.cpp), which calls it for every line; bVector
+    // as for ScanChunkIn.
+    template <bool bVector>
     bool ScanNextChunk();
     // Walks one zero-terminated chunk: tags, references, text, line end.
     void ScanChunk(const unsigned char* chunk);
@@ -267,6 +269,11 @@ private:
     // and length are what ReadLineInPlace gave (null: the input cannot be
     // read in place).
     bool ScanOtherChunk(const unsigned char* line, uint64_t length);
+    // The loop of ConvertOpenFiles: every chunk up to the end of the input
+    // or a stop request (m_bStopped), in the scanner's form bVector, which
+    // is chosen once per file.
+    template <bool bVector>
+    void ScanChunks();
     // The scanner and its text runs for one mode: bPairs is the Shift_JIS
     // mode, where a lead byte takes the byte after it; bVector its vector
     // form (ScanKernels.h), which m_bVectorScan chooses.
