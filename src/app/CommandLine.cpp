@@ -151,29 +151,6 @@ bool TakeFlag(const std::string& name, CCommandLine& result, std::string& error)
     return true;
 }
 
-// The column where --help starts an option's text, and its lines after the first.
-constexpr size_t HELP_TEXT_COLUMN = 26;
-
-// One option's lines of --help: the name and argument, then its text from
-// HELP_TEXT_COLUMN (two blanks after a name that reaches it).
-std::string HelpEntry(const COptionRow& row)
-{
-    std::string entry = "  ";
-    entry += row.m_pszName;
-    if (OptionTakesValue(row)) {
-        entry += ' ';
-        entry += row.m_pszArgument;
-    }
-    entry.append(entry.size() + 2 > HELP_TEXT_COLUMN ? 2 : HELP_TEXT_COLUMN - entry.size(), ' ');
-    for (const char* p = row.m_pszHelp; *p; ++p) {
-        entry += *p;
-        if (*p == '\n')
-            entry.append(HELP_TEXT_COLUMN, ' ');
-    }
-    entry += '\n';
-    return entry;
-}
-
 }  // namespace
 
 bool ParseCommandLine(int argc, char** argv, CCommandLine& result, std::string& error)
@@ -321,6 +298,32 @@ std::string UsageLine(const std::string& program)
 {
     return "usage: " + program + " [options] [--] FILE...  |  " + program +
            " [options] -  (" + program + " --help for the options)";
+}
+
+// The column where --help starts an option's text, and its lines after the first.
+constexpr size_t HELP_TEXT_COLUMN = 26;
+
+std::string HelpEntry(const COptionRow& row)
+{
+    std::string entry = "  ";
+    entry += row.m_pszName;
+    if (OptionTakesValue(row)) {
+        entry += ' ';
+        entry += row.m_pszArgument;
+    }
+    if (entry.size() + 2 > HELP_TEXT_COLUMN) {
+        entry += '\n';
+        entry.append(HELP_TEXT_COLUMN, ' ');
+    } else {
+        entry.append(HELP_TEXT_COLUMN - entry.size(), ' ');
+    }
+    for (const char* p = row.m_pszHelp; *p; ++p) {
+        entry += *p;
+        if (*p == '\n')
+            entry.append(HELP_TEXT_COLUMN, ' ');
+    }
+    entry += '\n';
+    return entry;
 }
 
 std::string HelpText(const std::string& program)

@@ -7,8 +7,8 @@
 //
 // Adding an option:
 //   1. Add its row to OPTION_TABLE in OptionTable.cpp (a new stored key gets
-//      its KEY_ constant below), and a member for it in COptions and
-//      COptionOverrides (Options.h).
+//      its KEY_ constant below and its place in STORED_KEYS), and a member
+//      for it in COptions and COptionOverrides (Options.h).
 //   2. Read its value in app/CommandLine.cpp (TakeValue for an option with
 //      an argument, TakeFlag for one without), and load and save its key in
 //      ui/Settings.cpp when it has one.
