@@ -15,6 +15,9 @@
 //   3. Run `bash scripts/gen_option_docs.sh` and commit what it rewrites
 //      (data/pelto.1.in, data/pelto.bash-completion, README.md); the test
 //      option_docs fails while any of them is stale.
+//   4. Add its lines to the --help text that tests/batch/CommandLineTest.cpp
+//      pins (HelpIsTheSameTextAsEver), and test what the option does;
+//      EveryOptionOfTheTableIsTaken there runs the new row by itself.
 
 #include <cstddef>
 #include <string>
