@@ -11,14 +11,11 @@
 #include <iterator>
 #include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "encoding/AsciiText.h"
 #include "encoding/EncodingDetect.h"
 #include "engine/CharacterReferences.h"
 #include "engine/kernels/ScanKernels.h"
+#include "engine/kernels/TagStateKernels.h"
 #include "encoding/Utf8Rules.h"
 #include "platform/StopRequest.h"
 
@@ -43,7 +40,8 @@ CConversionJob::CConversionJob()
       m_nLastChar(' '),
       m_bHtml5(false),
       m_nLineBufferSize(0),
-      m_bPlainOutput(true)
+      m_bPlainOutput(true),
+      m_bVectorScan(ScanKernelsChosen())
 {
     m_nLineBufferSize = LINE_HISTORY + LINE_INITIAL_ROOM + LINE_SLACK;
     m_pLineBuffer = new unsigned char[m_nLineBufferSize];
@@ -75,51 +73,6 @@ void CConversionJob::Reset()
     m_nJoinRoom = 0;
 }
 
-namespace {
-
-enum { TAG_STATE_CLOSED, TAG_STATE_OPEN, TAG_STATE_KEPT };
-
-// Whether a tag is still open at the end of line[0, length): the last '>',
-// or the last '<' that is not followed by '!', decides, whichever comes
-// later; with neither, the state of the lines before is kept. line[length]
-// must be readable, so that a '<' at the very end counts. The line is
-// searched from its end sixteen bytes at a time where the processor has
-// SSE2 (every x86-64 does).
-inline int TagStateAtEnd(const char* line, size_t length)
-{
-    // Most lines end with the '>' of a tag: the last byte decides at once.
-    if (length > 0 && line[length - 1] == '>')
-        return TAG_STATE_CLOSED;
-    size_t i = length;
-#if defined(__SSE2__)
-    const __m128i angle = _mm_set1_epi8('>');  // v | 2 == '>': '<' and '>'
-    const __m128i two = _mm_set1_epi8(2);
-    for (; i >= 16; i -= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i - 16));
-        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v, two), angle)));
-        while (mask != 0) {
-            const int bit = 31 - __builtin_clz(mask);
-            const char* at = line + i - 16 + bit;
-            if (*at == '>')
-                return TAG_STATE_CLOSED;
-            if (at[1] != '!')
-                return TAG_STATE_OPEN;
-            mask &= ~(1u << bit);
-        }
-    }
-#endif
-    while (i > 0) {
-        const char* at = line + --i;
-        if (*at == '>')
-            return TAG_STATE_CLOSED;
-        if (*at == '<' && at[1] != '!')
-            return TAG_STATE_OPEN;
-    }
-    return TAG_STATE_KEPT;
-}
-
-}  // namespace
-
 uint64_t CConversionJob::ReadChunk(std::string& chunk, uint64_t room)
 {
     chunk.clear();
@@ -139,7 +92,7 @@ uint64_t CConversionJob::JoinLines(std::string& chunk, int64_t left, bool open)
         if (n <= 1)
             return sum;
         // The byte behind the line is the string's terminator.
-        const int state = TagStateAtEnd(chunk.c_str() + start, chunk.size() - start);
+        const int state = TagStateAtEnd(chunk.c_str() + start, chunk.size() - start, m_bVectorScan);
         if (state != TAG_STATE_KEPT)
             open = state == TAG_STATE_OPEN;
         if (!open)
@@ -150,6 +103,7 @@ uint64_t CConversionJob::JoinLines(std::string& chunk, int64_t left, bool open)
     }
 }
 
+template <bool bVector>
 inline bool CConversionJob::ScanNextChunk()
 {
     // What ReadChunk(m_strChunk, CHUNK_ROOM) and ScanChunk would do, without
@@ -160,8 +114,12 @@ inline bool CConversionJob::ScanNextChunk()
     uint64_t length = 0;
     const unsigned char* line = m_input.ReadLineInPlace(length);
     if (line && length != 0 &&
-        (length + 1 >= CHUNK_ROOM || TagStateAtEnd(reinterpret_cast<const char*>(line), size_t(length)) != TAG_STATE_OPEN)) {
-        ScanChunkClassic(line, size_t(length));
+        (length + 1 >= CHUNK_ROOM ||
+         TagStateAtEnd(reinterpret_cast<const char*>(line), size_t(length), bVector) != TAG_STATE_OPEN)) {
+        if (m_bUnicode)
+            ScanChunkIn<false, bVector>(line, size_t(length));
+        else
+            ScanChunkIn<true, bVector>(line, size_t(length));
         return true;
     }
     return ScanOtherChunk(line, length);
@@ -253,48 +211,16 @@ inline size_t LeadRun(const unsigned char* base, const unsigned char* pos)
 
 namespace {
 
-// The first byte in [p, limit) that is '<', '>' or '&', or, as asked, a
-// control byte or a blank (bBlanks) or a double quote (bQuote); or limit.
-// Sixteen bytes are compared at a time where the processor has SSE2 (every
-// x86-64 does); the rest byte by byte.
-const unsigned char* FindBreak(const unsigned char* p, const unsigned char* limit, bool bBlanks, bool bQuote)
-{
-#if defined(__SSE2__)
-    const __m128i amp = _mm_set1_epi8('&');
-    const __m128i angle = _mm_set1_epi8('>');  // v | 2 == '>': '<' and '>'
-    const __m128i two = _mm_set1_epi8(2);
-    const __m128i blank = _mm_set1_epi8(' ');  // min(v, ' ') == v: controls and the blank
-    const __m128i blanks = bBlanks ? _mm_set1_epi8(-1) : _mm_setzero_si128();
-    const __m128i quote = bQuote ? _mm_set1_epi8('"') : amp;
-    for (; limit - p >= 16; p += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i hits = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, quote)),
-            _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, two), angle),
-                         _mm_and_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, blank), v), blanks)));
-        const int mask = _mm_movemask_epi8(hits);
-        if (mask != 0)
-            return p + __builtin_ctz(static_cast<unsigned>(mask));
-    }
-#endif
-    for (; p < limit; ++p) {
-        const unsigned char c = *p;
-        if (c == '<' || c == '>' || c == '&' || (bBlanks && c <= ' ') || (bQuote && c == '"'))
-            return p;
-    }
-    return limit;
-}
-
 // The walk of StoreTextRun from p, storing at out; no byte at or behind limit
 // is read as text. Each byte is stored as it is, a blank behind a blank
 // aside (dropped outside PRE, with the blanks behind it), up to a special
 // byte that starts a character: such a byte right behind an odd run of lead
 // bytes is the second byte of a pair and is stored with it. A lead byte
 // whose pair would reach limit (or the chunk's terminator) is left for the
-// caller. The kernel passes over the bytes that need no decision a block at
-// a time; the rest are decided here one by one.
+// caller. In the vector form (bVector) the kernels pass over the bytes that
+// need no decision a block at a time; the rest are decided here one by one.
 // Inlined into StoreTextRun, and so into both scanners' loops.
-template <bool bPairs>
+template <bool bPairs, bool bVector>
 __attribute__((always_inline)) inline const unsigned char* StoreText(const unsigned char* p,
                                                                      const unsigned char* limit,
                                                                      bool bKeepBlanks, unsigned char*& out)
@@ -303,25 +229,17 @@ __attribute__((always_inline)) inline const unsigned char* StoreText(const unsig
     unsigned char* o = out;
     for (;;) {
         const size_t left = size_t(limit - p);
-        // The first three blocks inline, since most runs end within them,
-        // each only when the one before passed whole; the kernel for the
-        // rest.
-        size_t passed = CopyFirstTextBlock(p, left, o, bKeepBlanks);
-        if (passed == 16) {
-            passed += CopyFirstTextBlock(p + 16, left - 16, o + 16, bKeepBlanks);
-            if (passed == 32) {
-                passed += CopyFirstTextBlock(p + 32, left - 32, o + 32, bKeepBlanks);
-                if (passed == 48)
-                    passed += CopyTextBlocks(p + 48, left - 48, o + 48, bKeepBlanks);
-            }
+        size_t passed = 0;
+        if constexpr (bVector) {
+            passed = CopyTextRunBlocks(p, left, o, bKeepBlanks);
+            p += passed;
+            o += passed;
         }
-        p += passed;
-        o += passed;
         // The kernels pass every whole block that needs no decision, so
         // short of that they stopped at a byte that needs one; else the
         // bytes left, fewer than a block, are decided one by one (all of
-        // them where there are no kernels).
-        if (!SCAN_KERNELS || passed == (left & ~size_t(15))) {
+        // them in the plain form).
+        if (!bVector || passed == (left & ~size_t(15))) {
             while (p < limit && !IsScanSpecial(*p) && (bKeepBlanks || *p != ' ' || o[-1] != ' '))
                 *o++ = *p++;
         }
@@ -353,7 +271,7 @@ __attribute__((always_inline)) inline const unsigned char* StoreText(const unsig
 
 }  // namespace
 
-template <bool bPairs>
+template <bool bPairs, bool bVector>
 const unsigned char* CConversionJob::SkipDroppedText(const unsigned char* p, const unsigned char* end)
 {
     // Where PutChar drops every byte (a script without its strings, or
@@ -368,7 +286,7 @@ const unsigned char* CConversionJob::SkipDroppedText(const unsigned char* p, con
     // partner.
     const bool bQuote = (m_nMode & MODE_SCRIPT) && m_bScriptString;
     for (;;) {
-        const unsigned char* stop = FindBreak(p, end, false, bQuote);
+        const unsigned char* stop = FindBreak<bVector>(p, end, bQuote);
         if (stop == end || *stop == '"' || !(LeadRun<bPairs>(p, stop) & 1))
             return stop;
         p = stop + 1;
@@ -377,7 +295,7 @@ const unsigned char* CConversionJob::SkipDroppedText(const unsigned char* p, con
 
 // Inlined into the scanner's loop, whose every run of text goes through it:
 // a call per run costs more than the run itself.
-template <bool bPairs>
+template <bool bPairs, bool bVector>
 __attribute__((always_inline)) inline const unsigned char* CConversionJob::StoreTextRun(const unsigned char* p,
                                                                                          const unsigned char* end)
 {
@@ -402,7 +320,7 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::Store
     // has room for two more than those, so it cannot pass its limit.
     const bool bKeepBlanks = (m_nMode & MODE_PRE) != 0;
     unsigned char* out = m_pCursor;
-    p = StoreText<bPairs>(p, limit, bKeepBlanks, out);
+    p = StoreText<bPairs, bVector>(p, limit, bKeepBlanks, out);
     m_pCursor = out;
     return p;
 }
@@ -415,10 +333,17 @@ void CConversionJob::ScanChunk(const unsigned char* chunk)
 void CConversionJob::ScanChunk(const unsigned char* chunk, size_t length)
 {
     if (m_bHtml5) {
-        if (m_bUnicode)
-            ScanChunkHtml5<false>(chunk, length);
-        else
-            ScanChunkHtml5<true>(chunk, length);
+        if (m_bVectorScan) {
+            if (m_bUnicode)
+                ScanChunkHtml5<false, true>(chunk, length);
+            else
+                ScanChunkHtml5<true, true>(chunk, length);
+        } else {
+            if (m_bUnicode)
+                ScanChunkHtml5<false, false>(chunk, length);
+            else
+                ScanChunkHtml5<true, false>(chunk, length);
+        }
         return;
     }
     ScanChunkClassic(chunk, length);
@@ -426,10 +351,17 @@ void CConversionJob::ScanChunk(const unsigned char* chunk, size_t length)
 
 void CConversionJob::ScanChunkClassic(const unsigned char* chunk, size_t length)
 {
-    if (m_bUnicode)
-        ScanChunkIn<false>(chunk, length);
-    else
-        ScanChunkIn<true>(chunk, length);
+    if (m_bVectorScan) {
+        if (m_bUnicode)
+            ScanChunkIn<false, true>(chunk, length);
+        else
+            ScanChunkIn<true, true>(chunk, length);
+    } else {
+        if (m_bUnicode)
+            ScanChunkIn<false, false>(chunk, length);
+        else
+            ScanChunkIn<true, false>(chunk, length);
+    }
 }
 
 namespace {
@@ -519,7 +451,7 @@ const unsigned char* SkipTagInCommentOrScript(const unsigned char* p, const unsi
 
 }  // namespace
 
-template <bool bPairs>
+template <bool bPairs, bool bVector>
 void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
 {
     const SScanClasses& classes = ScanClasses<bPairs>();
@@ -547,9 +479,9 @@ void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
             // A run of text at once: stored, or passed over where it is dropped.
             const unsigned char* next = p;
             if (!(m_nMode & (MODE_SCRIPT | MODE_COMMENT | MODE_NOSPACE)) && m_pCursor[-1] != '\n')
-                next = StoreTextRun<bPairs>(p, end);
+                next = StoreTextRun<bPairs, bVector>(p, end);
             else if (DropsText())
-                next = SkipDroppedText<bPairs>(p, end);
+                next = SkipDroppedText<bPairs, bVector>(p, end);
             // The byte the run stopped at is decided at once, as the loop's
             // next round would: a special byte, or one that the run left to
             // PutChar (a lead byte whose pair lies behind the run's limit, a
@@ -708,34 +640,10 @@ inline bool IsMarkupStart(unsigned char c)
     return MARKUP_STARTS.m_bStarts[c];
 }
 
-// The first '>', '"' or '\'' in [p, end), or end: where the attributes of a
-// tag need a decision. Sixteen bytes at a time where the processor has SSE2.
-inline const unsigned char* FindTagStop(const unsigned char* p, const unsigned char* end)
-{
-#if defined(__SSE2__)
-    const __m128i close = _mm_set1_epi8('>');
-    const __m128i dquote = _mm_set1_epi8('"');
-    const __m128i squote = _mm_set1_epi8('\'');
-    for (; end - p >= 16; p += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v, close),
-                                          _mm_or_si128(_mm_cmpeq_epi8(v, dquote), _mm_cmpeq_epi8(v, squote)));
-        const int mask = _mm_movemask_epi8(hits);
-        if (mask != 0)
-            return p + __builtin_ctz(static_cast<unsigned>(mask));
-    }
-#endif
-    for (; p < end; ++p) {
-        if (*p == '>' || *p == '"' || *p == '\'')
-            return p;
-    }
-    return end;
-}
-
 }  // namespace
 
 // Inlined into the HTML5 scanner's loop, which reads every tag through it.
-template <bool bShown>
+template <bool bShown, bool bVector>
 __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadMarkup(
     const unsigned char* p, const unsigned char*& base, const unsigned char*& end, bool& bPreAtEnd, bool& bState)
 {
@@ -779,7 +687,7 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadM
     if (*q != '>') {
         size_t attributes = size_t(q - base);
         for (;;) {
-            const unsigned char* hit = FindTagStop(q, end);
+            const unsigned char* hit = FindTagStop<bVector>(q, end);
             if (hit == end) {
                 const size_t at = size_t(end - base);
                 if (!JoinNextLine(base, end)) {
@@ -839,7 +747,7 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadM
     return next;
 }
 
-template <bool bPairs>
+template <bool bPairs, bool bVector>
 void CConversionJob::ScanChunkHtml5(const unsigned char* chunk, size_t length)
 {
     const SScanClasses& classes = ScanClasses<bPairs>();
@@ -875,7 +783,7 @@ void CConversionJob::ScanChunkHtml5(const unsigned char* chunk, size_t length)
                 if (p == end)
                     break;
                 m_pszRawText = nullptr;
-                p = ReadMarkup<false>(p, base, end, bPreAtEnd, bState);
+                p = ReadMarkup<false, bVector>(p, base, end, bPreAtEnd, bState);
             } else if (m_nMode & MODE_COMMENT) {
                 p = PassComment(p, p, end);
                 if (p == end)
@@ -886,7 +794,7 @@ void CConversionJob::ScanChunkHtml5(const unsigned char* chunk, size_t length)
                 p = SkipHiddenText<bPairs>(p, end);
                 if (p == end)
                     break;
-                p = IsMarkupStart(p[1]) ? ReadMarkup<false>(p, base, end, bPreAtEnd, bState) : p + 1;
+                p = IsMarkupStart(p[1]) ? ReadMarkup<false, bVector>(p, base, end, bPreAtEnd, bState) : p + 1;
             }
         }
         if (p == end)
@@ -897,7 +805,7 @@ void CConversionJob::ScanChunkHtml5(const unsigned char* chunk, size_t length)
             unsigned char c = *p;
             if (classes.m_classes[c] != SCAN_SPECIAL && !(m_nMode & MODE_NOSPACE) && m_pCursor[-1] != '\n') {
                 // A run of text at once; the byte it stopped at is decided below.
-                p = StoreTextRun<bPairs>(p, end);
+                p = StoreTextRun<bPairs, bVector>(p, end);
                 c = *p;
             }
             if (c < 0x20) {
@@ -909,7 +817,7 @@ void CConversionJob::ScanChunkHtml5(const unsigned char* chunk, size_t length)
                 ++p;
             } else if (c == '<') {
                 if (IsMarkupStart(p[1])) {
-                    p = ReadMarkup<true>(p, base, end, bPreAtEnd, bState);
+                    p = ReadMarkup<true, bVector>(p, base, end, bPreAtEnd, bState);
                 } else {
                     PutChar('<');
                     ++p;
@@ -1222,19 +1130,28 @@ void CConversionJob::PrepareFile()
     m_bPlainOutput = m_outputEncoder.IsPlain();
 }
 
-void CConversionJob::ConvertOpenFiles()
+template <bool bVector>
+void CConversionJob::ScanChunks()
 {
-    PrepareFile();
-    m_bStopped = false;
     // The HTML5 layout reads its chunks its own way (its scanner joins the
     // lines where a tag is open at a line's end).
     const bool bHtml5 = m_bHtml5;
-    while (bHtml5 ? ScanNextChunkHtml5() : ScanNextChunk()) {
+    while (bHtml5 ? ScanNextChunkHtml5() : ScanNextChunk<bVector>()) {
         if (StopRequested()) {
             m_bStopped = true;
             break;
         }
     }
+}
+
+void CConversionJob::ConvertOpenFiles()
+{
+    PrepareFile();
+    m_bStopped = false;
+    if (m_bVectorScan)
+        ScanChunks<true>();
+    else
+        ScanChunks<false>();
     // End the last line. Unlike EnsureLineStart this ignores the mode
     // filters: text buffered before an unclosed script or comment at the end
     // of the file was accepted when it was stored and must not be lost.

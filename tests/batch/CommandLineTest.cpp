@@ -18,7 +18,9 @@
 
 #include "batch/BatchTestSupport.h"
 #include "batch/ChildProcess.h"
+#include "batch/OptionTable.h"
 #include "batch/StringTable.h"
+#include "platform/KernelChoice.h"
 
 
 namespace {
@@ -147,6 +149,87 @@ TEST_F(CommandLine, Help)
     EXPECT_EQ(r.status, 0);
     for (const char* option : {"--page-width N", "--encoding NAME", "--output-encoding NAME", "--line-ends crlf|lf"})
         EXPECT_NE(r.out.find(std::string("\n  ") + option + " "), std::string::npos) << option << "\n" << r.out;
+}
+
+TEST_F(CommandLine, HelpIsTheSameTextAsEver)
+{
+    RunResult r = RunHere({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+        "usage: pelto [options] [--] FILE...\n"
+        "       pelto [options] -     (standard input to standard output)\n"
+        "Converts HTML files into text files.\n"
+        "\n"
+        "  --page-width N          page width in columns for rules and centring\n"
+        "  --comments              write the text of comments\n"
+        "  --no-comments           drop comments\n"
+        "  --script-strings        write the quoted strings inside SCRIPT\n"
+        "  --no-script-strings     drop everything inside SCRIPT\n"
+        "  --output-dir DIR        write the outputs into DIR\n"
+        "  --same-folder           write each output next to its input\n"
+        "  --rename                number an output whose name is taken\n"
+        "  --no-rename             ask before replacing a taken output name\n"
+        "  --encoding NAME         read the pages in encoding NAME; auto (the default)\n"
+        "                          detects it for each page\n"
+        "  --output-encoding NAME  write the text in encoding NAME; auto (the default)\n"
+        "                          writes Shift_JIS for Shift_JIS pages, else UTF-8\n"
+        "  --line-ends crlf|lf     end the output lines in CR LF (the default) or LF\n"
+        "  --jobs N                convert with N workers at a time; 0 (the default)\n"
+        "                          takes as many as there are CPUs to use\n"
+        "  --files-from FILE       convert the names in FILE too, one a line\n"
+        "                          (- reads them from the standard input)\n"
+        "  --null                  the names in FILE end in a NUL byte (find -print0)\n"
+        "  --console               convert on the terminal, without the window\n"
+        "  --help                  show this text\n"
+        "  --version               show the version\n"
+        "  --                      end of the options\n"
+        "\n"
+        "The options override the stored ones for this run only.\n");
+}
+
+// A value each option of the table takes, for the test below.
+std::string SampleValue(const COptionRow& row)
+{
+    switch (row.m_eValues) {
+    case EOptionValues::WORDS:
+        return std::string(row.m_pszWords, std::strcspn(row.m_pszWords, " "));
+    case EOptionValues::NOTHING:
+        return "1";
+    default:
+        return "x";
+    }
+}
+
+TEST_F(CommandLine, EveryOptionOfTheTableIsTaken)
+{
+    // Each option, in both forms of a value, after --help: the whole line is
+    // read first (a usage error ends the run), then --help ends it before
+    // anything is converted.
+    for (size_t i = 0; i < OPTION_COUNT; ++i) {
+        const COptionRow& row = OPTION_TABLE[i];
+        std::vector<std::vector<std::string>> forms;
+        if (OptionTakesValue(row)) {
+            forms.push_back({row.m_pszName, SampleValue(row)});
+            forms.push_back({std::string(row.m_pszName) + "=" + SampleValue(row)});
+        } else {
+            forms.push_back({row.m_pszName});
+        }
+        for (std::vector<std::string> args : forms) {
+            if (std::string(row.m_pszName) == "--null")
+                args.insert(args.begin(), {"--files-from", "x"});
+            args.insert(args.begin(), "--help");
+            RunResult r = RunHere(args);
+            EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
+            EXPECT_EQ(r.err, "") << args[0];
+        }
+        if (!OptionTakesValue(row)) {
+            RunResult r = RunHere({std::string(row.m_pszName) + "=1", "--help"});
+            EXPECT_EQ(r.status, 2) << row.m_pszName;
+            EXPECT_NE(r.err.find(std::string("option ") + row.m_pszName + " takes no value"), std::string::npos)
+                << r.err;
+        }
+    }
 }
 
 TEST_F(CommandLine, UsageErrorsWriteNothing)
@@ -494,4 +577,64 @@ TEST_F(CommandLine, LongPathsAreConvertedWhole)
     EXPECT_EQ(r.status, 0) << r.err.substr(0, 300);
     EXPECT_EQ(Escaped(ReadFileBytes(Work(stem + ".txt"))), "long\\r\\n");
     EXPECT_EQ(Escaped(ReadFileBytes(Work(stem + ".1.txt"))), "long\\r\\n");
+}
+
+// PELTO_KERNELS: each set it names gives the same bytes as the best set,
+// silently, the plain rules included; a value that cannot be followed is one
+// line on standard error, once for a whole batch of several workers, and
+// changes nothing else.
+TEST_F(CommandLine, KernelSetVariableChangesNoOutput)
+{
+    // Long runs of text, blank runs, a script with and without strings, a
+    // comment, references, lines that end inside a tag, and a UTF-8 page.
+    const std::string run(100, 'r');
+    const std::string pages[] = {
+        "<p>" + run + "  x  " + run + "<script>a \"" + run + "\" b</script><!-- " + run + " -->&amp;\n<a\nhref=x>" +
+            run + "\x82\xa0" + run,
+        "<meta charset=utf-8><pre>" + run + "  \xe3\x81\x82" + run + "</pre>" + run + "\n\xe3\x81\x84\n" + run,
+    };
+    for (const std::string& page : pages) {
+        const RunResult best = RunProgram(m_strWork, m_strConfig, {"-"}, {"PELTO_KERNELS"}, Input::NONE, "", page);
+        ASSERT_EQ(best.status, 0) << best.err;
+        EXPECT_EQ(best.err, "");
+        for (EKernelSet set : {EKernelSet::Plain, EKernelSet::Sse2, EKernelSet::Avx2}) {
+            const std::string name = KernelSetName(set);
+            const RunResult r = RunProgram(m_strWork, m_strConfig, {"-"}, {"PELTO_KERNELS", "PELTO_KERNELS=" + name},
+                                           Input::NONE, "", page);
+            EXPECT_EQ(r.status, 0) << name;
+            EXPECT_EQ(Escaped(r.out), Escaped(best.out)) << name;
+            if (KernelSetAvailable(set))
+                EXPECT_EQ(r.err, "") << name;
+            else
+                EXPECT_EQ(r.err, "pelto: PELTO_KERNELS=" + name + ": this processor lacks the " + name +
+                                     " kernels; using " + KernelSetName(BestKernelSet()) + "\n");
+        }
+        const RunResult unknown = RunProgram(m_strWork, m_strConfig, {"-"}, {"PELTO_KERNELS", "PELTO_KERNELS=fast"},
+                                             Input::NONE, "", page);
+        EXPECT_EQ(unknown.status, 0);
+        EXPECT_EQ(Escaped(unknown.out), Escaped(best.out));
+        EXPECT_EQ(unknown.err, std::string("pelto: PELTO_KERNELS=fast: not plain, sse2 or avx2; using ") +
+                                   KernelSetName(BestKernelSet()) + "\n");
+    }
+
+    // A batch of eight pages on four workers.
+    std::vector<std::string> args = {"--jobs", "4"};
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".html";
+        WriteFileBytes(Work(name), pages[i % 2] + std::to_string(i));
+        args.push_back(name);
+    }
+    const RunResult batch = RunHere(args, {"PELTO_KERNELS", "PELTO_KERNELS=fast"});
+    EXPECT_EQ(batch.status, 0) << batch.err;
+    const std::string line = "pelto: PELTO_KERNELS=fast: not plain, sse2 or avx2; using " +
+                             std::string(KernelSetName(BestKernelSet())) + "\n";
+    const size_t at = batch.err.find(line);
+    ASSERT_NE(at, std::string::npos) << batch.err;
+    EXPECT_EQ(batch.err.find("PELTO_KERNELS", at + line.size()), std::string::npos) << batch.err;
+    for (int i = 0; i < 8; ++i) {
+        const std::string text = ReadFileBytes(Work("p" + std::to_string(i) + ".txt"));
+        const RunResult filter = RunProgram(m_strWork, m_strConfig, {"-"}, {"PELTO_KERNELS"}, Input::NONE, "",
+                                            pages[i % 2] + std::to_string(i));
+        EXPECT_EQ(Escaped(text), Escaped(filter.out)) << i;
+    }
 }
