@@ -369,19 +369,21 @@ namespace {
 // What a byte adds to a tag name: the byte lower-cased (A-Z only), or 0 when
 // it ends the name. A name byte is above 0x20 taken as a signed char (so
 // neither the terminator, a control byte nor anything from 0x80 on) and is
-// not '>'.
+// not '>'; in the HTML5 layout (bSlashEnds) not '/' either (the '/' of an
+// end tag is read before the name).
 struct STagNameBytes {
     char m_bytes[256];
-    constexpr STagNameBytes() : m_bytes()
+    constexpr explicit STagNameBytes(bool bSlashEnds) : m_bytes()
     {
         for (int c = 0x21; c < 0x80; ++c) {
-            if (c != '>')
+            if (c != '>' && !(bSlashEnds && c == '/'))
                 m_bytes[c] = static_cast<char>((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
         }
     }
 };
 
-constexpr STagNameBytes TAG_NAME_BYTES;
+constexpr STagNameBytes TAG_NAME_BYTES(false);
+constexpr STagNameBytes TAG5_NAME_BYTES(true);
 
 // The tag name from byte I of name on, packed into key as HandleTag packs
 // it: the name's length, or TAG_NAME_MAX + 1 for a longer name, whose bytes
@@ -576,22 +578,6 @@ void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
 }
 
 namespace {
-
-// What a byte adds to a tag name in the HTML5 layout: as in the classic
-// layout, and a '/' ends the name too (the '/' of an end tag is read before
-// the name).
-struct STag5NameBytes {
-    char m_bytes[256];
-    constexpr STag5NameBytes() : m_bytes()
-    {
-        for (int c = 0x21; c < 0x80; ++c) {
-            if (c != '>' && c != '/')
-                m_bytes[c] = static_cast<char>((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
-        }
-    }
-};
-
-constexpr STag5NameBytes TAG5_NAME_BYTES;
 
 // The tag name from byte I of name on, packed into key as HandleHtml5Tag
 // packs it: the name's length, or TAG5_NAME_MAX + 1 for a longer name, whose
