@@ -67,6 +67,8 @@ std::vector<SHtml5Case> BuildCases()
         {"empty line ends the joining and is consumed", "<a\n\nb>c", SJIS, "b>c\r\n"},
         {"joining stops when the room is used",
          "<a\n" + Repeat(Repeat("x", 1000) + "\n", 6) + "y>z", SJIS, Repeat("x", 1000) + " y>z\r\n"},
+        {"unclosed quote joins lines only within the room",
+         "<a title=\"x\n" + Repeat(Repeat("x", 1000) + "\n", 6) + "y\">z", SJIS, Repeat("x", 1000) + " y\">z\r\n"},
         {"lead byte in a tag pairs with nothing", "<a title=\"\x81\">b", SJIS, "b\r\n"},
         {"lead byte before < takes it", "\x81<p>x", SJIS, "\x81<p>x\r\n"},
         {"< before a blank is text", "a < b", SJIS, "a < b\r\n"},
@@ -133,6 +135,8 @@ std::vector<SHtml5Case> BuildCases()
         {"ruby without rp", "<ruby>漢字<rt>かんじ</rt></ruby>です", UTF8, "漢字です\r\n"},
         {"ruby with omitted end tags", "<ruby>漢<rt>かん<rt>x</ruby>字", UTF8, "漢字\r\n"},
         {"rt part ends at /rp", "<ruby>a<rt>b</rp>c", UTF8, "ac\r\n"},
+        {"base kept whatever blanks and line breaks stand around the annotation",
+         "<ruby>Tokyo\n<rt> tou \n</rt></ruby>", UTF8, "Tokyo\r\n"},
         {"noscript shown", "<noscript>a</noscript>", SJIS, "a\r\n"},
 
         // 3. Blocks
