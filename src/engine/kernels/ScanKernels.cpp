@@ -19,32 +19,7 @@ const unsigned char* FindBreakPlain(const unsigned char* p, const unsigned char*
     return limit;
 }
 
-const unsigned char* FindTagStopPlain(const unsigned char* p, const unsigned char* limit)
-{
-    for (; p < limit; ++p) {
-        if (*p == '>' || *p == '"' || *p == '\'')
-            return p;
-    }
-    return limit;
-}
-
 #if defined(PELTO_X86_KERNELS)
-
-const unsigned char* FindTagStopSse2(const unsigned char* p, const unsigned char* limit)
-{
-    const __m128i close = _mm_set1_epi8('>');
-    const __m128i dquote = _mm_set1_epi8('"');
-    const __m128i squote = _mm_set1_epi8('\'');
-    for (; limit - p >= 16; p += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v, close),
-                                          _mm_or_si128(_mm_cmpeq_epi8(v, dquote), _mm_cmpeq_epi8(v, squote)));
-        const int mask = _mm_movemask_epi8(hits);
-        if (mask != 0)
-            return p + __builtin_ctz(static_cast<unsigned>(mask));
-    }
-    return FindTagStopPlain(p, limit);
-}
 
 const unsigned char* FindBreakSse2(const unsigned char* p, const unsigned char* limit, bool bQuote)
 {
