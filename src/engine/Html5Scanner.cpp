@@ -79,8 +79,20 @@ bool CConversionJob::JoinNextLine(const unsigned char*& base, const unsigned cha
 const unsigned char* CConversionJob::PassComment(const unsigned char* p, const unsigned char* from,
                                                  const unsigned char* end)
 {
-    const void* close = memmem(from, size_t(end - from), "-->", 3);
-    const unsigned char* const stop = close ? static_cast<const unsigned char*>(close) + 3 : end;
+    // The next "-->": each '-' found with memchr, the two bytes behind it
+    // compared (the chunk's terminator matches neither, so nothing behind it
+    // is read).
+    const unsigned char* close = nullptr;
+    for (const unsigned char* q = from; q < end; ++q) {
+        q = static_cast<const unsigned char*>(std::memchr(q, '-', size_t(end - q)));
+        if (!q)
+            break;
+        if (q[1] == '-' && q[2] == '>') {
+            close = q;
+            break;
+        }
+    }
+    const unsigned char* const stop = close ? close + 3 : end;
     if (m_bComment && m_nHidden == HIDDEN_NONE) {
         // Written as text bytes are, one by one (no lead byte pairs with the
         // byte after it in a comment): a TAB is a blank outside MODE_PRE,
