@@ -713,6 +713,9 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadM
             }
             if (bCut)
                 break;
+            // Most values are the tag's last attribute: its '>' follows.
+            if (*q == '>')
+                break;
             attributes = size_t(q - base);
         }
     }
