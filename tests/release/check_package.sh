@@ -91,6 +91,10 @@ if gzip -t "$changelog"; then
   gzip -dc "$changelog" > "$root/changelog"
   logged=$(dpkg-parsechangelog -l "$root/changelog" -S Version 2>&1) || fail "dpkg-parsechangelog: $logged"
   [ "$logged" = "$(field Version)" ] || fail "the changelog's latest entry is '$logged', the package $(field Version)"
+  day=$(LC_ALL=C date -u -d "$(dpkg-parsechangelog -l "$root/changelog" -S Date)" +%F)
+  released=$(sed -n 's/.*<release version="[^"]*" date="\([^"]*\)".*/\1/p' \
+             "$root/usr/share/metainfo/org.kestrova.pelto.metainfo.xml" | head -n 1)
+  [ "$day" = "$released" ] || fail "the changelog's latest entry is of $day, the AppStream release of $released"
 else
   fail "the changelog is not gzip data"
 fi
