@@ -170,8 +170,10 @@ public:
     // buffered before it is kept). Does not close either file.
     void ConvertOpenFiles();
     // Reads one source line into chunk (replacing its contents), and more
-    // lines joined to it while a tag stays open, until room is used up.
-    // Returns a count that is 1 or less for an empty line or the end.
+    // lines joined to it while a tag stays open, until room is used up: the
+    // classic layout's chunks (the HTML5 layout's scanner joins lines itself,
+    // JoinNextLine). Returns a count that is 1 or less for an empty line or
+    // the end.
     uint64_t ReadChunk(std::string& chunk, uint64_t room);
     // ReadChunk behind its first line: joins lines onto chunk while a tag
     // stays open (open: the state so far), until left bytes of room are
