@@ -719,13 +719,13 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadM
             attributes = size_t(q - base);
         }
     }
-    const bool bSelfClosing = !bCut && q[-1] == '/';
     const unsigned char* const next = bCut ? end : q + 1;
     // The look into the name's slot inline, by its first eight bytes: most
     // names have no action (HandleHtml5TagKey compares the whole name). In
     // a hidden part every tag is counted.
     const size_t slot = Tag5Slot(key.m_nLow);
     if ((!bShown && m_nHidden != HIDDEN_NONE) || TAG5_SLOT_KEYS.m_keys[slot].m_nLow == key.m_nLow) {
+        const bool bSelfClosing = !bCut && q[-1] == '/';
         if (HandleHtml5TagKey(key, slot, bSelfClosing) && next == end)
             bPreAtEnd = true;
         // Read in shown text, the tag may have begun raw text or a hidden
