@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "fileio/LineEnds.h"
+#include "fileio/TemporaryOutput.h"
 #include "platform/MbPath.h"
 
 namespace {
@@ -142,6 +143,9 @@ namespace {
 // Tries of TakeLock on a file the open has just created, 1 ms apart.
 constexpr int NEW_FILE_LOCK_TRIES = 1000;
 
+// New temporary names tried when the one made exists already.
+constexpr int TEMPORARY_NAME_TRIES = 100;
+
 // Locks fd in the share mode nLock without waiting; false when someone holds
 // the file in a way that excludes it. A file this open has just created
 // (bCreated) is its creator's: whoever holds it then has opened an empty new
@@ -181,17 +185,24 @@ int CTextFile::OpenOnce(const char* path, int nAccess, int nLock, uint32_t flags
     if (fl >= 0)
         ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
 
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    // A file this open made (O_EXCL) and then gives up is removed again, so
+    // that a failed creation leaves no empty file behind.
+    const bool bCreated = (flags & TF_CREATE) && (flags & TF_CREATE_NEW);
+    auto fail = [&] {
+        const int error = errno;
         ::close(fd);
+        if (bCreated)
+            ::unlink(path);
+        errno = error;
         return -1;
-    }
+    };
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
+        return fail();
     // Someone holding the file in a way our share mode excludes makes the
     // open fail. A file system without flock support leaves the file unlocked.
-    if (!TakeLock(fd, nLock, (flags & TF_CREATE) && (flags & TF_CREATE_NEW))) {
-        ::close(fd);
-        return -1;
-    }
+    if (!TakeLock(fd, nLock, bCreated))
+        return fail();
     // Emptied only now that the lock is ours, so that a file held by someone
     // else is never cut.
     if ((flags & TF_CREATE) && !(flags & TF_KEEP_EXISTING) && S_ISREG(st.st_mode) && st.st_size > 0) {
@@ -226,25 +237,56 @@ int CTextFile::Open(const char* path, uint32_t flags) {
     else
         return 0;
 
-    std::string retried;
-    const char* opened = path;
-    int fd = OpenOnce(path, nAccess, nLock, flags);
-    if (fd < 0) {
-        // An absolute name is not tried again: "../" in front of it would
-        // make it a name below the parent folder, another file.
-        if ((flags & TF_CREATE) || path[0] == '/')
+    // A name means that name: a relative one is looked for in the working
+    // folder and nowhere else.
+    const int fd = OpenOnce(path, nAccess, nLock, flags);
+    if (fd < 0)
+        return 0;
+    return Adopt(fd, path, nAccess, flags);
+}
+
+int CTextFile::OpenTemporary(const char* path, uint32_t flags, int nMode) {
+    Close();
+    m_bWriteFailed = false;
+    if (!path)
+        return 0;
+    for (int tries = 0; tries < TEMPORARY_NAME_TRIES; ++tries) {
+        const std::string name = MakeTemporaryName(path);
+        const int fd = OpenOnce(name.c_str(), O_WRONLY, LOCK_EX, flags | TF_WRITE | TF_CREATE | TF_CREATE_NEW);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
             return 0;
-        // A relative name that does not open here is looked for once more in
-        // the parent folder.
-        retried = "../";
-        retried += path;
-        fd = OpenOnce(retried.c_str(), nAccess, nLock, flags);
-        if (fd < 0)
+        }
+        if (nMode >= 0)
+            ::fchmod(fd, static_cast<mode_t>(nMode));
+        if (Adopt(fd, name.c_str(), O_WRONLY, flags) != 1) {
+            ::unlink(name.c_str());
             return 0;
-        opened = retried.c_str();
+        }
+        return 1;
     }
+    return 0;
+}
+
+bool CTextFile::Sync() {
+    if (m_hFile < 0 || !m_bWritable || !WritePending())
+        return false;
+    int rc;
+    do {
+        rc = ::fsync(m_hFile);
+    } while (rc != 0 && errno == EINTR);
+    // A pipe or a device has nothing to flush to a disk.
+    if (rc != 0 && errno != EINVAL && errno != EROFS) {
+        m_bWriteFailed = true;
+        return false;
+    }
+    return true;
+}
+
+int CTextFile::Adopt(int fd, const char* path, int nAccess, uint32_t flags) {
     m_hFile = fd;
-    m_pszPath = CopyString(opened);
+    m_pszPath = CopyString(path);
     if (!m_pszPath) {
         Close();
         return 0;

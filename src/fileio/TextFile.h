@@ -51,6 +51,18 @@ public:
     virtual uint64_t WriteText(const char* text);
     virtual void Close();
 
+    // Creates a new file under a temporary name beside path (see
+    // TemporaryOutput.h: hidden, in path's folder, never an existing file)
+    // and opens it for writing as Open would with flags, holding it
+    // exclusively while it is open. The temporary name is what GetFilePath
+    // gives and what Discard removes. nMode: the permissions to give it
+    // (those of a file it will replace); -1 for a new file's, 0666 less
+    // the umask. 1 on success, 0 on failure (errno tells why).
+    int OpenTemporary(const char* path, uint32_t flags, int nMode = -1);
+    // Writes out what is collected and flushes the file to the disk (fsync).
+    // False, and WriteFailed true, when the disk refuses.
+    bool Sync();
+
     // Adopts an open descriptor (standard input or output of the filter form)
     // as if Open had opened it with these flags; a read descriptor is loaded
     // whole (read to its end when it is a pipe). The descriptor is closed by
@@ -132,6 +144,7 @@ private:
     uint64_t LineEndFrom(uint64_t pos);            // the first line end at or behind pos in the copy, or m_nSize
     void FindLineEnds(uint64_t pos);               // fills the window of line ends from pos on
     int OpenOnce(const char* path, int nAccess, int nLock, uint32_t flags);
+    int Adopt(int fd, const char* path, int nAccess, uint32_t flags);  // Open's end: keeps fd and path, loads a read file
 
     // members as the data model gives them; see TextFile.cpp
     int m_bText;

@@ -27,11 +27,17 @@ protected:
             page += "<p>a paragraph of text &amp; a reference, line " + std::to_string(i) + "\n";
         WriteFileBytes(Work(name), page);
     }
-    // True once the file exists and holds at least one byte.
+    // True once the output is being written: its temporary file (".NAME.pelto-"
+    // and six characters, beside it) holds at least one byte.
     bool Started(const std::string& name) const
     {
-        struct stat info;
-        return stat(Work(name).c_str(), &info) == 0 && info.st_size > 0;
+        for (const std::string& entry : ListFolder(m_strWork)) {
+            struct stat info;
+            if (entry.rfind("." + name + ".pelto-", 0) == 0 && stat(Work(entry).c_str(), &info) == 0 &&
+                info.st_size > 0)
+                return true;
+        }
+        return false;
     }
 
 };
