@@ -191,10 +191,15 @@ bool ParseCommandLine(int argc, char** argv, CCommandLine& result, std::string& 
             result.m_overrides.m_bScriptString = false;
         else if (name == "--same-folder")
             result.m_overrides.m_bSameFolder = true;
-        else if (name == "--rename")
-            result.m_overrides.m_bRenameSave = true;
-        else if (name == "--no-rename")
-            result.m_overrides.m_bRenameSave = false;
+        else if (name == "--rename" || name == "--no-rename" || name == "--overwrite") {
+            // One choice for a taken name: number, ask or replace; the last
+            // one given wins.
+            result.m_overrides.m_bRenameSave = name == "--rename";
+            result.m_overrides.m_bOverwrite = name == "--overwrite";
+        } else if (name == "--sync")
+            result.m_overrides.m_bSync = true;
+        else if (name == "--no-sync")
+            result.m_overrides.m_bSync = false;
         else if (name == "--null")
             result.m_bNull = true;
         else if (name == "--console")
@@ -307,6 +312,11 @@ std::string HelpText(const std::string& program)
            "  --same-folder           write each output next to its input\n"
            "  --rename                number an output whose name is taken\n"
            "  --no-rename             ask before replacing a taken output name\n"
+           "  --overwrite             replace a taken output name without asking\n"
+           "                          (for scripts; not stored)\n"
+           "  --sync                  flush each output to the disk before and after it\n"
+           "                          is moved into place (survives a power cut)\n"
+           "  --no-sync               leave the flushing to the system (the default)\n"
            "  --encoding NAME         read the pages in encoding NAME; auto (the default)\n"
            "                          detects it for each page\n"
            "  --output-encoding NAME  write the text in encoding NAME; auto (the default)\n"

@@ -197,6 +197,8 @@ void ApplyOptions(CConversionJob& job, const COptions& options, CWindowServices*
     job.m_bScriptString = options.m_bScriptString;
     job.m_bComment = options.m_bComment;
     job.m_bRenameSave = options.m_bRenameSave;
+    job.m_bOverwrite = options.m_bOverwrite;
+    job.m_bSync = options.m_bSync;
     job.m_strEncoding = options.m_strEncoding;
     job.m_strOutputEncoding = options.m_strOutputEncoding;
     job.m_bLfLineEnds = options.m_bLfLineEnds;

@@ -131,6 +131,7 @@ COptions LoadOptions()
     ParseOutputEncoding(ReadText(settings, "OutputEncoding"), options.m_strOutputEncoding);
     ParseLineEnds(ReadText(settings, "LineEnds"), options.m_bLfLineEnds);
     ParseJobs(ReadText(settings, "Jobs"), options.m_nJobs);
+    options.m_bSync = ReadInt(settings, "Sync", 0) != 0;
     settings.endGroup();
     return options;
 }
@@ -149,6 +150,7 @@ bool SaveOptions(const COptions& options)
     settings.setValue("OutputEncoding", TextValue(options.m_strOutputEncoding));
     settings.setValue("LineEnds", QString::fromLatin1(LineEndsName(options.m_bLfLineEnds)));
     settings.setValue("Jobs", options.m_nJobs);
+    settings.setValue("Sync", options.m_bSync ? 1 : 0);
     return Finish(settings);
 }
 
