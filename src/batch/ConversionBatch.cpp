@@ -36,32 +36,22 @@ void WarnAboutFile(CWindowServices* window, unsigned id, const std::string& path
                        EMessageKind::Warning);
 }
 
-// Opens the temporary file of an output and records it as being written,
-// so that a second stop signal removes it too. The open itself holds no
-// lock: workers create their files side by side. 1 when it is open, as
-// CTextFile::Open gives.
-int OpenRecordedOutput(CTextFile& file, const std::string& path, int nMode, uint64_t& token)
+// Opens the file an output is written into until it is complete and, when
+// it has a name, records it as being written, so that a second stop signal
+// removes it too (an unnamed one goes with the process). The open itself
+// holds no lock: workers create their files side by side. 1 when it is
+// open, as CTextFile::Open gives.
+int OpenRecordedOutput(CTextFile& file, const std::string& path, bool bReplacing, uint64_t& token)
 {
     if (!BeginOpeningOutput())
         return 0;
-    int result = file.OpenTemporary(path.c_str(), TF_OPEN_OUTPUT, nMode);
-    if (result == 1) {
+    int result = file.OpenTemporary(path.c_str(), TF_OPEN_OUTPUT, bReplacing);
+    if (result == 1 && !file.IsUnnamed()) {
         char temporary[PATH_MAX + 1];
         token = RecordOutput(file.GetFilePath(temporary, sizeof temporary));
     }
     EndOpeningOutput();
     return result;
-}
-
-// The permissions a replacing output takes: those of the file it replaces
-// (as writing over it kept them), or -1 (a new file's) when it is no
-// regular file.
-int ReplacedMode(const std::string& path)
-{
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return -1;
-    return static_cast<int>(info.st_mode & 07777);
 }
 
 // Whether another program holds the file at path exclusively (it is writing
@@ -76,13 +66,6 @@ bool HeldByAWriter(const std::string& path)
     return bHeld;
 }
 
-// The folder part of an output path: "" for the working folder.
-std::string FolderOf(const std::string& path)
-{
-    const size_t slash = MbFindLast(path, '/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 // Each folder that receives outputs is cleared of the temporary files that
 // killed runs left there, once per process, before the first output goes
 // into it.
@@ -90,7 +73,7 @@ void ClearStaleTemporaryFilesOnce(const std::string& output)
 {
     static std::mutex s_lock;
     static std::unordered_set<std::string> s_cleared;
-    const std::string folder = FolderOf(output);
+    const std::string folder = FolderOfOutput(output);
     {
         std::lock_guard<std::mutex> hold(s_lock);
         if (!s_cleared.insert(folder).second)
@@ -155,24 +138,25 @@ bool CConversionJob::ConvertFile(const char* input)
     }
     m_nInputBytes = m_input.GetLength();
 
-    // The output is written under a temporary name in its folder and moved
-    // into place once it is complete: its final name never holds a partial
-    // file, and a file it replaces stays as it was until then.
+    // The output is written into a file of its own and put in place once it
+    // is complete: its final name never holds a partial file, and a file it
+    // replaces stays as it was until then.
     ClearStaleTemporaryFilesOnce(output);
+    const bool bOver = bReplace || m_bOverwrite;
     uint64_t token = 0;
-    if (OpenRecordedOutput(m_output, output, bReplace ? ReplacedMode(output) : -1, token) != 1) {
+    if (OpenRecordedOutput(m_output, output, bOver, token) != 1) {
         m_input.Close();
         WarnAboutFile(m_pWindow, IDS_CANNOT_OPEN, output);
         return false;
     }
     char temporaryPath[PATH_MAX + 1];
     const std::string temporary = m_output.GetFilePath(temporaryPath, sizeof temporaryPath);
+    const bool bUnnamed = m_output.IsUnnamed();
 
     ConvertOpenFiles();
     m_input.Close();
 
-    // Stopped half-way: the temporary file goes, and nobody is asked about
-    // it.
+    // Stopped half-way: the file goes, and nobody is asked about it.
     if (m_bStopped) {
         m_output.Discard();
         FinishOutput(token);
@@ -187,38 +171,58 @@ bool CConversionJob::ConvertFile(const char* input)
         WarnAboutFile(m_pWindow, IDS_CANNOT_WRITE, output);
         return false;
     }
-    m_output.Close();
-    if (m_output.WriteFailed()) {
-        unlink(temporary.c_str());
-        FinishOutput(token);
-        WarnAboutFile(m_pWindow, IDS_CANNOT_WRITE, output);
-        return false;
+    // A named file is closed before its move, so that a write the close
+    // reports (a network file system) still keeps it out of place.
+    if (!bUnnamed) {
+        m_output.Close();
+        if (m_output.WriteFailed()) {
+            unlink(temporary.c_str());
+            FinishOutput(token);
+            WarnAboutFile(m_pWindow, IDS_CANNOT_WRITE, output);
+            return false;
+        }
     }
 
     // Into place: over the old file when the user said to replace it,
     // otherwise only under a name that is still free. With renaming on, a
     // name taken meanwhile (another run) gives the next number.
+    auto giveUp = [&] {
+        if (bUnnamed)
+            m_output.Discard();
+        else
+            unlink(temporary.c_str());
+        FinishOutput(token);
+    };
     for (int attempt = 0;; ++attempt) {
-        const bool bOver = bReplace || m_bOverwrite;
         EMoveResult moved = EMoveResult::MOVE_FAILED;
-        if (!(bOver && HeldByAWriter(output)))
+        if (bUnnamed)
+            moved = m_output.LinkAs(output.c_str());
+        else if (!(bOver && HeldByAWriter(output)))
             moved = MoveIntoPlace(temporary, output, bOver);
         if (moved == EMoveResult::MOVE_DONE)
             break;
         if (moved == EMoveResult::MOVE_TAKEN && m_bRenameSave && attempt < MOVE_RETRY_LIMIT) {
             if (MakeOutputPath(input, output, bReplace))
                 continue;
-            unlink(temporary.c_str());
-            FinishOutput(token);
+            giveUp();
             m_nFileResult = EFileResult::Skipped;
             return false;
         }
-        unlink(temporary.c_str());
-        FinishOutput(token);
+        giveUp();
         WarnAboutFile(m_pWindow, IDS_CANNOT_OPEN, output);
         return false;
     }
     FinishOutput(token);
+    if (bUnnamed) {
+        m_output.Close();
+        // Not seen on a local file system, whose unnamed files close
+        // without writing; the output in place is then not whole.
+        if (m_output.WriteFailed()) {
+            unlink(output.c_str());
+            WarnAboutFile(m_pWindow, IDS_CANNOT_WRITE, output);
+            return false;
+        }
+    }
     // The move itself lasts through a power cut once the folder is synced.
     if (m_bSync && !SyncFolderOf(output)) {
         WarnAboutFile(m_pWindow, IDS_CANNOT_WRITE, output);

@@ -147,10 +147,32 @@ EMoveResult MoveIntoPlace(const std::string& temporary, const std::string& path,
     return ::rename(temporary.c_str(), path.c_str()) == 0 ? EMoveResult::MOVE_DONE : EMoveResult::MOVE_FAILED;
 }
 
-bool SyncFolderOf(const std::string& path)
+EMoveResult LinkIntoPlace(int fd, const std::string& path)
+{
+    if (auto hook = g_beforeMove.load())
+        hook(path);
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return EMoveResult::MOVE_DONE;
+    return errno == EEXIST ? EMoveResult::MOVE_TAKEN : EMoveResult::MOVE_FAILED;
+}
+
+bool UnnamedFilesCanBeLinked()
+{
+    static const bool s_bCan = ::access("/proc/self/fd", X_OK) == 0;
+    return s_bCan;
+}
+
+std::string FolderOfOutput(const std::string& path)
 {
     const size_t start = NameStart(path);
-    const std::string folder = start == 0 ? std::string(".") : path.substr(0, start);
+    return start == 0 ? std::string(".") : path.substr(0, start);
+}
+
+bool SyncFolderOf(const std::string& path)
+{
+    const std::string folder = FolderOfOutput(path);
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;

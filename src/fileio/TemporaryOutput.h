@@ -1,10 +1,13 @@
 #pragma once
-// Outputs are written under a hidden temporary name beside their final one
-// (".NAME.pelto-XXXXXX") and moved into place when they are complete, so that
-// a final name never holds a partial file. These are the operations on those
-// names: making one, telling one, moving a finished file into place, making
-// the move last through a power cut, and removing the temporary files that a
-// killed run left behind.
+// Outputs are written into a file of their own until they are complete and
+// then put in place, so that a final name never holds a partial file: an
+// unnamed file in the output's folder (O_TMPFILE) that is linked to a new
+// name, or, for an output that replaces a file and where the file system has
+// no unnamed files, a hidden temporary name beside the final one
+// (".NAME.pelto-XXXXXX") that is moved into place. These are the operations
+// on those files and names: making a name, telling one, putting a finished
+// file in place, making that last through a power cut, and removing the
+// temporary files that a killed run left behind.
 
 #include <ctime>
 #include <string>
@@ -37,6 +40,17 @@ enum class EMoveResult {
 // where the file system does not know that flag. On MOVE_TAKEN and
 // MOVE_FAILED the temporary file is still there.
 EMoveResult MoveIntoPlace(const std::string& temporary, const std::string& path, bool bReplace);
+
+// Gives the unnamed file open at fd (O_TMPFILE) the name `path`, which it
+// never takes from an existing file: MOVE_TAKEN when the name exists.
+EMoveResult LinkIntoPlace(int fd, const std::string& path);
+
+// Whether an unnamed file can be given a name here (the process's open
+// files are seen under /proc/self/fd, through which it is linked).
+bool UnnamedFilesCanBeLinked();
+
+// The folder part of an output's path, "." when it has none.
+std::string FolderOfOutput(const std::string& path);
 
 // Flushes the folder that holds `path` to the disk (fsync), so that a move
 // into it lasts through a power cut. False when the folder cannot be synced.

@@ -121,6 +121,7 @@ CTextFile::CTextFile()
       m_pPendingFlush(nullptr),
       m_bWritable(false),
       m_bAttached(false),
+      m_bUnnamed(false),
       m_bRegular(false),
       m_pMapBase(nullptr),
       m_nMapLength(0),
@@ -245,11 +246,29 @@ int CTextFile::Open(const char* path, uint32_t flags) {
     return Adopt(fd, path, nAccess, flags);
 }
 
-int CTextFile::OpenTemporary(const char* path, uint32_t flags, int nMode) {
+int CTextFile::OpenTemporary(const char* path, uint32_t flags, bool bReplacing) {
     Close();
     m_bWriteFailed = false;
     if (!path)
         return 0;
+    if (!bReplacing && UnnamedFilesCanBeLinked()) {
+        const std::string folder = FolderOfOutput(path);
+        const int fd = ::open(folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            // Nobody else can open it: it needs no lock.
+            m_bRegular = true;
+            m_bUnnamed = true;
+            return Adopt(fd, "", O_WRONLY, flags);
+        }
+        // A file system without unnamed files goes on below; any other
+        // failure (no folder, no permission) is the same for a named file.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return 0;
+    }
+    int nMode = -1;
+    struct stat old;
+    if (bReplacing && ::lstat(path, &old) == 0 && S_ISREG(old.st_mode))
+        nMode = static_cast<int>(old.st_mode & 07777);
     for (int tries = 0; tries < TEMPORARY_NAME_TRIES; ++tries) {
         const std::string name = MakeTemporaryName(path);
         const int fd = OpenOnce(name.c_str(), O_WRONLY, LOCK_EX, flags | TF_WRITE | TF_CREATE | TF_CREATE_NEW);
@@ -267,6 +286,12 @@ int CTextFile::OpenTemporary(const char* path, uint32_t flags, int nMode) {
         return 1;
     }
     return 0;
+}
+
+EMoveResult CTextFile::LinkAs(const char* path) {
+    if (m_hFile < 0 || !m_bUnnamed || !WritePending())
+        return EMoveResult::MOVE_FAILED;
+    return LinkIntoPlace(m_hFile, path);
 }
 
 bool CTextFile::Sync() {
@@ -509,6 +534,7 @@ void CTextFile::Close() {
     m_nSize = 0;
     m_bWritable = false;
     m_bAttached = false;
+    m_bUnnamed = false;
     m_bRegular = false;
 }
 
@@ -565,8 +591,9 @@ void CTextFile::ReplaceLoaded(std::string&& text) {
 void CTextFile::Discard() {
     if (m_hFile >= 0 && m_bWritable) {
         m_pPendingEnd = m_pPendingBuffer.get();  // what is collected is dropped
-        // An adopted descriptor has no file of its own under that name.
-        if (!m_bAttached && m_pszPath)
+        // An adopted descriptor has no file of its own under that name; an
+        // unnamed one goes when it is closed.
+        if (!m_bAttached && !m_bUnnamed && m_pszPath)
             ::unlink(m_pszPath);
     }
     Close();

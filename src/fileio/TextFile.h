@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fileio/LineEnds.h"
+#include "fileio/TemporaryOutput.h"
 
 // Open flags.
 constexpr uint32_t TF_WRITE = 0x0001;            // write access only
@@ -51,14 +52,24 @@ public:
     virtual uint64_t WriteText(const char* text);
     virtual void Close();
 
-    // Creates a new file under a temporary name beside path (see
-    // TemporaryOutput.h: hidden, in path's folder, never an existing file)
-    // and opens it for writing as Open would with flags, holding it
-    // exclusively while it is open. The temporary name is what GetFilePath
-    // gives and what Discard removes. nMode: the permissions to give it
-    // (those of a file it will replace); -1 for a new file's, 0666 less
-    // the umask. 1 on success, 0 on failure (errno tells why).
-    int OpenTemporary(const char* path, uint32_t flags, int nMode = -1);
+    // Creates the file that the output `path` is written into until it is
+    // complete, and opens it for writing as Open would with flags. An output
+    // that will not replace a file (bReplacing false) is written into a file
+    // without a name in path's folder (O_TMPFILE), which LinkAs gives its
+    // name and which nothing can leave behind; where the file system has no
+    // such files, and for an output that will replace one, it is a new
+    // file under a temporary name beside path (see TemporaryOutput.h),
+    // held exclusively while it is open, with the permissions of the file
+    // it replaces. A named temporary file is what GetFilePath gives (empty
+    // for an unnamed one); Discard removes either. 1 on success, 0 on
+    // failure (errno tells why).
+    int OpenTemporary(const char* path, uint32_t flags, bool bReplacing);
+    // Whether the file open for writing has no name (see OpenTemporary).
+    bool IsUnnamed() const { return m_bUnnamed; }
+    // Writes out what is collected and gives the unnamed file the name
+    // `path`, never over an existing file (see LinkIntoPlace). The file
+    // stays open.
+    EMoveResult LinkAs(const char* path);
     // Writes out what is collected and flushes the file to the disk (fsync).
     // False, and WriteFailed true, when the disk refuses.
     bool Sync();
@@ -162,6 +173,7 @@ private:
     char* m_pPendingFlush;         // the collected text is written once its end reaches this; null unless open for writing
     bool m_bWritable;              // opened with write access
     bool m_bAttached;              // the descriptor was adopted by Attach, not opened by path
+    bool m_bUnnamed;               // the file open for writing has no name yet (O_TMPFILE)
     bool m_bRegular;               // the descriptor is a regular file
     void* m_pMapBase;              // start of the mapping (m_pData may lie behind it); null if none
     size_t m_nMapLength;           // length of the mapping

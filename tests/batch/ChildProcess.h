@@ -49,6 +49,7 @@ public:
     // The standard error so far.
     std::string Err();
     void Signal(int signal);
+    pid_t Pid() const { return m_pid; }
     // Waits for the end: the exit status, or 128 + the signal that ended it.
     int Wait();
 

@@ -92,36 +92,48 @@ void AgeFile(const std::string& path, time_t seconds)
 
 }  // namespace
 
-// SIGKILL at 20 moments spread over a run: what stands under a final name is
-// always the whole output; what is left under temporary names is no output
-// to the next run, which removes those old enough that nobody holds.
+// SIGKILL at 20 moments spread over a run, half of them into a folder of
+// old outputs that --overwrite replaces: what stands under a final name is
+// always a whole output, the old one or the new; what is left under
+// temporary names is no output to the next run, which removes those old
+// enough that nobody holds.
 TEST_F(OutputSafety, KilledAtRandomMomentsLeavesOnlyWholeOutputs)
 {
     const std::vector<std::string> pages = WritePages(6, 16000);  // about 1 MB each
     const std::map<std::string, std::string> reference = Reference(pages, "ref");
+    const std::string OLD = "an old output\r\n";
 
-    std::vector<std::string> args = {"--console", "--jobs", "0", "--output-dir", "OUT"};
-    args.insert(args.end(), pages.begin(), pages.end());
-    auto into = [&](const std::string& folder) {
-        std::vector<std::string> a = args;
-        a[4] = folder;
+    auto into = [&](const std::string& folder, bool bOverwrite) {
+        std::vector<std::string> a = {"--console", "--jobs", "0", "--output-dir", folder};
+        if (bOverwrite)
+            a.push_back("--overwrite");
+        a.insert(a.end(), pages.begin(), pages.end());
         return a;
     };
-    // How long a whole run takes here, to spread the moments over it.
+    // How long a whole run of overwriting takes here (the shorter of two),
+    // to spread the moments over it.
     ASSERT_EQ(mkdir(Work("timed").c_str(), 0777), 0);
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(Run(into("timed")), 0);
-    const auto length = std::chrono::steady_clock::now() - start;
-    const auto lengthUs = std::chrono::duration_cast<std::chrono::microseconds>(length).count();
+    long long lengthUs = 0;
+    for (int i = 0; i < 2; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(Run(into("timed", true)), 0);
+        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+        lengthUs = i == 0 ? us.count() : std::min<long long>(lengthUs, us.count());
+    }
 
     std::mt19937 random(20261221);
     std::uniform_int_distribution<long long> moment(0, lengthUs);
     int nLeftBehind = 0;
     for (int round = 0; round < 20; ++round) {
+        const bool bOverwrite = round % 2 == 1;
         const std::string folder = "k" + std::to_string(round);
         ASSERT_EQ(mkdir(Work(folder).c_str(), 0777), 0);
+        if (bOverwrite) {
+            for (const auto& [name, bytes] : reference)
+                WriteFileBytes(Work(folder + "/" + name), OLD);
+        }
         {
-            CChildProcess child(Setup(into(folder)));
+            CChildProcess child(Setup(into(folder, bOverwrite)));
             std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
             child.Signal(SIGKILL);
             child.Wait();
@@ -133,11 +145,14 @@ TEST_F(OutputSafety, KilledAtRandomMomentsLeavesOnlyWholeOutputs)
                 continue;
             }
             ASSERT_TRUE(reference.count(name)) << folder << ": " << name;
-            EXPECT_EQ(ReadFileBytes(Work(folder + "/" + name)), reference.at(name)) << folder << ": " << name;
+            const std::string bytes = ReadFileBytes(Work(folder + "/" + name));
+            EXPECT_TRUE(bytes == reference.at(name) || (bOverwrite && bytes == OLD))
+                << folder << ": " << name << " holds " << bytes.size() << " bytes";
         }
         nLeftBehind += static_cast<int>(temporary.size());
-        // Every other round the files left behind are made an hour old.
-        const bool bAged = round % 2 == 1;
+        // In every other round of overwriting, the files left behind are made
+        // an hour old.
+        const bool bAged = round % 4 == 3;
         if (bAged) {
             for (const std::string& name : temporary)
                 AgeFile(Work(folder + "/" + name), TEMPORARY_STALE_SECONDS + 60);
@@ -145,10 +160,8 @@ TEST_F(OutputSafety, KilledAtRandomMomentsLeavesOnlyWholeOutputs)
 
         // The next run converts everything again: the names it gives are
         // those of the reference, unnumbered.
-        std::vector<std::string> again = into(folder);
-        again.insert(again.begin() + 1, "--overwrite");
         std::string err;
-        EXPECT_EQ(Run(again, &err), 0) << err;
+        EXPECT_EQ(Run(into(folder, true), &err), 0) << err;
         std::vector<std::string> expected;
         for (const auto& [name, bytes] : reference) {
             expected.push_back(name);

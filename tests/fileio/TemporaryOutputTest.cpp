@@ -106,10 +106,54 @@ TEST_F(TemporaryOutputTest, NamesAreHiddenBesideTheOutputAndTold) {
         EXPECT_EQ(IsTemporaryName(row.name), row.bTemporary) << row.name;
 }
 
-TEST_F(TemporaryOutputTest, OpenTemporaryMakesANewHiddenFileHeldExclusively) {
+// A new output is written into a file without a name, which nothing can
+// see or leave behind, and linked to its name when it is complete; never
+// over an existing file.
+TEST_F(TemporaryOutputTest, NewOutputIsUnnamedUntilItIsLinked) {
     const std::string path = PathOf("out.txt");
     CTextFile file;
-    ASSERT_EQ(file.OpenTemporary(path.c_str(), TF_OPEN_OUTPUT), 1);
+    ASSERT_EQ(file.OpenTemporary(path.c_str(), TF_OPEN_OUTPUT, false), 1);
+    if (!file.IsUnnamed())
+        GTEST_SKIP() << "no unnamed files on this file system";
+    char buffer[PATH_MAX] = "x";
+    EXPECT_STREQ(file.GetFilePath(buffer, sizeof buffer), "");
+    EXPECT_EQ(file.WriteText("a\n"), 3u);
+    EXPECT_EQ(List(m_strDir), std::vector<std::string>{});
+    WriteBytes(PathOf("taken.txt"), "taken");
+    EXPECT_EQ(file.LinkAs(PathOf("taken.txt").c_str()), EMoveResult::MOVE_TAKEN);
+    EXPECT_EQ(ReadBytes(PathOf("taken.txt")), "taken");
+    EXPECT_EQ(file.LinkAs(path.c_str()), EMoveResult::MOVE_DONE);
+    EXPECT_EQ(ReadBytes(path), "a\r\n");  // what was collected is written first
+    EXPECT_EQ(file.WriteText("b\n"), 3u);
+    file.Close();
+    EXPECT_FALSE(file.WriteFailed());
+    EXPECT_EQ(ReadBytes(path), "a\r\nb\r\n");
+    // A new file's permissions: 0666 less the umask.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    struct stat info;
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0666 & ~mask);
+
+    // Discarded, it leaves nothing.
+    ASSERT_EQ(file.OpenTemporary(PathOf("gone.txt").c_str(), TF_OPEN_OUTPUT, false), 1);
+    EXPECT_EQ(file.WriteText("partial\n"), 9u);
+    file.Discard();
+    EXPECT_EQ(List(m_strDir), (std::vector<std::string>{"out.txt", "taken.txt"}));
+    // A folder that is not there: nothing is made, errno tells.
+    EXPECT_EQ(file.OpenTemporary(PathOf("missing/out.txt").c_str(), TF_OPEN_OUTPUT, false), 0);
+    EXPECT_EQ(errno, ENOENT);
+}
+
+// An output that will replace a file is written under a hidden temporary
+// name beside it, held exclusively, with the old file's permissions.
+TEST_F(TemporaryOutputTest, ReplacingOutputIsNamedBesideTheOld) {
+    const std::string path = PathOf("out.txt");
+    WriteBytes(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
+    CTextFile file;
+    ASSERT_EQ(file.OpenTemporary(path.c_str(), TF_OPEN_OUTPUT, true), 1);
+    EXPECT_FALSE(file.IsUnnamed());
     char buffer[PATH_MAX];
     const std::string temporary = file.GetFilePath(buffer, sizeof buffer);
     EXPECT_EQ(temporary.rfind(m_strDir + "/.out.txt.pelto-", 0), 0u) << temporary;
@@ -118,27 +162,18 @@ TEST_F(TemporaryOutputTest, OpenTemporaryMakesANewHiddenFileHeldExclusively) {
     // Nobody else may open it while it is written.
     CTextFile other;
     EXPECT_EQ(other.Open(temporary.c_str(), TF_OPEN_INPUT), 0);
-    // A new file's permissions: 0666 less the umask.
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
     struct stat info;
     ASSERT_EQ(::stat(temporary.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0666 & ~mask);
+    EXPECT_EQ(info.st_mode & 07777, 0604u);
+    EXPECT_EQ(file.LinkAs(path.c_str()), EMoveResult::MOVE_FAILED);  // only for an unnamed file
     file.Close();
     EXPECT_EQ(ReadBytes(temporary), "a\r\n");
-    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(ReadBytes(path), "old");
 
-    // The permissions of a file it will replace, whatever the umask.
-    ASSERT_EQ(file.OpenTemporary(path.c_str(), TF_OPEN_OUTPUT, 0604), 1);
-    ASSERT_EQ(::stat(file.GetFilePath(buffer, sizeof buffer), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0604u);
     // Discard removes the temporary file.
+    ASSERT_EQ(file.OpenTemporary(path.c_str(), TF_OPEN_OUTPUT, true), 1);
     file.Discard();
-    EXPECT_EQ(List(m_strDir), std::vector<std::string>{temporary.substr(m_strDir.size() + 1)});
-
-    // A folder that is not there: nothing is made, errno tells.
-    EXPECT_EQ(file.OpenTemporary(PathOf("missing/out.txt").c_str(), TF_OPEN_OUTPUT), 0);
-    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(List(m_strDir), (std::vector<std::string>{temporary.substr(m_strDir.size() + 1), "out.txt"}));
 }
 
 TEST_F(TemporaryOutputTest, MoveNeverReplacesUnasked) {
