@@ -58,10 +58,16 @@ ssize_t PlatformWrite(int fd, const void* data, size_t size) {
     return ::write(fd, data, size);
 }
 
-// Copies of at least this size are made in a mapping of their own whose pages
-// are all faulted in by one call: reading into them then costs far less than
-// faulting in an allocation page by page while the read fills it.
-constexpr size_t LARGE_COPY = size_t(1) << 20;
+// Copies up to this size are read into a buffer that the object keeps from
+// one file to the next: workers that load file after file then neither
+// fault in new memory nor map and unmap it, each of which waits on the one
+// lock of the process's address space that all workers share. Larger
+// copies are made in a mapping of their own whose pages are all faulted in
+// by one call, which costs far less than faulting them in page by page while
+// the read fills them.
+constexpr size_t KEPT_COPY_LIMIT = size_t(64) << 20;
+// The kept buffer's size is a multiple of this.
+constexpr size_t KEPT_COPY_STEP = size_t(1) << 20;
 
 char* CopyString(const char* text) {
     size_t length = std::strlen(text);
@@ -126,6 +132,9 @@ CTextFile::CTextFile()
       m_pMapBase(nullptr),
       m_nMapLength(0),
       m_bReplaced(false),
+      m_bKeptCopy(false),
+      m_pKeptBuffer(nullptr),
+      m_nKeptCapacity(0),
       m_bSpareByte(false),
       m_pZeroed(nullptr),
       m_nZeroedByte(0),
@@ -137,6 +146,30 @@ CTextFile::CTextFile()
 
 CTextFile::~CTextFile() {
     CTextFile::Close();
+    if (m_pKeptBuffer)
+        ::munmap(m_pKeptBuffer, m_nKeptCapacity);
+}
+
+unsigned char* CTextFile::KeptBuffer(size_t size) {
+    if (size > m_nKeptCapacity) {
+        // Grown at least twofold and by whole steps, so that a run of ever
+        // larger files grows it a few times only; its pages are faulted in
+        // by the one call that maps them.
+        size_t capacity = m_nKeptCapacity * 2;
+        if (capacity < size || capacity > KEPT_COPY_LIMIT)
+            capacity = size;
+        capacity = (capacity + KEPT_COPY_STEP - 1) / KEPT_COPY_STEP * KEPT_COPY_STEP;
+        if (m_pKeptBuffer)
+            ::munmap(m_pKeptBuffer, m_nKeptCapacity);
+        m_pKeptBuffer = nullptr;
+        m_nKeptCapacity = 0;
+        void* buffer = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (buffer == MAP_FAILED)
+            return nullptr;
+        m_pKeptBuffer = static_cast<unsigned char*>(buffer);
+        m_nKeptCapacity = capacity;
+    }
+    return m_pKeptBuffer;
 }
 
 namespace {
@@ -381,13 +414,16 @@ bool CTextFile::Load() {
             return true;  // empty: loaded without a copy
         uint64_t total = static_cast<uint64_t>(st.st_size);
         m_nSize = total - static_cast<uint64_t>(start);
-        // The copy is read into memory: a mapping would crash the process if
-        // another program shortened the file during the conversion. Only a
-        // file too large for an allocation is mapped.
+        // The copy is read into memory: a mapping of the file would crash
+        // the process if another program shortened the file during the
+        // conversion. Only a file too large for memory of our own is mapped.
         // One spare byte behind the copy lets ReadLineInPlace terminate the
         // last line.
         unsigned char* buffer = nullptr;
-        if (m_nSize >= LARGE_COPY && m_nSize < SIZE_MAX) {
+        if (m_nSize < KEPT_COPY_LIMIT) {
+            buffer = KeptBuffer(static_cast<size_t>(m_nSize) + 1);
+            m_bKeptCopy = buffer != nullptr;
+        } else if (m_nSize < SIZE_MAX) {
             void* copy = ::mmap(nullptr, static_cast<size_t>(m_nSize) + 1, PROT_READ | PROT_WRITE,
                                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
             if (copy != MAP_FAILED) {
@@ -396,8 +432,6 @@ bool CTextFile::Load() {
                 m_nMapLength = static_cast<size_t>(m_nSize) + 1;
                 m_bMapped = true;
             }
-        } else if (m_nSize < SIZE_MAX) {
-            buffer = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(m_nSize) + 1));
         }
         if (buffer) {
             m_pData = buffer;
@@ -546,8 +580,9 @@ void CTextFile::FreeCopy() {
     m_bSpareByte = false;
     if (m_bMapped)
         ::munmap(m_pMapBase, m_nMapLength);
-    else if (!m_bReplaced)
+    else if (!m_bReplaced && !m_bKeptCopy)
         std::free(const_cast<unsigned char*>(m_pData));
+    m_bKeptCopy = false;
     std::string().swap(m_strReplaced);
     m_pData = nullptr;
     m_pMapBase = nullptr;

@@ -148,6 +148,7 @@ private:
     void RestoreLineEnd() const;                   // gives back the byte ReadLineInPlace made a zero
     bool Load();                                   // fills the memory copy from m_hFile
     void FreeCopy();                               // frees the memory copy, whatever holds it
+    unsigned char* KeptBuffer(size_t size);        // m_pKeptBuffer grown to size bytes at least; null when no memory
     bool WriteAll(const char* data, size_t size);  // one platform write, looped; sets m_bWriteFailed
     bool WritePending();                           // writes and empties the collected text
     uint64_t WriteBytesAndFlush(const char* data, size_t size);  // WriteBytes where more than an append is due
@@ -179,6 +180,9 @@ private:
     size_t m_nMapLength;           // length of the mapping
     bool m_bReplaced;              // ReplaceLoaded gave the copy: m_pData is null or points into m_strReplaced
     std::string m_strReplaced;     // the memory copy ReplaceLoaded gave; empty otherwise
+    bool m_bKeptCopy;              // m_pData is m_pKeptBuffer, which FreeCopy keeps
+    unsigned char* m_pKeptBuffer;  // a buffer for the copies of loaded files, kept from one opening to the next; null until needed
+    size_t m_nKeptCapacity;        // bytes at m_pKeptBuffer
     bool m_bSpareByte;             // the copy may be written and has one byte more behind m_nSize
     mutable unsigned char* m_pZeroed;      // the byte ReadLineInPlace made a zero; null if none
     mutable unsigned char m_nZeroedByte;   // its value before
