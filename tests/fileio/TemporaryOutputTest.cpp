@@ -22,22 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "fileio/FileBytes.h"
 #include "fileio/TextFile.h"
 
 namespace {
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
-}
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 std::vector<std::string> List(const std::string& folder) {
     std::vector<std::string> names;

@@ -3,6 +3,7 @@
 // descriptors and path parts.
 
 #include "fileio/TextFile.h"
+#include "fileio/FileBytes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,19 +44,6 @@ std::string Escape(const std::string& bytes) {
             out += static_cast<char>(c);
     }
     return out;
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
-}
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
 }
 
 bool Exists(const std::string& path) {
