@@ -151,6 +151,19 @@ EMoveResult LinkIntoPlace(int fd, const std::string& path)
 {
     if (auto hook = g_beforeMove.load())
         hook(path);
+    // The descriptor itself names the file where the process may do that
+    // (it may read any file: root), which saves a walk through /proc.
+    static std::atomic<bool> s_bByDescriptor{true};
+    if (s_bByDescriptor.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
+            return EMoveResult::MOVE_DONE;
+        if (errno == EEXIST)
+            return EMoveResult::MOVE_TAKEN;
+        if (errno != ENOENT && errno != EPERM && errno != EINVAL)
+            return EMoveResult::MOVE_FAILED;
+        // Not allowed (or the folder is gone, which the next call tells).
+        s_bByDescriptor.store(false, std::memory_order_relaxed);
+    }
     char self[64];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
     if (::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
