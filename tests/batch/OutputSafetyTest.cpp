@@ -176,22 +176,23 @@ TEST_F(OutputSafety, KilledAtRandomMomentsLeavesOnlyWholeOutputs)
 }
 
 // Two runs at once into one folder, with different page widths so that each
-// output shows which run made it.
+// output shows which run made it: numbering, asking (and skipping), and
+// overwriting, where the last one finished wins each name.
 TEST_F(OutputSafety, RacingRunsNeitherReplaceNorBreakOutputs)
 {
     const std::vector<std::string> pages = WritePages(40, 300);
     const std::map<std::string, std::string> narrow = Reference(pages, "narrow", {"--page-width", "20"});
     const std::map<std::string, std::string> wide = Reference(pages, "wide", {"--page-width", "30"});
 
-    for (bool bRename : {true, false}) {
-        const std::string folder = bRename ? "numbered" : "asked";
+    for (const char* mode : {"--rename", "--no-rename", "--overwrite"}) {
+        const bool bRename = std::string(mode) == "--rename";
+        const bool bOverwrite = std::string(mode) == "--overwrite";
+        const std::string folder = mode + 2;
         ASSERT_EQ(mkdir(Work(folder).c_str(), 0777), 0);
         // An output there before both runs is theirs to leave alone.
         WriteFileBytes(Work(folder + "/p0.txt"), "there before");
         auto args = [&](const char* width) {
-            std::vector<std::string> a = {"--console", "--jobs", "0", "--page-width", width, "--output-dir", folder};
-            if (bRename)
-                a.push_back("--rename");
+            std::vector<std::string> a = {"--console", "--jobs", "0", "--page-width", width, "--output-dir", folder, mode};
             a.insert(a.end(), pages.begin(), pages.end());
             return a;
         };
@@ -200,7 +201,9 @@ TEST_F(OutputSafety, RacingRunsNeitherReplaceNorBreakOutputs)
         const int firstStatus = first.Wait();
         const int secondStatus = second.Wait();
         const std::string err = first.Err() + second.Err();
-        EXPECT_EQ(ReadFileBytes(Work(folder + "/p0.txt")), "there before");
+        if (!bOverwrite) {
+            EXPECT_EQ(ReadFileBytes(Work(folder + "/p0.txt")), "there before");
+        }
 
         std::set<std::string> names;
         for (const std::string& name : ListFolder(Work(folder)))
@@ -219,6 +222,10 @@ TEST_F(OutputSafety, RacingRunsNeitherReplaceNorBreakOutputs)
                 EXPECT_TRUE((made[0] == narrow.at(name) && made[1] == wide.at(name)) ||
                             (made[0] == wide.at(name) && made[1] == narrow.at(name)))
                     << stem;
+            } else if (bOverwrite) {
+                // One run's whole output, whichever finished it last.
+                const std::string bytes = ReadFileBytes(Work(folder + "/" + name));
+                EXPECT_TRUE(bytes == narrow.at(name) || bytes == wide.at(name)) << name;
             } else if (i > 0) {
                 // One run's output; the other run was told the name is taken.
                 const std::string bytes = ReadFileBytes(Work(folder + "/" + name));
@@ -229,8 +236,8 @@ TEST_F(OutputSafety, RacingRunsNeitherReplaceNorBreakOutputs)
         for (const std::string& name : names)
             EXPECT_FALSE(IsTemporaryName(name)) << name;
         EXPECT_EQ(names.size(), bRename ? 2 * pages.size() + 1 : pages.size());
-        EXPECT_EQ(firstStatus, bRename ? 0 : 1) << first.Err();
-        EXPECT_EQ(secondStatus, bRename ? 0 : 1) << second.Err();
+        EXPECT_EQ(firstStatus, bRename || bOverwrite ? 0 : 1) << first.Err();
+        EXPECT_EQ(secondStatus, bRename || bOverwrite ? 0 : 1) << second.Err();
     }
 }
 
