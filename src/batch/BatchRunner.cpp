@@ -1,6 +1,7 @@
 #include "batch/BatchRunner.h"
 
 #include <sched.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -81,6 +82,20 @@ std::vector<std::vector<size_t>> GroupByNumberingKey(const CConversionJob& job)
     return groups;
 }
 
+// Looks up every file's output name once, before the workers start. A name
+// that is not there is then known to the kernel as missing, and each
+// worker's own check of it (which decides, as always, at the moment it is
+// made) is answered without the lock of the output folder, which the
+// workers' links into that folder hold by turns: with many workers those
+// checks queued behind the links. The look-ups themselves share the lock
+// with each other and meet no link yet.
+void WarmNameCache(const CConversionJob& job)
+{
+    struct stat info;
+    for (const std::string& file : job.m_files)
+        lstat(job.CandidateOutputPath(file.c_str()).c_str(), &info);
+}
+
 // Runs the batch of `job` on up to nWorkers threads (this one included),
 // each with a job of its own holding every option. A worker takes a whole
 // group at a time, so files that may compete for numbered names are
@@ -99,6 +114,7 @@ void RunParallelBatch(CConversionJob& job, const COptions& options, unsigned nWo
     CWindowServices* window = job.m_pWindow;
     CSerialWindow serial(window);
     job.BeginBatch();
+    WarmNameCache(job);
     std::atomic<size_t> nextGroup{0};
     std::atomic<uint64_t> nFinished{0};
     std::atomic<uint64_t> nBytes{0};
