@@ -39,7 +39,7 @@ bool g_bThreadStartFails = false;    // test seam
 // The automatic worker count on small files: SMALL_FILES_WORKERS workers
 // go on once the first SMALL_FILES_SAMPLE files average under
 // SMALL_FILE_BYTES of input.
-constexpr unsigned SMALL_FILES_WORKERS = 2;
+constexpr unsigned SMALL_FILES_WORKERS = 4;
 constexpr uint64_t SMALL_FILES_SAMPLE = 16;
 constexpr uint64_t SMALL_FILE_BYTES = 64 * 1024;
 
@@ -102,9 +102,9 @@ void WarmNameCache(const CConversionJob& job)
 // converted one after the other by one worker, in their order, and come out
 // with the same names in every run.
 //
-// With the automatic count, the workers beyond the first two retire once the
-// files prove small: creating many small files in one folder is held up by
-// the kernel's lock on that folder, and more workers only wait on it.
+// With the automatic count, the workers beyond the first four retire once
+// the files prove small: creating many small files in one folder is held up
+// by the kernel's lock on that folder, and more workers only wait on it.
 void RunParallelBatch(CConversionJob& job, const COptions& options, unsigned nWorkers, bool bAutomatic)
 {
     std::vector<std::vector<size_t>> groups = GroupByNumberingKey(job);
