@@ -7,6 +7,7 @@
 #include <string>
 
 #include "encoding/EncodingLabels.h"
+#include "encoding/Html5Doctype.h"  // the doctype test, which detection shares with the choice of layout
 
 // What the loaded bytes of one file become.
 struct SPreparedInput {
