@@ -78,3 +78,30 @@ TEST(LayoutChoice, PerFileInOneJob)
         EXPECT_EQ(job.m_bHtml5, bHtml5) << Escape(html);
     }
 }
+
+// An all-ASCII page under the HTML5 doctype is converted in the Unicode mode
+// whatever the layout: its references give the characters they name.
+TEST(LayoutChoice, AllAsciiHtml5PageInTheUnicodeMode)
+{
+    struct SOutputRow {
+        std::string m_html;
+        std::string m_strOutputEncoding;
+        int m_nLayout;
+        std::string m_expected;
+    };
+    const SOutputRow rows[] = {
+        {DOCTYPE "<p>&eacute;&rsquo;&#x2014;", "auto", LAYOUT_CLASSIC, "\xC3\xA9\xE2\x80\x99\xE2\x80\x94\r\n"},
+        {DOCTYPE "<p>&#x2014;", "utf-8", LAYOUT_CLASSIC, "\xE2\x80\x94\r\n"},
+        // Without the doctype the Shift_JIS mode keeps what it cannot write as written.
+        {"<p>&eacute;&#x2014;", "auto", LAYOUT_CLASSIC, "&eacute;\x81\x5C\r\n"},
+        {"<p>&#x2014;", "utf-8", LAYOUT_CLASSIC, "\xE2\x80\x95\r\n"},
+        // A declaration that holds decides.
+        {DOCTYPE "<meta charset=shift_jis><p>&eacute;", "auto", LAYOUT_CLASSIC, "&eacute;\r\n"},
+    };
+    for (const SOutputRow& row : rows) {
+        SConvertOptions options;
+        options.m_strOutputEncoding = row.m_strOutputEncoding;
+        options.m_nLayout = row.m_nLayout;
+        EXPECT_EQ(Escape(ConvertHtml(row.m_html, options)), Escape(row.m_expected)) << Escape(row.m_html);
+    }
+}
