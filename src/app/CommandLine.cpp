@@ -65,7 +65,8 @@ std::string Quoted(const std::string& text)
 bool TakesValue(const std::string& name)
 {
     return name == "--page-width" || name == "--output-dir" || name == "--encoding" ||
-           name == "--output-encoding" || name == "--line-ends" || name == "--jobs";
+           name == "--output-encoding" || name == "--line-ends" || name == "--jobs" || name == "--layout" ||
+           name == "--ruby";
 }
 
 // Reads the value of one of those options into the overrides. False, with
@@ -109,6 +110,20 @@ bool TakeValue(const std::string& name, const std::string& value, COptionOverrid
             return false;
         }
         overrides.m_nJobs = nJobs;
+    } else if (name == "--layout") {
+        int nLayout = LAYOUT_AUTO;
+        if (!ParseLayout(value, nLayout)) {
+            error = "layout " + Quoted(value) + " is none of auto, classic and html5";
+            return false;
+        }
+        overrides.m_nLayout = nLayout;
+    } else if (name == "--ruby") {
+        int nRuby = RUBY_BASE;
+        if (!ParseRuby(value, nRuby)) {
+            error = "ruby " + Quoted(value) + " is neither base nor paren";
+            return false;
+        }
+        overrides.m_nRuby = nRuby;
     } else {
         bool bLf = false;
         if (!ParseLineEnds(value, bLf)) {
@@ -312,6 +327,12 @@ std::string HelpText(const std::string& program)
            "  --output-encoding NAME  write the text in encoding NAME; auto (the default)\n"
            "                          writes Shift_JIS for Shift_JIS pages, else UTF-8\n"
            "  --line-ends crlf|lf     end the output lines in CR LF (the default) or LF\n"
+           "  --layout auto|classic|html5\n"
+           "                          lay the text out by the rules of old pages (classic),\n"
+           "                          of today's pages (html5), or by each page's doctype\n"
+           "                          (auto, the default: html5 under <!DOCTYPE html>)\n"
+           "  --ruby base|paren       in the html5 layout, drop ruby annotations (base, the\n"
+           "                          default) or write them in parentheses after the base\n"
            "  --jobs N                convert with N workers at a time; 0 (the default)\n"
            "                          takes as many as there are CPUs to use\n"
            "  --files-from FILE       convert the names in FILE too, one a line\n"

@@ -1,7 +1,8 @@
 #pragma once
 // The options of a conversion, with the defaults used when none are stored:
-// the six of the main dialog, and the input encoding, the output encoding,
-// the line ends and the worker count, which the dialog has no control for.
+// the six of the main dialog's first controls, and the layout, the ruby
+// choice, the input encoding, the output encoding, the line ends and the
+// worker count of its group below them.
 
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "encoding/AsciiText.h"
 #include "encoding/EncodingLabels.h"
+#include "engine/ConversionJob.h"
 
 struct COptions {
     unsigned m_nPageWidth = 78;     // page width in columns, for rules and centring
@@ -21,6 +23,8 @@ struct COptions {
     std::string m_strOutputEncoding = "auto";  // output encoding: "auto" (the mode's own) or a label
     bool m_bLfLineEnds = false;     // output lines end in LF alone instead of CR LF
     unsigned m_nJobs = 0;           // workers of a batch: 0 as many as CPUs may be used, 1 one
+    int m_nLayout = LAYOUT_AUTO;    // LAYOUT_AUTO (by each page's doctype), LAYOUT_CLASSIC or LAYOUT_HTML5
+    int m_nRuby = RUBY_BASE;        // RUBY_BASE (annotations dropped) or RUBY_PAREN (in parentheses)
 };
 
 // The page width as a job holds it (a signed number): any wider page is as
@@ -95,6 +99,46 @@ inline const char* LineEndsName(bool bLf)
     return bLf ? "lf" : "crlf";
 }
 
+// The value of --layout and of the stored Layout: "auto", "classic" or
+// "html5" in any case. False for anything else, with nLayout unchanged.
+inline bool ParseLayout(std::string_view text, int& nLayout)
+{
+    if (IsOptionWord(text, "auto"))
+        nLayout = LAYOUT_AUTO;
+    else if (IsOptionWord(text, "classic"))
+        nLayout = LAYOUT_CLASSIC;
+    else if (IsOptionWord(text, "html5"))
+        nLayout = LAYOUT_HTML5;
+    else
+        return false;
+    return true;
+}
+
+// The stored and shown form of a layout.
+inline const char* LayoutName(int nLayout)
+{
+    return nLayout == LAYOUT_CLASSIC ? "classic" : nLayout == LAYOUT_HTML5 ? "html5" : "auto";
+}
+
+// The value of --ruby and of the stored Ruby: "base" or "paren" in any case.
+// False for anything else, with nRuby unchanged.
+inline bool ParseRuby(std::string_view text, int& nRuby)
+{
+    if (IsOptionWord(text, "base"))
+        nRuby = RUBY_BASE;
+    else if (IsOptionWord(text, "paren"))
+        nRuby = RUBY_PAREN;
+    else
+        return false;
+    return true;
+}
+
+// The stored and shown form of a ruby choice.
+inline const char* RubyName(int nRuby)
+{
+    return nRuby == RUBY_PAREN ? "paren" : "base";
+}
+
 // The largest worker count --jobs and the stored Jobs take.
 constexpr unsigned JOBS_LIMIT = 1024;
 
@@ -131,6 +175,8 @@ struct COptionOverrides {
     std::optional<std::string> m_strOutputEncoding;  // --output-encoding, as ParseOutputEncoding gives it
     std::optional<bool> m_bLfLineEnds;               // --line-ends
     std::optional<unsigned> m_nJobs;                 // --jobs
+    std::optional<int> m_nLayout;                    // --layout
+    std::optional<int> m_nRuby;                      // --ruby
 
     void Apply(COptions& options) const
     {
@@ -154,5 +200,9 @@ struct COptionOverrides {
             options.m_bLfLineEnds = *m_bLfLineEnds;
         if (m_nJobs)
             options.m_nJobs = *m_nJobs;
+        if (m_nLayout)
+            options.m_nLayout = *m_nLayout;
+        if (m_nRuby)
+            options.m_nRuby = *m_nRuby;
     }
 };

@@ -125,12 +125,15 @@ COptions LoadOptions()
     options.m_bSameFolder = ReadInt(settings, "SameFolder", 1) != 0;
     options.m_strSaveFolder = ReadText(settings, "SaveFolder");
     options.m_bRenameSave = ReadInt(settings, "RenameSave", 0) != 0;
-    // A name that is not auto and no label this system takes, or line ends
-    // other than crlf and lf, are passed over: the default stays.
+    // A name that is not auto and no label this system takes, line ends
+    // other than crlf and lf, and any other value an option does not take
+    // are passed over: the default stays.
     ParseInputEncoding(ReadText(settings, "Encoding"), options.m_strEncoding);
     ParseOutputEncoding(ReadText(settings, "OutputEncoding"), options.m_strOutputEncoding);
     ParseLineEnds(ReadText(settings, "LineEnds"), options.m_bLfLineEnds);
     ParseJobs(ReadText(settings, "Jobs"), options.m_nJobs);
+    ParseLayout(ReadText(settings, "Layout"), options.m_nLayout);
+    ParseRuby(ReadText(settings, "Ruby"), options.m_nRuby);
     settings.endGroup();
     return options;
 }
@@ -149,6 +152,8 @@ bool SaveOptions(const COptions& options)
     settings.setValue("OutputEncoding", TextValue(options.m_strOutputEncoding));
     settings.setValue("LineEnds", QString::fromLatin1(LineEndsName(options.m_bLfLineEnds)));
     settings.setValue("Jobs", options.m_nJobs);
+    settings.setValue("Layout", QString::fromLatin1(LayoutName(options.m_nLayout)));
+    settings.setValue("Ruby", QString::fromLatin1(RubyName(options.m_nRuby)));
     return Finish(settings);
 }
 

@@ -145,8 +145,10 @@ TEST_F(CommandLine, Help)
 {
     RunResult r = RunHere({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* option : {"--page-width N", "--encoding NAME", "--output-encoding NAME", "--line-ends crlf|lf"})
+    for (const char* option : {"--page-width N", "--encoding NAME", "--output-encoding NAME", "--line-ends crlf|lf",
+                               "--ruby base|paren"})
         EXPECT_NE(r.out.find(std::string("\n  ") + option + " "), std::string::npos) << option << "\n" << r.out;
+    EXPECT_NE(r.out.find("\n  --layout auto|classic|html5\n"), std::string::npos) << r.out;
 }
 
 TEST_F(CommandLine, UsageErrorsWriteNothing)
@@ -173,6 +175,11 @@ TEST_F(CommandLine, UsageErrorsWriteNothing)
         {"--line-ends", "cr", "a.html"},
         {"--line-ends"},
         {"--line-ends=lf\ncr", "a.html"},
+        {"--layout", "html", "a.html"},
+        {"--layout=", "a.html"},
+        {"--layout"},
+        {"--ruby", "rt", "a.html"},
+        {"--ruby=", "-"},
         {"--odd\nname", "a.html"},
     };
     for (const auto& args : rows) {
@@ -203,6 +210,11 @@ TEST_F(CommandLine, BadEncodingAndLineEndValuesAreNamed)
         {{"--output-encoding"}, "option --output-encoding needs a value"},
         {{"--line-ends", "CR", "a.html"}, "line ends \"CR\" are neither crlf nor lf"},
         {{"--line-ends=l\nf", "-"}, "line ends \"l\\x0Af\" are neither crlf nor lf"},
+        {{"--layout", "xhtml", "a.html"}, "layout \"xhtml\" is none of auto, classic and html5"},
+        {{"--layout=", "-"}, "layout \"\" is none of auto, classic and html5"},
+        {{"--layout"}, "option --layout needs a value"},
+        {{"--ruby", "over", "a.html"}, "ruby \"over\" is neither base nor paren"},
+        {{"--ruby=\x01", "-"}, "ruby \"\\x01\" is neither base nor paren"},
     };
     WriteFileBytes(Work("a.html"), "<p>a");
     for (const Row& row : rows) {
@@ -225,6 +237,11 @@ TEST_F(CommandLine, EncodingAndLineEndValuesAreTaken)
         {"--output-encoding=Auto"},
         {"--line-ends", "lf"},
         {"--line-ends=CRLF"},
+        {"--layout", "auto"},
+        {"--layout=Classic"},
+        {"--layout", "HTML5"},
+        {"--ruby", "base"},
+        {"--ruby=PAREN"},
     };
     for (std::vector<std::string> args : rows) {
         const std::string shown = args[0];
