@@ -2,7 +2,7 @@
 # The quality of the text on real pages of today's documentation, measured
 # against each page's own structure (bench/html5_quality.py says how), for
 # Pelto's classic layout, its default (auto: the HTML5 layout under the HTML5
-# doctype) and whichever peers are installed (w3m, lynx, links, elinks,
+# doctype), the HTML5 layout on every page, and whichever peers are installed (w3m, lynx, links, elinks,
 # html2text, pandoc). The pages come from Debian's documentation packages,
 # fetched with apt-get download into a temporary folder (nothing is
 # installed): the Rust books and API pages, the Python 3.11 documentation,
@@ -70,6 +70,7 @@ convert()
   case $name in
   classic) "$pelto" --layout classic --output-encoding utf-8 --line-ends lf - <"$page" ;;
   auto) "$pelto" --output-encoding utf-8 --line-ends lf - <"$page" ;;
+  html5) "$pelto" --layout html5 --output-encoding utf-8 --line-ends lf - <"$page" ;;
   w3m) w3m -dump -cols 1000 -O UTF-8 -T text/html "$page" ;;
   lynx) lynx -dump -nolist -width=1000 -display_charset=utf-8 -assume_charset=utf-8 "$page" ;;
   links) links -dump -width 512 -codepage utf-8 "$page" ;;
@@ -86,7 +87,7 @@ convert_one()
 export -f convert convert_one
 export pelto
 
-names=(classic auto)
+names=(classic auto html5)
 for peer in w3m lynx links elinks html2text pandoc; do
   if command -v "$peer" >/dev/null; then
     names+=("$peer")
