@@ -699,9 +699,9 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadM
             const unsigned char quote = *hit;
             size_t value = size_t(hit + 1 - base);
             for (;;) {
-                const void* close = std::memchr(base + value, quote, size_t(end - (base + value)));
-                if (close) {
-                    q = static_cast<const unsigned char*>(close) + 1;
+                const unsigned char* const close = FindValueEnd<bVector>(base + value, end, quote);
+                if (close != end) {
+                    q = close + 1;
                     break;
                 }
                 value = size_t(end - base);

@@ -294,9 +294,9 @@ TEST(FastPath, KernelsPassExactlyTheBytesThatNeedNoDecision)
     }
 }
 
-// The skip over dropped text, the walk over a tag's attributes (HTML5
-// layout) and the tag state at a line's end, each SSE2
-// kernel against its plain rule: random lines of the bytes that decide them
+// The skip over dropped text, the walk over a tag's attributes and the end
+// of a quoted value (HTML5 layout) and the tag state at a line's end, each
+// SSE2 kernel against its plain rule: random lines of the bytes that decide them
 // and others, every length up to 80 (so that each meets every offset of a
 // block and the bytes that fill none), both ways of treating a quote.
 TEST(FastPath, SkipAndTagStateKernelsKeepTheirPlainRules)
@@ -315,6 +315,10 @@ TEST(FastPath, SkipAndTagStateKernelsKeepTheirPlainRules)
                 << Escape(line) << " quote " << bQuote;
         }
         ASSERT_EQ(FindTagStopSse2(p, p + length) - p, FindTagStopPlain(p, p + length) - p) << Escape(line);
+        for (const unsigned char quote : {'"', '\''}) {
+            ASSERT_EQ(FindValueEndSse2(p, p + length, quote) - p, FindValueEndPlain(p, p + length, quote) - p)
+                << Escape(line) << " quote " << quote;
+        }
         // line[length] is the string's terminator, readable as the rule needs.
         ASSERT_EQ(TagStateBeforeSse2(line.c_str(), length), TagStateBeforePlain(line.c_str(), length)) << Escape(line);
         ASSERT_EQ(TagStateAtEnd(line.c_str(), length, true), TagStateAtEnd(line.c_str(), length, false))

@@ -191,6 +191,47 @@ inline const unsigned char* FindTagStopSse2(const unsigned char* p, const unsign
 }
 #endif
 
+// The end of a quoted attribute value: the first byte in [p, limit) that is
+// the value's quote, or limit, byte by byte.
+inline const unsigned char* FindValueEndPlain(const unsigned char* p, const unsigned char* limit,
+                                              unsigned char quote)
+{
+    for (; p < limit; ++p) {
+        if (*p == quote)
+            return p;
+    }
+    return limit;
+}
+#if defined(PELTO_X86_KERNELS)
+// FindValueEndPlain sixteen bytes at a time; the bytes that fill no block by
+// the plain rule. Inline: most values end within the first block, where a
+// call into the C library would cost more than the search.
+inline const unsigned char* FindValueEndSse2(const unsigned char* p, const unsigned char* limit,
+                                             unsigned char quote)
+{
+    const __m128i wanted = _mm_set1_epi8(static_cast<char>(quote));
+    for (; limit - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted));
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+    return FindValueEndPlain(p, limit, quote);
+}
+#endif
+
+// The search of the scanner's form: the SSE2 kernel in the vector form
+// (bVector), the plain rule otherwise.
+template <bool bVector>
+inline const unsigned char* FindValueEnd(const unsigned char* p, const unsigned char* limit, unsigned char quote)
+{
+#if defined(PELTO_X86_KERNELS)
+    if constexpr (bVector)
+        return FindValueEndSse2(p, limit, quote);
+#endif
+    return FindValueEndPlain(p, limit, quote);
+}
+
 // The walk of the scanner's form: the SSE2 kernel in the vector form
 // (bVector), the plain rule otherwise.
 template <bool bVector>
