@@ -65,7 +65,7 @@ std::string Quoted(const std::string& text)
 bool TakesValue(const std::string& name)
 {
     return name == "--page-width" || name == "--output-dir" || name == "--encoding" ||
-           name == "--output-encoding" || name == "--line-ends" || name == "--jobs";
+           name == "--output-encoding" || name == "--line-ends" || name == "--jobs" || name == "--mirror-root";
 }
 
 // Reads the value of one of those options into the overrides. False, with
@@ -87,6 +87,12 @@ bool TakeValue(const std::string& name, const std::string& value, COptionOverrid
         }
         overrides.m_strSaveFolder = value;
         overrides.m_bSameFolder = false;
+    } else if (name == "--mirror-root") {
+        if (value.empty()) {
+            error = "option --mirror-root needs a folder";
+            return false;
+        }
+        overrides.m_strMirrorRoot = value;
     } else if (name == "--encoding") {
         std::string encoding;
         if (!ParseInputEncoding(value, encoding)) {
@@ -197,6 +203,8 @@ bool ParseCommandLine(int argc, char** argv, CCommandLine& result, std::string& 
             result.m_overrides.m_bRenameSave = false;
         else if (name == "--null")
             result.m_bNull = true;
+        else if (name == "--summary")
+            result.m_bSummary = true;
         else if (name == "--console")
             result.m_bConsole = true;
         else if (name == "--help")
@@ -218,6 +226,13 @@ bool ParseCommandLine(int argc, char** argv, CCommandLine& result, std::string& 
             return false;
         }
         result.m_bFilter = true;
+    }
+    // The mirrored folders go below the folder given with it; with the
+    // outputs next to their inputs there would be nothing to mirror.
+    if (result.m_overrides.m_strMirrorRoot &&
+        (!result.m_overrides.m_strSaveFolder || result.m_overrides.m_bSameFolder.value_or(true))) {
+        error = "option --mirror-root needs --output-dir";
+        return false;
     }
     if (result.m_bNull && !result.m_bFilesFrom) {
         error = "option --null needs --files-from";
@@ -304,6 +319,8 @@ std::string HelpText(const std::string& program)
            "  --script-strings        write the quoted strings inside SCRIPT\n"
            "  --no-script-strings     drop everything inside SCRIPT\n"
            "  --output-dir DIR        write the outputs into DIR\n"
+           "  --mirror-root DIR       below the output folder, make the folders of each\n"
+           "                          input below DIR (with --output-dir)\n"
            "  --same-folder           write each output next to its input\n"
            "  --rename                number an output whose name is taken\n"
            "  --no-rename             ask before replacing a taken output name\n"
@@ -318,6 +335,8 @@ std::string HelpText(const std::string& program)
            "                          (- reads them from the standard input)\n"
            "  --null                  the names in FILE end in a NUL byte (find -print0)\n"
            "  --console               convert on the terminal, without the window\n"
+           "  --summary               end with the counts (converted, skipped, failed, time)\n"
+           "                          even when standard error is not a terminal\n"
            "  --help                  show this text\n"
            "  --version               show the version\n"
            "  --                      end of the options\n"

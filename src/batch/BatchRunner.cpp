@@ -201,6 +201,7 @@ void ApplyOptions(CConversionJob& job, const COptions& options, CWindowServices*
     job.m_strOutputEncoding = options.m_strOutputEncoding;
     job.m_bLfLineEnds = options.m_bLfLineEnds;
     job.m_strSaveFolder = options.m_bSameFolder ? std::string() : options.m_strSaveFolder;
+    job.m_strMirrorRoot = job.m_strSaveFolder.empty() ? std::string() : options.m_strMirrorRoot;
     job.m_pWindow = window;
 }
 

@@ -21,6 +21,7 @@ struct COptions {
     std::string m_strOutputEncoding = "auto";  // output encoding: "auto" (the mode's own) or a label
     bool m_bLfLineEnds = false;     // output lines end in LF alone instead of CR LF
     unsigned m_nJobs = 0;           // workers of a batch: 0 as many as CPUs may be used, 1 one
+    std::string m_strMirrorRoot;    // outputs mirror the folders below this one (a real path); never stored
 };
 
 // The page width as a job holds it (a signed number): any wider page is as
@@ -131,6 +132,7 @@ struct COptionOverrides {
     std::optional<std::string> m_strOutputEncoding;  // --output-encoding, as ParseOutputEncoding gives it
     std::optional<bool> m_bLfLineEnds;               // --line-ends
     std::optional<unsigned> m_nJobs;                 // --jobs
+    std::optional<std::string> m_strMirrorRoot;      // --mirror-root, made a real path before a batch starts
 
     void Apply(COptions& options) const
     {
@@ -154,5 +156,7 @@ struct COptionOverrides {
             options.m_bLfLineEnds = *m_bLfLineEnds;
         if (m_nJobs)
             options.m_nJobs = *m_nJobs;
+        if (m_strMirrorRoot)
+            options.m_strMirrorRoot = *m_strMirrorRoot;
     }
 };

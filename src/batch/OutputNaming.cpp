@@ -5,6 +5,7 @@
 #include "encoding/AsciiText.h"
 #include "engine/ConversionJob.h"
 #include "platform/MbPath.h"
+#include "batch/MirrorPath.h"
 #include "batch/StringTable.h"
 #include "batch/WindowServices.h"
 
@@ -76,6 +77,13 @@ std::string CConversionJob::CandidateOutputPath(const char* input) const
         candidate = m_strSaveFolder;
         if (candidate.back() != '/')
             candidate += '/';
+        if (!m_strMirrorRoot.empty()) {
+            std::string folder;
+            if (MirrorPlace(m_strMirrorRoot, source, folder) != MIRROR_INSIDE)
+                return std::string();
+            if (!folder.empty())
+                candidate += folder + '/';
+        }
         candidate.append(source, NameStart(source), std::string::npos);
     }
 
@@ -98,13 +106,37 @@ std::string CConversionJob::CandidateOutputPath(const char* input) const
 std::string CConversionJob::NumberingKey(const char* input) const
 {
     std::string candidate = CandidateOutputPath(input);
+    // An input without an output competes with no other: its own name is
+    // a key nothing else has (an output path always ends in a text extension).
+    if (candidate.empty())
+        return input;
     return candidate.substr(0, FindNumberPosition(candidate)) + candidate.substr(ExtensionDot(candidate));
+}
+
+bool CConversionJob::RefuseUnmirrored(const char* input)
+{
+    std::string folder;
+    const unsigned id = MirrorPlace(m_strMirrorRoot, input, folder) == MIRROR_UNREADABLE ? IDS_CANNOT_OPEN
+                                                                                       : IDS_OUTSIDE_MIRROR_ROOT;
+    m_pWindow->BringToFront();
+    m_pWindow->MessageBox(FormatText(m_pWindow->LoadString(id).c_str(), input), EMessageKind::Warning);
+    m_nFileResult = EFileResult::Failed;
+    return false;
 }
 
 bool CConversionJob::MakeOutputPath(const char* input, std::string& output, bool& bReplace)
 {
     std::string candidate = CandidateOutputPath(input);
     bReplace = false;
+    if (candidate.empty())
+        return RefuseUnmirrored(input);
+    if (!m_strMirrorRoot.empty()) {
+        // The mirrored folders are made here; one that cannot be made
+        // shows when the output is created.
+        std::string folder;
+        MirrorPlace(m_strMirrorRoot, input, folder);
+        MakeMirroredFolders(m_strSaveFolder, folder);
+    }
     for (int counter = 1; IsTaken(candidate, m_bRenameSave);) {
         if (!m_bRenameSave) {
             m_pWindow->BringToFront();

@@ -11,6 +11,7 @@ std::string LoadResString(unsigned id)
     case IDS_TOO_MANY_FILES: return "ファイル名の変更保存が出来ません。\nファイルが多すぎます。";
     case IDS_CANNOT_WRITE: return "ファイル \"%s\" に書き込めません。";
     case IDS_CANNOT_START: return "変換を開始できません。スレッドを作成できませんでした。";
+    case IDS_OUTSIDE_MIRROR_ROOT: return "ファイル \"%s\" はミラーするフォルダの外にあるため、変換できません。";
     default: return std::string();
     }
 }

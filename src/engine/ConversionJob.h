@@ -214,6 +214,10 @@ public:
     // when it is taken and the user chose to replace the file, false when it
     // was free (the output must then be created only if it still is).
     bool MakeOutputPath(const char* input, std::string& output, bool& bReplace);
+    // MakeOutputPath's answer for an input that has no mirrored output (it
+    // lies outside m_strMirrorRoot, or its folder cannot be read): the user
+    // is told, the file counts as failed, the result is false.
+    bool RefuseUnmirrored(const char* input);
     int m_nFailedFiles = 0;        // files of the batch skipped or failed; counted by ConvertListed
     int m_nConvertedFiles = 0;     // files of the batch converted; counted by ConvertListed
     EFileResult m_nFileResult{};     // how the last ConvertFile ended (zero: converted)
@@ -239,6 +243,8 @@ public:
     unsigned char* m_pLineLimit;   // end of the room; the buffer grows when the cursor reaches it
     unsigned char* m_pCursor;      // where the line writer stores the next byte
     std::string m_strSaveFolder;   // output folder; empty: next to each input
+    std::string m_strMirrorRoot;   // real path of the folder whose layout the outputs mirror below
+                                   // m_strSaveFolder; empty: every output straight in that folder
     CListStack m_lists;            // the open lists; changed by the tag actions, cleared by Reset
     std::vector<std::string> m_files;  // the inputs of the batch, in order
     bool m_bLastDoubleByte;        // last character ConvertMarkers wrote was double-byte; kept across files

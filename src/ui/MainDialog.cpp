@@ -309,6 +309,7 @@ COptions CMainDialog::CurrentOptions() const
     options.m_strOutputEncoding = m_shownOptions.m_strOutputEncoding;
     options.m_bLfLineEnds = m_shownOptions.m_bLfLineEnds;
     options.m_nJobs = m_shownOptions.m_nJobs;
+    options.m_strMirrorRoot = m_shownOptions.m_strMirrorRoot;
     return options;
 }
 
