@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev qt6-base-dev libicu-dev
           clang-14 libclang-rt-14-dev fonts-ipafont-gothic xvfb xauth libc-bin locales
           qt6-translations-l10n qt6-wayland
-          dpkg-dev file man-db desktop-file-utils appstream parallel)
+          dpkg-dev file man-db desktop-file-utils appstream parallel
+          slurm-wlm munge openssh-server openssh-client iproute2)
 
 missing=()
 for p in "${packages[@]}"; do
