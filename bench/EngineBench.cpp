@@ -7,7 +7,7 @@
 //   EngineBench --size MIB      with a page of about MIB MiB instead of 64
 //   EngineBench --page KIND     another page: mixed (the one above, the
 //                               default); dense, a tag-dense page of short
-//                               runs between tags (one tag in about 26 bytes,
+//                               runs between tags (one tag in about 23 bytes,
 //                               one line end in about 85: inline markup,
 //                               lists, tables, references, Japanese paragraphs)
 //                               in Shift_JIS; dense-utf8, the same page in
@@ -387,7 +387,7 @@ private:
         m_page += kClose[k];
     }
 
-    // Source lines of about 85 bytes with a tag every 26 bytes or so.
+    // Source lines of about 85 bytes with a tag every 23 bytes or so.
     void DenseLines(size_t lines)
     {
         for (size_t i = 0; i < lines; ++i) {

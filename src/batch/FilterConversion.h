@@ -4,7 +4,8 @@
 #include "batch/Options.h"
 
 // Converts the HTML on standard input to text on standard output with the
-// page width, script-string and comment options given. Returns 0, or 1 after a
+// conversion options given (page width, script strings, comments, the input
+// and output encodings, the line ends). Returns 0, or 1 after a
 // one-line message on standard error when the input could not be read or a
 // write failed.
 int ConvertStandardStreams(const COptions& options);

@@ -121,7 +121,7 @@ constexpr uint16_t Nibbles(unsigned first, unsigned last)
 // The high nibbles of the kinds of byte the rules speak of.
 constexpr uint16_t NIBBLES_ALL = 0xFFFF;
 constexpr uint16_t NIBBLES_ASCII = Nibbles(0x0, 0x7);         // 00-7F
-constexpr uint16_t NIBBLES_CONTINUATION = Nibbles(0x8, 0xB);  // 80-BF, as IsContinuation
+constexpr uint16_t NIBBLES_CONTINUATION = Nibbles(0x8, 0xB);  // 80-BF, as IsUtf8Continuation
 constexpr uint16_t NIBBLES_LEAD = Nibbles(0xC, 0xF);          // C0-FF, leads good or bad
 
 struct SPairRule {

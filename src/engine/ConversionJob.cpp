@@ -1,6 +1,7 @@
 // The converter's state record and the conversion loop: source lines are read
-// in chunks, walked byte by byte, tags handed to the tag actions, references
-// decoded, and every byte that may reach the output given to the line writer.
+// in chunks, each chunk walked (runs of text at once, the bytes that need a
+// decision one by one), tags handed to the tag actions, references decoded,
+// and every byte that may reach the output given to the line writer.
 
 #include "engine/ConversionJob.h"
 
@@ -294,7 +295,7 @@ const unsigned char* StoreText(const unsigned char* p, const unsigned char* limi
         const size_t left = size_t(limit - p);
         // The first three blocks inline, since most runs end within them,
         // each only when the one before passed whole; the kernel for the
-        // rest. (Nested, as the compiler gives the fewest instructions so.)
+        // rest.
         size_t passed = CopyFirstTextBlock(p, left, o, bKeepBlanks);
         if (passed == 16) {
             passed += CopyFirstTextBlock(p + 16, left - 16, o + 16, bKeepBlanks);

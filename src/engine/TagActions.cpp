@@ -79,9 +79,9 @@ constexpr STagEntry TAG_TABLE[] = {
 
 constexpr size_t TAG_COUNT = sizeof TAG_TABLE / sizeof TAG_TABLE[0];
 
-// Whether no two names of the table share a slot of TagSlot. The multiplier
-// was found by stepping from the golden ratio's until one fitted; a name
-// added to the table may call for another.
+// Whether no two names of the table share a slot of TagSlot. A name added
+// to the table may call for another multiplier: step from the golden
+// ratio's until this holds again.
 constexpr bool IsCollisionFree()
 {
     bool used[TAG_HASH_SLOTS] = {};

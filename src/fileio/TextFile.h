@@ -133,15 +133,15 @@ private:
     void FindLineEnds(uint64_t pos);               // fills the window of line ends from pos on
     int OpenOnce(const char* path, int nAccess, int nLock, uint32_t flags);
 
-    // members as the data model gives them; see TextFile.cpp
-    int m_bText;
-    int m_bLoaded;
+    // The file: its mode, the memory copy and read position, path, descriptor.
+    int m_bText;                   // opened with TF_TEXT: lines may be read and text written
+    int m_bLoaded;                 // loaded whole into the memory copy when opened
     const unsigned char* m_pData;  // memory copy (or read-only mapping); null for an empty file
     uint64_t m_nPos;               // read position in the memory copy
     uint64_t m_nSize;              // size of the memory copy
     char* m_pszPath;               // copy of the path that was opened
     int m_hFile;                   // descriptor, -1 when closed
-    // platform additions
+    // How the copy and the writes are held on POSIX.
     bool m_bMapped;                // m_pData lies in a mapping (the file's, or a large copy's), not an allocation
     bool m_bWriteFailed;           // a write since Open failed
     std::unique_ptr<char[]> m_pPendingBuffer;  // write buffer, kept from one opening to the next; null until a file is opened for writing

@@ -132,7 +132,7 @@ TEST(EncodingDetect, Declarations)
 {
     const std::string farAway(1100, ' ');
     const SRow rows[] = {
-        // Shift_JIS declared: the old mode whatever the bytes.
+        // Shift_JIS declared: the Shift_JIS mode whatever the bytes.
         {"<meta charset=\"shift_jis\"><p>" UTF8_KANA, MODE_SJIS_ORIGINAL, ENC_SHIFT_JIS, ""},
         {"<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><p>" UTF8_KANA, MODE_SJIS_ORIGINAL, ENC_SHIFT_JIS, ""},
         // UTF-8 declared: ASCII alone is enough; a fault with nothing valid is not.
@@ -236,7 +236,7 @@ TEST(EncodingDetect, NamedEncodings)
              {"caf\xE9\x9D", MODE_UNICODE_COPY, ENC_WINDOWS_1252, "caf\xC3\xA9\xC2\x9D"},
              {"\xEF\xBB\xBF", MODE_UNICODE_COPY, ENC_WINDOWS_1252, "\xC3\xAF\xC2\xBB\xC2\xBF"},
          }},
-        // No converter: the old mode on the original bytes.
+        // No converter: the Shift_JIS mode on the original bytes.
         {Named(ENC_OTHER, "NO-SUCH-ENCODING-AT-ALL"),
          {
              {"<p>" UTF8_KANA, MODE_SJIS_ORIGINAL, ENC_SHIFT_JIS, ""},
