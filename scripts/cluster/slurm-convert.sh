@@ -166,12 +166,17 @@ pelto_options=(--mirror-root "$mirror_root")
 [ "$null" -eq 0 ] || pelto_options+=(--null)
 pelto_options+=("${options[@]}")
 
-# run_array ATTEMPT INDEXES: submits the tasks of the
-# shards in INDEXES ("0-7", "2,5") and waits until none is pending or
-# running. Waiting asks squeue after 0.2 s and then ever less often, at
-# least every 5 s; the controller may fail to answer for at most 5 minutes.
+# run_array ATTEMPT INDEXES: submits the tasks of the shards in INDEXES
+# ("0-7", "2,5") and waits until each has recorded its status or none is
+# pending or running any more. The records are looked for every 0.2 s (a
+# look in the state folder); squeue is asked every 2 s, and may fail to
+# answer for at most 5 minutes.
 run_array() {
-  local attempt=$1 indexes=$2 job out delay=0.2 silent=0
+  local attempt=$1 indexes=$2 job out expected silent=0 tick=0
+  expected=$(awk -v list="$indexes" 'BEGIN {
+    n = split(list, parts, ",")
+    for (i = 1; i <= n; i++) { if (split(parts[i], r, "-") == 2) c += r[2] - r[1] + 1; else c++ }
+    print c }')
   [ "$attempt" -ne 1 ] || submitted=$(date +%s.%N)
   job=$(sbatch --parsable --array="$indexes" --cpus-per-task="$cpus_per_task" --no-requeue \
           --job-name=pelto-convert --chdir="$PWD" --output="$state/slurm.%a.$attempt.out" \
@@ -179,8 +184,13 @@ run_array() {
   job=${job%%;*}
   running_job=$job
   echo "$program: job $job, shards $indexes (attempt $attempt)" >&2
-  for ((;;)); do
-    sleep "$delay"
+  for ((;; tick++)); do
+    sleep 0.2
+    if [ "$(find "$state" -maxdepth 1 -name "status.$attempt.*" | wc -l)" -ge "$expected" ]; then
+      running_job=
+      return 0
+    fi
+    [ $((tick % 10)) -eq 9 ] || continue
     if out=$(squeue -h -j "$job" -o '%i' 2>&1); then
       silent=0
       [ -n "$out" ] || { running_job=; return 0; }
@@ -189,11 +199,8 @@ run_array() {
       return 0
     else
       silent=$((silent + 1))
-      [ "$silent" -lt 60 ] || { echo "$program: squeue has not answered for 5 minutes: $out" >&2; return 1; }
-      delay=5
-      continue
+      [ "$silent" -lt 150 ] || { echo "$program: squeue has not answered for 5 minutes: $out" >&2; return 1; }
     fi
-    delay=$(awk -v d="$delay" 'BEGIN { d *= 1.5; print (d > 5 ? 5 : d) }')
   done
 }
 
