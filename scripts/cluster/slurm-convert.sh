@@ -97,16 +97,17 @@ if [ "$overwrite" -eq 0 ] && [ -n "$(find "$outdir" -mindepth 1 -maxdepth 1 -pri
 fi
 
 # The shards, the tasks' records and Slurm's own output beside OUTDIR, on the
-# same file system; kept when something failed, for its logs.
+# same file system; kept when a task failed or the run was stopped, for the
+# logs.
 state=$(mktemp -d "$(dirname "$outdir")/.pelto-slurm.XXXXXX")
-keep_state=1
+keep_state=0
 trap '[ "$keep_state" -eq 1 ] || rm -rf -- "$state"' EXIT
 started=$(date +%s.%N)
 submitted=$started
 # Stopped while waiting: the array is cancelled too.
 running_job=
-trap '[ -z "$running_job" ] || scancel "$running_job"; exit 130' INT
-trap '[ -z "$running_job" ] || scancel "$running_job"; exit 143' TERM
+trap 'keep_state=1; [ -z "$running_job" ] || scancel "$running_job"; exit 130' INT
+trap 'keep_state=1; [ -z "$running_job" ] || scancel "$running_job"; exit 143' TERM
 
 partition=()
 [ -z "${SBATCH_PARTITION:-}" ] || partition=(-p "$SBATCH_PARTITION")
@@ -125,8 +126,6 @@ fi
 # group to its group's shard, in the order of the list. Writes shard.0 ...
 # (each name ended as in LIST), the count of names of each shard (counts),
 # and the deepest folder common to all names (root).
-separator='\n'
-[ "$null" -eq 0 ] || separator='\0'
 LC_ALL=C awk -v shards="$shards" -v state="$state" -v null="$null" '
   BEGIN {
     if (null) { RS = "\0"; ORS = "\0" } else { ORS = "\n" }
@@ -180,7 +179,8 @@ run_array() {
   [ "$attempt" -ne 1 ] || submitted=$(date +%s.%N)
   job=$(sbatch --parsable --array="$indexes" --cpus-per-task="$cpus_per_task" --no-requeue \
           --job-name=pelto-convert --chdir="$PWD" --output="$state/slurm.%a.$attempt.out" \
-          "$here/slurm-task.sh" "$state" "$attempt" "$outdir" "$pelto_path" "${pelto_options[@]}")
+          "$here/slurm-task.sh" "$state" "$attempt" "$outdir" "$pelto_path" "${pelto_options[@]}") ||
+    fail "sbatch did not take the array"
   job=${job%%;*}
   running_job=$job
   echo "$program: job $job, shards $indexes (attempt $attempt)" >&2
@@ -263,9 +263,7 @@ awk -v c="$converted" -v k="$skipped" -v f="$failed" -v t0="$started" -v t1="$en
   printf "%d converted, %d skipped, %d failed in %.1f s (%d shards, %d run again", c, k, f, t1 - t0, n, r
   if (m > 0) printf "; the tasks started %.2f s after submission on average", w / m
   printf ")\n" }'
-if [ "$ok" -eq 1 ] && [ "$converted" -eq "$total" ]; then
-  keep_state=0
-  exit 0
-fi
+[ "$ok" -eq 1 ] && [ "$converted" -eq "$total" ] && exit 0
+keep_state=1
 echo "$program: the logs are in $state" >&2
 exit 1

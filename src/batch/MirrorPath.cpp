@@ -39,16 +39,19 @@ bool ResolveMirrorRoot(const std::string& root, std::string& resolved, std::stri
     return true;
 }
 
-EMirrorPlace MirrorPlace(const std::string& root, const std::string& input, std::string& folder)
+std::string InputFolder(const std::string& input, bool& bFileName)
 {
     const size_t slash = MbFindLast(input, '/');
     const std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..")
-        return MIRROR_OUTSIDE;
+    bFileName = !name.empty() && name != "." && name != "..";
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : input.substr(0, slash);
+}
+
+EMirrorPlace MirrorFolderPlace(const std::string& root, const std::string& inputFolder, std::string& folder)
+{
     std::string real;
-    const std::string inputFolder = slash == std::string::npos ? std::string(".")
-                                    : slash == 0               ? std::string("/")
-                                                               : input.substr(0, slash);
     if (!RealPath(inputFolder, real))
         return MIRROR_UNREADABLE;
     // Both paths are real, so the folder is below the root exactly when the
@@ -62,6 +65,15 @@ EMirrorPlace MirrorPlace(const std::string& root, const std::string& input, std:
         return MIRROR_OUTSIDE;
     folder = real.substr(prefix);
     return MIRROR_INSIDE;
+}
+
+EMirrorPlace MirrorPlace(const std::string& root, const std::string& input, std::string& folder)
+{
+    bool bFileName = false;
+    const std::string inputFolder = InputFolder(input, bFileName);
+    if (!bFileName)
+        return MIRROR_OUTSIDE;
+    return MirrorFolderPlace(root, inputFolder, folder);
 }
 
 bool MakeMirroredFolders(const std::string& base, const std::string& relative)

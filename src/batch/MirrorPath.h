@@ -24,6 +24,14 @@ bool ResolveMirrorRoot(const std::string& root, std::string& resolved, std::stri
 // of "." and ".." parts.
 EMirrorPlace MirrorPlace(const std::string& root, const std::string& input, std::string& folder);
 
+// MirrorPlace in two steps, for a caller that keeps the second's answer for
+// the inputs of one folder. The input's folder as a path ("." for a bare
+// name, "/" for a name right below it), and whether its name is a file name
+// at all (not empty, "." or "..").
+std::string InputFolder(const std::string& input, bool& bFileName);
+// Where that folder stands against the root, with `folder` as MirrorPlace gives it.
+EMirrorPlace MirrorFolderPlace(const std::string& root, const std::string& inputFolder, std::string& folder);
+
 // Makes the folders of `relative` ("a/b") below `base`, each as needed.
 // False when one cannot be made and is not there already.
 bool MakeMirroredFolders(const std::string& base, const std::string& relative);

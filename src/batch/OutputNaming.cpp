@@ -79,7 +79,7 @@ std::string CConversionJob::CandidateOutputPath(const char* input) const
             candidate += '/';
         if (!m_strMirrorRoot.empty()) {
             std::string folder;
-            if (MirrorPlace(m_strMirrorRoot, source, folder) != MIRROR_INSIDE)
+            if (MirrorOf(input, folder) != MIRROR_INSIDE)
                 return std::string();
             if (!folder.empty())
                 candidate += folder + '/';
@@ -113,11 +113,24 @@ std::string CConversionJob::NumberingKey(const char* input) const
     return candidate.substr(0, FindNumberPosition(candidate)) + candidate.substr(ExtensionDot(candidate));
 }
 
+int CConversionJob::MirrorOf(const char* input, std::string& folder) const
+{
+    bool bFileName = false;
+    std::string inputFolder = InputFolder(input, bFileName);
+    if (!bFileName)
+        return MIRROR_OUTSIDE;
+    if (m_nMirrorPlace < 0 || inputFolder != m_strMirrorAsked) {
+        m_nMirrorPlace = MirrorFolderPlace(m_strMirrorRoot, inputFolder, m_strMirrorFolder);
+        m_strMirrorAsked = std::move(inputFolder);
+    }
+    folder = m_strMirrorFolder;
+    return m_nMirrorPlace;
+}
+
 bool CConversionJob::RefuseUnmirrored(const char* input)
 {
     std::string folder;
-    const unsigned id = MirrorPlace(m_strMirrorRoot, input, folder) == MIRROR_UNREADABLE ? IDS_CANNOT_OPEN
-                                                                                       : IDS_OUTSIDE_MIRROR_ROOT;
+    const unsigned id = MirrorOf(input, folder) == MIRROR_UNREADABLE ? IDS_CANNOT_OPEN : IDS_OUTSIDE_MIRROR_ROOT;
     m_pWindow->BringToFront();
     m_pWindow->MessageBox(FormatText(m_pWindow->LoadString(id).c_str(), input), EMessageKind::Warning);
     m_nFileResult = EFileResult::Failed;
@@ -134,8 +147,9 @@ bool CConversionJob::MakeOutputPath(const char* input, std::string& output, bool
         // The mirrored folders are made here; one that cannot be made
         // shows when the output is created.
         std::string folder;
-        MirrorPlace(m_strMirrorRoot, input, folder);
-        MakeMirroredFolders(m_strSaveFolder, folder);
+        MirrorOf(input, folder);
+        if (folder != m_strMirrorMade && MakeMirroredFolders(m_strSaveFolder, folder))
+            m_strMirrorMade = folder;
     }
     for (int counter = 1; IsTaken(candidate, m_bRenameSave);) {
         if (!m_bRenameSave) {
