@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "batch/OptionTable.h"
 #include "platform/MbPath.h"
 
 namespace {
@@ -61,15 +62,9 @@ std::string Quoted(const std::string& text)
     return quoted;
 }
 
-// The options that take a value, as "--name value" or "--name=value".
-bool TakesValue(const std::string& name)
-{
-    return name == "--page-width" || name == "--output-dir" || name == "--encoding" ||
-           name == "--output-encoding" || name == "--line-ends" || name == "--jobs" || name == "--mirror-root";
-}
-
-// Reads the value of one of those options into the overrides. False, with
-// the problem in `error`, for a value the option does not take.
+// Reads the value of one of the options that take one ("--name value" or
+// "--name=value") into the overrides. False, with the problem in `error`,
+// for a value the option does not take.
 bool TakeValue(const std::string& name, const std::string& value, COptionOverrides& overrides,
                std::string& error)
 {
@@ -115,13 +110,51 @@ bool TakeValue(const std::string& name, const std::string& value, COptionOverrid
             return false;
         }
         overrides.m_nJobs = nJobs;
-    } else {
+    } else if (name == "--line-ends") {
         bool bLf = false;
         if (!ParseLineEnds(value, bLf)) {
             error = "line ends " + Quoted(value) + " are neither crlf nor lf";
             return false;
         }
         overrides.m_bLfLineEnds = bLf;
+    } else {
+        error = "unknown option " + Printable(name);
+        return false;
+    }
+    return true;
+}
+
+// Sets what one of the options without a value asks for. False, with the
+// problem in `error`, for a name that is no such option.
+bool TakeFlag(const std::string& name, CCommandLine& result, std::string& error)
+{
+    if (name == "--comments")
+        result.m_overrides.m_bComment = true;
+    else if (name == "--no-comments")
+        result.m_overrides.m_bComment = false;
+    else if (name == "--script-strings")
+        result.m_overrides.m_bScriptString = true;
+    else if (name == "--no-script-strings")
+        result.m_overrides.m_bScriptString = false;
+    else if (name == "--same-folder")
+        result.m_overrides.m_bSameFolder = true;
+    else if (name == "--rename")
+        result.m_overrides.m_bRenameSave = true;
+    else if (name == "--no-rename")
+        result.m_overrides.m_bRenameSave = false;
+    else if (name == "--null")
+        result.m_bNull = true;
+    else if (name == "--summary")
+        result.m_bSummary = true;
+    else if (name == "--console")
+        result.m_bConsole = true;
+    else if (name == "--help")
+        result.m_bHelp = true;
+    else if (name == "--version")
+        result.m_bVersion = true;
+    else {
+        error = "unknown option " + Printable(name);
+        return false;
     }
     return true;
 }
@@ -171,7 +204,8 @@ bool ParseCommandLine(int argc, char** argv, CCommandLine& result, std::string& 
             result.m_strFilesFrom = value;
             continue;
         }
-        if (TakesValue(name)) {
+        const COptionRow* row = FindOption(name);
+        if (row && OptionTakesValue(*row)) {
             if (!bHasValue) {
                 if (i + 1 >= argc) {
                     error = "option " + name + " needs a value";
@@ -187,34 +221,8 @@ bool ParseCommandLine(int argc, char** argv, CCommandLine& result, std::string& 
             error = "option " + Printable(name) + " takes no value";
             return false;
         }
-        if (name == "--comments")
-            result.m_overrides.m_bComment = true;
-        else if (name == "--no-comments")
-            result.m_overrides.m_bComment = false;
-        else if (name == "--script-strings")
-            result.m_overrides.m_bScriptString = true;
-        else if (name == "--no-script-strings")
-            result.m_overrides.m_bScriptString = false;
-        else if (name == "--same-folder")
-            result.m_overrides.m_bSameFolder = true;
-        else if (name == "--rename")
-            result.m_overrides.m_bRenameSave = true;
-        else if (name == "--no-rename")
-            result.m_overrides.m_bRenameSave = false;
-        else if (name == "--null")
-            result.m_bNull = true;
-        else if (name == "--summary")
-            result.m_bSummary = true;
-        else if (name == "--console")
-            result.m_bConsole = true;
-        else if (name == "--help")
-            result.m_bHelp = true;
-        else if (name == "--version")
-            result.m_bVersion = true;
-        else {
-            error = "unknown option " + Printable(name);
+        if (!TakeFlag(name, result, error))
             return false;
-        }
     }
     if (bDash) {
         if (!result.m_files.empty()) {
@@ -307,41 +315,43 @@ std::string UsageLine(const std::string& program)
            " [options] -  (" + program + " --help for the options)";
 }
 
+// The column where --help starts an option's text, and its lines after the first.
+constexpr size_t HELP_TEXT_COLUMN = 26;
+
+std::string HelpEntry(const COptionRow& row)
+{
+    std::string entry = "  ";
+    entry += row.m_pszName;
+    if (OptionTakesValue(row)) {
+        entry += ' ';
+        entry += row.m_pszArgument;
+    }
+    if (entry.size() + 2 > HELP_TEXT_COLUMN) {
+        entry += '\n';
+        entry.append(HELP_TEXT_COLUMN, ' ');
+    } else {
+        entry.append(HELP_TEXT_COLUMN - entry.size(), ' ');
+    }
+    for (const char* p = row.m_pszHelp; *p; ++p) {
+        entry += *p;
+        if (*p == '\n')
+            entry.append(HELP_TEXT_COLUMN, ' ');
+    }
+    entry += '\n';
+    return entry;
+}
+
 std::string HelpText(const std::string& program)
 {
-    return "usage: " + program + " [options] [--] FILE...\n"
-           "       " + program + " [options] -     (standard input to standard output)\n"
-           "Converts HTML files into text files.\n"
-           "\n"
-           "  --page-width N          page width in columns for rules and centring\n"
-           "  --comments              write the text of comments\n"
-           "  --no-comments           drop comments\n"
-           "  --script-strings        write the quoted strings inside SCRIPT\n"
-           "  --no-script-strings     drop everything inside SCRIPT\n"
-           "  --output-dir DIR        write the outputs into DIR\n"
-           "  --mirror-root DIR       below the output folder, make the folders of each\n"
-           "                          input below DIR (with --output-dir)\n"
-           "  --same-folder           write each output next to its input\n"
-           "  --rename                number an output whose name is taken\n"
-           "  --no-rename             ask before replacing a taken output name\n"
-           "  --encoding NAME         read the pages in encoding NAME; auto (the default)\n"
-           "                          detects it for each page\n"
-           "  --output-encoding NAME  write the text in encoding NAME; auto (the default)\n"
-           "                          writes Shift_JIS for Shift_JIS pages, else UTF-8\n"
-           "  --line-ends crlf|lf     end the output lines in CR LF (the default) or LF\n"
-           "  --jobs N                convert with N workers at a time; 0 (the default)\n"
-           "                          takes as many as there are CPUs to use\n"
-           "  --files-from FILE       convert the names in FILE too, one a line\n"
-           "                          (- reads them from the standard input)\n"
-           "  --null                  the names in FILE end in a NUL byte (find -print0)\n"
-           "  --console               convert on the terminal, without the window\n"
-           "  --summary               end with the counts (converted, skipped, failed, time)\n"
-           "                          even when standard error is not a terminal\n"
-           "  --help                  show this text\n"
-           "  --version               show the version\n"
-           "  --                      end of the options\n"
-           "\n"
-           "The options override the stored ones for this run only.\n";
+    std::string text = "usage: " + program + " [options] [--] FILE...\n"
+                       "       " + program + " [options] -     (standard input to standard output)\n"
+                       "Converts HTML files into text files.\n"
+                       "\n";
+    for (size_t i = 0; i < OPTION_COUNT; ++i)
+        text += HelpEntry(OPTION_TABLE[i]);
+    text += "\n"
+            "The options override the stored ones for this run only.\n";
+    return text;
 }
 
 std::string ExpandLongName(const std::string& path)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/OptionTable.h"
 #include "batch/Options.h"
 
 struct CCommandLine {
@@ -36,6 +37,10 @@ bool ReadNameList(const std::string& path, bool bNull, std::vector<std::string>&
 std::string UsageLine(const std::string& program);
 // The text of --help.
 std::string HelpText(const std::string& program);
+// One option's lines of --help: the name and argument, then its text from
+// the 27th column (on the next line when the name leaves no two blanks
+// before it), each line of the text starting there.
+std::string HelpEntry(const COptionRow& row);
 
 // A name whose last part holds '*', '?' or '[' becomes the path of its first
 // match in sorted order; any other name, and one that matches nothing, is

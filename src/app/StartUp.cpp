@@ -4,12 +4,7 @@
 #include <cstdlib>
 
 #include "batch/FilterConversion.h"
-
-namespace {
-
-const char* const VERSION_TEXT = "Pelto Version 1.22";
-
-}  // namespace
+#include "batch/Version.h"
 
 std::string ProgramName(const char* argv0)
 {

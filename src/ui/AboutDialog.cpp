@@ -3,10 +3,10 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "batch/Version.h"
 #include "ui/DialogUnits.h"
 #include "ui/MainDialog.h"
 
-const char* const ABOUT_VERSION_TEXT = "Pelto Version 1.22";
 const char* const ABOUT_NOTICE_TEXT = "Copyright (C) 2026 Pelto の開発者たち";
 
 CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent)
@@ -23,7 +23,7 @@ CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent)
     icon->setGeometry(units.X(11), units.Y(17), 32, 32);
 
     // Plain text: an ampersand here would be shown as it is.
-    auto* version = new QLabel(QString::fromUtf8(ABOUT_VERSION_TEXT), this);
+    auto* version = new QLabel(QString::fromUtf8(VERSION_TEXT), this);
     version->setObjectName(QStringLiteral("version"));
     version->setTextFormat(Qt::PlainText);
     version->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -9,6 +9,5 @@ public:
     explicit CAboutDialog(QWidget* parent = nullptr);
 };
 
-// The text of the version line and of the notice line.
-extern const char* const ABOUT_VERSION_TEXT;
+// The text of the notice line (the version line is VERSION_TEXT).
 extern const char* const ABOUT_NOTICE_TEXT;

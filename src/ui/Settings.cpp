@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "batch/OptionTable.h"
 #include "batch/StringTable.h"
 
 namespace {
@@ -113,24 +114,24 @@ COptions LoadOptions()
     if (!OpenForReading(settings))
         return options;
     settings.beginGroup(SETTINGS_GROUP);
-    QVariant width = settings.value("PageWidth");
+    QVariant width = settings.value(KEY_PAGE_WIDTH);
     if (width.isValid()) {
         bool bOk = false;
         unsigned n = width.toString().trimmed().toUInt(&bOk);
         if (bOk)
             options.m_nPageWidth = n;
     }
-    options.m_bScriptString = ReadInt(settings, "ScriptString", 1) != 0;
-    options.m_bComment = ReadInt(settings, "Comment", 0) != 0;
-    options.m_bSameFolder = ReadInt(settings, "SameFolder", 1) != 0;
-    options.m_strSaveFolder = ReadText(settings, "SaveFolder");
-    options.m_bRenameSave = ReadInt(settings, "RenameSave", 0) != 0;
+    options.m_bScriptString = ReadInt(settings, KEY_SCRIPT_STRING, 1) != 0;
+    options.m_bComment = ReadInt(settings, KEY_COMMENT, 0) != 0;
+    options.m_bSameFolder = ReadInt(settings, KEY_SAME_FOLDER, 1) != 0;
+    options.m_strSaveFolder = ReadText(settings, KEY_SAVE_FOLDER);
+    options.m_bRenameSave = ReadInt(settings, KEY_RENAME_SAVE, 0) != 0;
     // A name that is not auto and no label this system takes, or line ends
     // other than crlf and lf, are passed over: the default stays.
-    ParseInputEncoding(ReadText(settings, "Encoding"), options.m_strEncoding);
-    ParseOutputEncoding(ReadText(settings, "OutputEncoding"), options.m_strOutputEncoding);
-    ParseLineEnds(ReadText(settings, "LineEnds"), options.m_bLfLineEnds);
-    ParseJobs(ReadText(settings, "Jobs"), options.m_nJobs);
+    ParseInputEncoding(ReadText(settings, KEY_ENCODING), options.m_strEncoding);
+    ParseOutputEncoding(ReadText(settings, KEY_OUTPUT_ENCODING), options.m_strOutputEncoding);
+    ParseLineEnds(ReadText(settings, KEY_LINE_ENDS), options.m_bLfLineEnds);
+    ParseJobs(ReadText(settings, KEY_JOBS), options.m_nJobs);
     settings.endGroup();
     return options;
 }
@@ -139,16 +140,16 @@ bool SaveOptions(const COptions& options)
 {
     QSettings settings(SettingsPathText(), QSettings::IniFormat);
     settings.beginGroup(SETTINGS_GROUP);
-    settings.setValue("PageWidth", options.m_nPageWidth);
-    settings.setValue("ScriptString", options.m_bScriptString ? 1 : 0);
-    settings.setValue("Comment", options.m_bComment ? 1 : 0);
-    settings.setValue("SameFolder", options.m_bSameFolder ? 1 : 0);
-    settings.setValue("SaveFolder", TextValue(options.m_strSaveFolder));
-    settings.setValue("RenameSave", options.m_bRenameSave ? 1 : 0);
-    settings.setValue("Encoding", TextValue(options.m_strEncoding));
-    settings.setValue("OutputEncoding", TextValue(options.m_strOutputEncoding));
-    settings.setValue("LineEnds", QString::fromLatin1(LineEndsName(options.m_bLfLineEnds)));
-    settings.setValue("Jobs", options.m_nJobs);
+    settings.setValue(KEY_PAGE_WIDTH, options.m_nPageWidth);
+    settings.setValue(KEY_SCRIPT_STRING, options.m_bScriptString ? 1 : 0);
+    settings.setValue(KEY_COMMENT, options.m_bComment ? 1 : 0);
+    settings.setValue(KEY_SAME_FOLDER, options.m_bSameFolder ? 1 : 0);
+    settings.setValue(KEY_SAVE_FOLDER, TextValue(options.m_strSaveFolder));
+    settings.setValue(KEY_RENAME_SAVE, options.m_bRenameSave ? 1 : 0);
+    settings.setValue(KEY_ENCODING, TextValue(options.m_strEncoding));
+    settings.setValue(KEY_OUTPUT_ENCODING, TextValue(options.m_strOutputEncoding));
+    settings.setValue(KEY_LINE_ENDS, QString::fromLatin1(LineEndsName(options.m_bLfLineEnds)));
+    settings.setValue(KEY_JOBS, options.m_nJobs);
     return Finish(settings);
 }
 
@@ -158,7 +159,7 @@ std::string LoadWindowPosText()
     if (!OpenForReading(settings))
         return std::string();
     settings.beginGroup(SETTINGS_GROUP);
-    std::string text = ReadText(settings, "WindowPos");
+    std::string text = ReadText(settings, KEY_WINDOW_POS);
     settings.endGroup();
     return text;
 }
@@ -167,6 +168,6 @@ bool SaveWindowPos(int left, int top)
 {
     QSettings settings(SettingsPathText(), QSettings::IniFormat);
     settings.beginGroup(SETTINGS_GROUP);
-    settings.setValue("WindowPos", QString::asprintf("%d,%d", left, top));
+    settings.setValue(KEY_WINDOW_POS, QString::asprintf("%d,%d", left, top));
     return Finish(settings);
 }

@@ -18,6 +18,7 @@
 
 #include "batch/BatchTestSupport.h"
 #include "batch/ChildProcess.h"
+#include "batch/OptionTable.h"
 #include "batch/StringTable.h"
 
 
@@ -147,6 +148,93 @@ TEST_F(CommandLine, Help)
     EXPECT_EQ(r.status, 0);
     for (const char* option : {"--page-width N", "--encoding NAME", "--output-encoding NAME", "--line-ends crlf|lf"})
         EXPECT_NE(r.out.find(std::string("\n  ") + option + " "), std::string::npos) << option << "\n" << r.out;
+}
+
+TEST_F(CommandLine, HelpIsTheSameTextAsEver)
+{
+    RunResult r = RunHere({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+        "usage: pelto [options] [--] FILE...\n"
+        "       pelto [options] -     (standard input to standard output)\n"
+        "Converts HTML files into text files.\n"
+        "\n"
+        "  --page-width N          page width in columns for rules and centring\n"
+        "  --comments              write the text of comments\n"
+        "  --no-comments           drop comments\n"
+        "  --script-strings        write the quoted strings inside SCRIPT\n"
+        "  --no-script-strings     drop everything inside SCRIPT\n"
+        "  --output-dir DIR        write the outputs into DIR\n"
+        "  --mirror-root DIR       below the output folder, make the folders of each\n"
+        "                          input below DIR (with --output-dir)\n"
+        "  --same-folder           write each output next to its input\n"
+        "  --rename                number an output whose name is taken\n"
+        "  --no-rename             ask before replacing a taken output name\n"
+        "  --encoding NAME         read the pages in encoding NAME; auto (the default)\n"
+        "                          detects it for each page\n"
+        "  --output-encoding NAME  write the text in encoding NAME; auto (the default)\n"
+        "                          writes Shift_JIS for Shift_JIS pages, else UTF-8\n"
+        "  --line-ends crlf|lf     end the output lines in CR LF (the default) or LF\n"
+        "  --jobs N                convert with N workers at a time; 0 (the default)\n"
+        "                          takes as many as there are CPUs to use\n"
+        "  --files-from FILE       convert the names in FILE too, one a line\n"
+        "                          (- reads them from the standard input)\n"
+        "  --null                  the names in FILE end in a NUL byte (find -print0)\n"
+        "  --console               convert on the terminal, without the window\n"
+        "  --summary               end with the counts (converted, skipped, failed, time)\n"
+        "                          even when standard error is not a terminal\n"
+        "  --help                  show this text\n"
+        "  --version               show the version\n"
+        "  --                      end of the options\n"
+        "\n"
+        "The options override the stored ones for this run only.\n");
+}
+
+// A value each option of the table takes, for the test below.
+std::string SampleValue(const COptionRow& row)
+{
+    switch (row.m_eValues) {
+    case EOptionValues::WORDS:
+        return std::string(row.m_pszWords, std::strcspn(row.m_pszWords, " "));
+    case EOptionValues::NOTHING:
+        return "1";
+    default:
+        return "x";
+    }
+}
+
+TEST_F(CommandLine, EveryOptionOfTheTableIsTaken)
+{
+    // Each option, in both forms of a value, after --help: the whole line is
+    // read first (a usage error ends the run), then --help ends it before
+    // anything is converted.
+    for (size_t i = 0; i < OPTION_COUNT; ++i) {
+        const COptionRow& row = OPTION_TABLE[i];
+        std::vector<std::vector<std::string>> forms;
+        if (OptionTakesValue(row)) {
+            forms.push_back({row.m_pszName, SampleValue(row)});
+            forms.push_back({std::string(row.m_pszName) + "=" + SampleValue(row)});
+        } else {
+            forms.push_back({row.m_pszName});
+        }
+        for (std::vector<std::string> args : forms) {
+            if (std::string(row.m_pszName) == "--null")
+                args.insert(args.begin(), {"--files-from", "x"});
+            if (std::string(row.m_pszName) == "--mirror-root")
+                args.insert(args.begin(), {"--output-dir", "x"});
+            args.insert(args.begin(), "--help");
+            RunResult r = RunHere(args);
+            EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
+            EXPECT_EQ(r.err, "") << args[0];
+        }
+        if (!OptionTakesValue(row)) {
+            RunResult r = RunHere({std::string(row.m_pszName) + "=1", "--help"});
+            EXPECT_EQ(r.status, 2) << row.m_pszName;
+            EXPECT_NE(r.err.find(std::string("option ") + row.m_pszName + " takes no value"), std::string::npos)
+                << r.err;
+        }
+    }
 }
 
 TEST_F(CommandLine, UsageErrorsWriteNothing)

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QSettings>
+#include <QStringList>
+
 #include <cstdlib>
 #include <string>
 
 #include "batch/BatchTestSupport.h"
+#include "batch/OptionTable.h"
 #include "ui/Settings.h"
 
 namespace {
@@ -323,4 +327,33 @@ TEST_F(SettingsTest, JobsIsReadOrPassedOverAndOtherKeysStay)
         EXPECT_NE(text.find("[Other]\nx=1\n"), std::string::npos) << text;
         EXPECT_EQ(LoadOptions().m_nPageWidth, 50u);
     }
+}
+
+TEST_F(SettingsTest, TheStoredDefaultsAreTheOnesTheOptionTableSays)
+{
+    // The defaults saved are the option table's (its first word, without
+    // code quotes: "on" and "off" are stored as 1 and 0, "empty" as nothing),
+    // under the table's keys and no others.
+    ASSERT_TRUE(SaveOptions(COptions()));
+    QSettings settings(QString::fromStdString(File()), QSettings::IniFormat);
+    settings.beginGroup("Settings");
+    QStringList expectedKeys;
+    for (const char* key : STORED_KEYS) {
+        expectedKeys << key;
+        const COptionRow* row = nullptr;
+        for (size_t i = 0; i < OPTION_COUNT && !row; ++i) {
+            if (std::string(OPTION_TABLE[i].m_pszStoredKey) == key)
+                row = &OPTION_TABLE[i];
+        }
+        ASSERT_NE(row, nullptr) << key;
+        std::string said = row->m_pszDefault;
+        said = said.substr(0, said.find(' '));
+        std::erase(said, '`');
+        const std::string stored = said == "on" ? "1" : said == "off" ? "0" : said == "empty" ? "" : said;
+        EXPECT_EQ(settings.value(key).toString().toStdString(), stored) << key;
+    }
+    QStringList keys = settings.childKeys();
+    keys.sort();
+    expectedKeys.sort();
+    EXPECT_EQ(keys, expectedKeys);
 }

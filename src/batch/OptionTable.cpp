@@ -1,0 +1,191 @@
+#include "batch/OptionTable.h"
+
+namespace {
+
+// The encoding names the completion offers: auto and the usual labels.
+constexpr char ENCODING_WORDS[] =
+    "auto shift_jis sjis cp932 windows-31j utf-8 euc-jp utf-16 utf-16le utf-16be windows-1252 "
+    "iso-8859-1 latin1 ascii iso-2022-jp gbk big5 euc-kr";
+
+}  // namespace
+
+const COptionRow OPTION_TABLE[] = {
+    {"--page-width", "N", KEY_PAGE_WIDTH, "78",
+     "page width in columns for rules and centring",
+     R"ROFF(The page width in columns, for horizontal rules and centred text
+(default 78).
+)ROFF",
+     EOptionValues::NOTHING, "", EReadmeRow::ROW, "", "ページ幅"},
+    {"--comments", "", KEY_COMMENT, "off",
+     "write the text of comments",
+     "Write the text of comments.\n",
+     EOptionValues::NONE, "", EReadmeRow::ROW, "", "コメントを残す"},
+    {"--no-comments", "", KEY_COMMENT, "off",
+     "drop comments",
+     "Drop comments (the default).\n",
+     EOptionValues::NONE, "", EReadmeRow::ROW, "", ""},
+    {"--script-strings", "", KEY_SCRIPT_STRING, "on",
+     "write the quoted strings inside SCRIPT",
+     "Write the quoted strings inside SCRIPT (the default).\n",
+     EOptionValues::NONE, "", EReadmeRow::ROW, "", "SCRIPTタグ内の文字列を取り出す"},
+    {"--no-script-strings", "", KEY_SCRIPT_STRING, "on",
+     "drop everything inside SCRIPT",
+     "Drop everything inside SCRIPT.\n",
+     EOptionValues::NONE, "", EReadmeRow::ROW, "", ""},
+    {"--output-dir", "DIR", KEY_SAVE_FOLDER, "empty",
+     "write the outputs into DIR",
+     R"ROFF(Write the outputs into
+.IR DIR ;
+this turns the same-folder option off.
+)ROFF",
+     EOptionValues::FOLDERS, "", EReadmeRow::ROW, " (turns the same-folder option off)", "ファイル保存フォルダ"},
+    {"--mirror-root", "DIR", "", "",
+     "below the output folder, make the folders of each\n"
+     "input below DIR (with --output-dir)",
+     R"ROFF(With
+.BR \-\-output\-dir ,
+write each output into the folder below the output folder that mirrors the
+input's folder below
+.IR DIR ,
+making the folders as needed:
+.I DIR/a/b/page.html
+becomes
+.IR OUTDIR/a/b/page.txt .
+Folders count where the file system resolves them (symbolic links and
+.B ..
+followed); an input that lies outside
+.I DIR
+is not converted and counts as failed.
+)ROFF",
+     EOptionValues::FOLDERS, "", EReadmeRow::ROW, " (with `--output-dir`)", ""},
+    {"--same-folder", "", KEY_SAME_FOLDER, "on",
+     "write each output next to its input",
+     "Write each output next to its input (the default).\n",
+     EOptionValues::NONE, "", EReadmeRow::ROW, "", "HTMLと同じフォルダにファイルを保存"},
+    {"--rename", "", KEY_RENAME_SAVE, "off",
+     "number an output whose name is taken",
+     "Number an output whose name is taken.\n",
+     EOptionValues::NONE, "", EReadmeRow::ROW, "", "同名ファイル存在時には名前を変えて保存"},
+    {"--no-rename", "", KEY_RENAME_SAVE, "off",
+     "ask before replacing a taken output name",
+     "Ask before replacing a taken output name (the default).\n",
+     EOptionValues::NONE, "", EReadmeRow::ROW, "", ""},
+    {"--encoding", "NAME", KEY_ENCODING, "`auto` (detected per page)",
+     "read the pages in encoding NAME; auto (the default)\n"
+     "detects it for each page",
+     R"ROFF(Read every page in the encoding
+.I NAME
+instead of detecting it; a byte-order mark of that same encoding is still
+dropped.
+.B auto
+(the default) detects the encoding of each page.
+Names are the usual labels, without regard to case:
+.B shift_jis
+(also
+.BR sjis ,
+.BR cp932 ,
+.BR windows\-31j ;
+always code page 932),
+.BR utf\-8 ,
+.BR euc\-jp ,
+.BR utf\-16le ,
+.BR utf\-16be ,
+.BR utf\-16 ,
+.B windows\-1252
+(also
+.BR iso\-8859\-1 ,
+.BR latin1 ,
+.BR ascii ),
+and any other name that the system's iconv knows.
+)ROFF",
+     EOptionValues::WORDS, ENCODING_WORDS, EReadmeRow::ROW, "", ""},
+    {"--output-encoding", "NAME", KEY_OUTPUT_ENCODING, "`auto` (the mode's own: Shift_JIS or UTF-8)",
+     "write the text in encoding NAME; auto (the default)\n"
+     "writes Shift_JIS for Shift_JIS pages, else UTF-8",
+     R"ROFF(Write the text in the encoding
+.IR NAME .
+.B auto
+(the default) writes Shift_JIS for Shift_JIS pages and UTF-8 for all
+others.
+A character that
+.I NAME
+lacks is written as a numeric reference
+.RI ( &#N; ),
+so nothing is lost;
+.B utf\-16le
+and
+.B utf\-16be
+write no byte-order mark.
+)ROFF",
+     EOptionValues::WORDS, ENCODING_WORDS, EReadmeRow::ROW, "", ""},
+    {"--line-ends", "crlf|lf", KEY_LINE_ENDS, "`crlf`",
+     "end the output lines in CR LF (the default) or LF",
+     "End the output lines in CR LF (the default) or in LF alone.\n",
+     EOptionValues::WORDS, "crlf lf", EReadmeRow::ROW, "", ""},
+    {"--jobs", "N", KEY_JOBS, "0 (as many workers as CPUs)",
+     "convert with N workers at a time; 0 (the default)\n"
+     "takes as many as there are CPUs to use",
+     R"ROFF(Convert a batch of several files with up to
+.I N
+worker threads;
+.B 0
+(the default) uses as many as the process has CPUs, and
+.B 1
+a single worker.
+The outputs are the same in every case.
+)ROFF",
+     EOptionValues::NOTHING, "", EReadmeRow::ROW, " (0 to 1024)", ""},
+    {"--files-from", "FILE", "", "",
+     "convert the names in FILE too, one a line\n"
+     "(- reads them from the standard input)",
+     R"ROFF(Read more names from
+.IR FILE ,
+one per line
+.RB ( \-
+for standard input); they join the names of the command line in one batch.
+)ROFF",
+     EOptionValues::FILES, "", EReadmeRow::ROW, "", ""},
+    {"--null", "", "", "",
+     "the names in FILE end in a NUL byte (find -print0)",
+     R"ROFF(With
+.BR \-\-files\-from ,
+the names are separated by NUL bytes instead of line ends, as
+.B find \-print0
+writes them.
+)ROFF",
+     EOptionValues::NONE, "", EReadmeRow::JOIN, "", ""},
+    {"--console", "", "", "",
+     "convert on the terminal, without the window",
+     "Convert on the terminal, without the window.\n",
+     EOptionValues::NONE, "", EReadmeRow::NONE, "", ""},
+    {"--summary", "", "", "",
+     "end with the counts (converted, skipped, failed, time)\n"
+     "even when standard error is not a terminal",
+     R"ROFF(End a run on the terminal with the summary line (converted, skipped,
+failed, time) even when standard error is not a terminal.
+)ROFF",
+     EOptionValues::NONE, "", EReadmeRow::NONE, "", ""},
+    {"--help", "", "", "",
+     "show this text",
+     "Show the options and exit.\n",
+     EOptionValues::NONE, "", EReadmeRow::NONE, "", ""},
+    {"--version", "", "", "",
+     "show the version",
+     "Show the version and exit.\n",
+     EOptionValues::NONE, "", EReadmeRow::NONE, "", ""},
+    {"--", "", "", "",
+     "end of the options",
+     "End of the options: every argument after it is a file name.\n",
+     EOptionValues::NONE, "", EReadmeRow::NONE, "", ""},
+};
+
+const size_t OPTION_COUNT = sizeof OPTION_TABLE / sizeof OPTION_TABLE[0];
+
+const COptionRow* FindOption(const std::string& name)
+{
+    for (size_t i = 0; i < OPTION_COUNT; ++i) {
+        if (name == OPTION_TABLE[i].m_pszName)
+            return &OPTION_TABLE[i];
+    }
+    return nullptr;
+}
