@@ -56,7 +56,11 @@ start_slurm_cluster() {
 
   host=$(hostname -s)
   cpus=$(nproc)
-  ctld_port=$(free_port) && node_port=$(free_port) || { echo "no free port" >&2; return 1; }
+  ctld_port=$(free_port) || { echo "no free port" >&2; return 1; }
+  for ((i = 0; i < 10; i++)); do
+    node_port=$(free_port) || { echo "no free port" >&2; return 1; }
+    [ "$node_port" -eq "$ctld_port" ] || break
+  done
   cat >"$slurm_dir/slurm.conf" <<EOF
 ClusterName=pelto-test
 SlurmctldHost=$host(127.0.0.1)

@@ -80,4 +80,19 @@ same_tree single retried
 leftover=$(find retried -name '.*' | head -n 5)
 [ -z "$leftover" ] || { echo "temporary files left: $leftover"; exit 1; }
 if ls -A | grep -q '^\.pelto-slurm'; then echo "the state folder was left"; exit 1; fi
+
+echo "== a page that cannot be read: counted, not run again"
+unset PELTO_PAUSE_SHARD
+cp list list.missing
+printf '%s\0' pages/d0/e0/missing.html >>list.missing
+status=0
+bash "$source_dir/scripts/cluster/slurm-convert.sh" --null --pelto "$pelto" "${options[@]}" \
+  list.missing failing 8 >summary 2>convert.log || status=$?
+echo "$(cat summary)"
+[ "$status" -eq 1 ] || { echo "slurm-convert ended with $status, not 1"; cat convert.log; exit 1; }
+grep -q '^2000 converted, 0 skipped, 1 failed in .* (8 shards, 0 run again' summary ||
+  { echo "unexpected summary: $(cat summary)"; exit 1; }
+same_tree single failing
+# The logs stay for a run that failed, and say where.
+grep -q "the logs are in $work/.pelto-slurm" convert.log || { echo "no word of the logs:"; cat convert.log; exit 1; }
 echo "ok"

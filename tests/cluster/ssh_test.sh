@@ -44,9 +44,11 @@ for name in pelto-a pelto-b; do
   port=
   for ((i = 0; i < 50; i++)); do
     candidate=$((20000 + (RANDOM * 32768 + RANDOM) % 40000))
+    [ "$candidate" != "${last_port:-}" ] || continue
     if [ -z "$(ss -Htan "sport = :$candidate")" ]; then port=$candidate; break; fi
   done
   [ -n "$port" ] || { echo "no free port"; exit 1; }
+  last_port=$port
   cat >"$work/ssh/sshd.$name" <<CONF
 Port $port
 ListenAddress 127.0.0.1
