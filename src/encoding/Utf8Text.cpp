@@ -1,44 +1,59 @@
-// Whole-text UTF-8 checks in two stages. The first decides, with AVX2 where
-// the processor has it, whether a chunk of text is made of whole well-formed
+// Whole-text UTF-8 checks in two stages. The first decides, with AVX2 (the
+// avx2 kernel set), whether a chunk of text is made of whole well-formed
 // sequences, and counts the lead bytes of one that is. The second walks a
-// chunk that is not: ASCII is passed over sixteen bytes at a time, and each
-// sequence that starts with a byte 0x80 or above is measured by one small
-// decoder. The second stage alone is the fallback and the reference: the
-// first only ever passes over text the second would find no fault in.
-// Counting and repairing share both stages, so the two can never disagree
-// on what a sequence is.
+// chunk that is not: ASCII is passed over (sixteen bytes at a time in the
+// sse2 and avx2 sets, byte by byte in the plain one), and each sequence that
+// starts with a byte 0x80 or above is measured by one small decoder. The
+// second stage alone is the fallback and the reference: the first only ever
+// passes over text the second would find no fault in. Counting and repairing
+// share both stages, so the two can never disagree on what a sequence is.
 
 #include "encoding/Utf8Text.h"
 
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
-#define PELTO_UTF8_AVX2 1
-#include <immintrin.h>
-#elif defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "encoding/Utf8Rules.h"
+#include "platform/KernelChoice.h"
+
+#if defined(PELTO_X86_KERNELS)
+#include <immintrin.h>
+#endif
 
 namespace {
 
-// The first byte in [p, limit) that is 0x80 or above, or limit. Sixteen
-// bytes are tested at a time where the processor has SSE2 (every x86-64
-// does): the high bits of a block are its movemask. The rest byte by byte.
-const unsigned char* SkipAscii(const unsigned char* p, const unsigned char* limit)
+// The plain rule of the ASCII skip: the first byte in [p, limit) that is
+// 0x80 or above, or limit.
+inline const unsigned char* SkipAsciiPlain(const unsigned char* p, const unsigned char* limit)
 {
-#if defined(__SSE2__)
+    while (p < limit && *p < 0x80)
+        ++p;
+    return p;
+}
+
+#if defined(PELTO_X86_KERNELS)
+// SkipAsciiPlain sixteen bytes at a time: the high bits of a block are its
+// movemask. The bytes that fill no block by the plain rule.
+inline const unsigned char* SkipAsciiSse2(const unsigned char* p, const unsigned char* limit)
+{
     for (; limit - p >= 16; p += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const int mask = _mm_movemask_epi8(v);
         if (mask != 0)
             return p + __builtin_ctz(static_cast<unsigned>(mask));
     }
+    return SkipAsciiPlain(p, limit);
+}
 #endif
-    while (p < limit && *p < 0x80)
-        ++p;
-    return p;
+
+// The ASCII skip of a walk: the SSE2 kernel (bVector) or the plain rule.
+template <bool bVector>
+inline const unsigned char* SkipAscii(const unsigned char* p, const unsigned char* limit)
+{
+#if defined(PELTO_X86_KERNELS)
+    if constexpr (bVector)
+        return SkipAsciiSse2(p, limit);
+#endif
+    return SkipAsciiPlain(p, limit);
 }
 
 // Measures the sequence at p (p < limit, *p >= 0x80): its length when it is
@@ -74,13 +89,14 @@ inline size_t MeasureSequence(const unsigned char* p, const unsigned char* limit
 // starts with a byte 0x80 or above, in order; ASCII is passed over. Stops at
 // stop, or past it when the last sequence runs on (sequences are measured up
 // to limit), and returns where it stopped: the start of the next unit.
-// Inline, so that the counters of the visit stay in registers.
-template <typename FVisit>
+// bVector: ASCII is passed over by the SSE2 kernel. Inline, so that the
+// counters of the visit stay in registers.
+template <bool bVector, typename FVisit>
 inline const unsigned char* WalkUtf8(const unsigned char* p, const unsigned char* stop,
                                      const unsigned char* limit, FVisit visit)
 {
     while (p < stop) {
-        p = SkipAscii(p, stop);
+        p = SkipAscii<bVector>(p, stop);
         // Non-ASCII text comes in runs: stay in the decoder up to the next ASCII byte.
         while (p < stop && *p >= 0x80) {
             bool bValid;
@@ -92,7 +108,7 @@ inline const unsigned char* WalkUtf8(const unsigned char* p, const unsigned char
     return p;
 }
 
-#if defined(PELTO_UTF8_AVX2)
+#if defined(PELTO_X86_KERNELS)
 
 // The first stage classifies each byte together with the byte before it.
 // Every fault two bytes can show falls in one of these classes, and each
@@ -289,17 +305,6 @@ UTF8_AVX2_TARGET bool IsWellFormedAvx2(const unsigned char* p, size_t size, uint
     return true;
 }
 
-// Whether the processor has AVX2 and POPCNT and the system saves the wide
-// registers; asked once.
-bool HasAvx2()
-{
-    static const bool bHas = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-    }();
-    return bHas;
-}
-
 // Where the chunk that starts at p ends: UTF8_CHECK_CHUNK bytes on, moved
 // back over up to three continuations so that a well-formed character is not
 // cut (a cut one would fail the check); the end of the text when nearer.
@@ -313,44 +318,48 @@ const unsigned char* ChunkEnd(const unsigned char* p, const unsigned char* limit
     return end;
 }
 
-#endif  // PELTO_UTF8_AVX2
+#endif  // PELTO_X86_KERNELS
 
 // Walks data as WalkUtf8 does, except that the chunks the first stage finds
 // well-formed are passed over without a visit; returns the number of
 // well-formed multibyte sequences in them. A chunk always starts a unit: the
 // text does, a chunk found well-formed ends with a whole sequence, and the
-// walk stops only at the start of a unit.
-template <typename FVisit>
+// walk stops only at the start of a unit. In the kernel set SET: the first
+// stage runs in the avx2 set only, the SSE2 skip in the sse2 and avx2 sets.
+template <EKernelSet SET, typename FVisit>
 uint64_t WalkUtf8Chunks(const unsigned char* data, size_t size, FVisit visit)
 {
     const unsigned char* p = data;
     const unsigned char* const limit = data + size;
     uint64_t nPassed = 0;
-#if defined(PELTO_UTF8_AVX2)
-    if (HasAvx2()) {
+#if defined(PELTO_X86_KERNELS)
+    if constexpr (SET == EKernelSet::Avx2) {
         while (p < limit) {
             const unsigned char* const end = ChunkEnd(p, limit);
             if (IsWellFormedAvx2(p, size_t(end - p), nPassed))
                 p = end;
             else
-                p = WalkUtf8(p, end, limit, visit);
+                p = WalkUtf8<true>(p, end, limit, visit);
         }
         return nPassed;
     }
 #endif
-    WalkUtf8(p, limit, limit, visit);
+    WalkUtf8<SET != EKernelSet::Plain>(p, limit, limit, visit);
     return nPassed;
 }
 
 const char UTF8_REPLACEMENT[] = "\xEF\xBF\xBD";  // U+FFFD
 
-}  // namespace
 
-void CountUtf8(const unsigned char* data, size_t size, uint64_t& valid, uint64_t& invalid)
+// CountUtf8 and AppendRepairedUtf8 in one kernel set. Each set's is a
+// function of its own, chosen once per text, so that the counters of a walk
+// stay in registers.
+template <EKernelSet SET>
+void CountUtf8In(const unsigned char* data, size_t size, uint64_t& valid, uint64_t& invalid)
 {
     uint64_t nValid = 0;
     uint64_t nInvalid = 0;
-    nValid += WalkUtf8Chunks(data, size, [&](const unsigned char*, size_t, bool bValid) {
+    nValid += WalkUtf8Chunks<SET>(data, size, [&](const unsigned char*, size_t, bool bValid) {
         nValid += bValid;
         nInvalid += !bValid;
     });
@@ -358,11 +367,12 @@ void CountUtf8(const unsigned char* data, size_t size, uint64_t& valid, uint64_t
     invalid = nInvalid;
 }
 
-void AppendRepairedUtf8(const unsigned char* data, size_t size, std::string& out)
+template <EKernelSet SET>
+void AppendRepairedUtf8In(const unsigned char* data, size_t size, std::string& out)
 {
     // Well-formed text between two faults is appended in one block.
     const unsigned char* runStart = data;
-    WalkUtf8Chunks(data, size, [&](const unsigned char* p, size_t length, bool bValid) {
+    WalkUtf8Chunks<SET>(data, size, [&](const unsigned char* p, size_t length, bool bValid) {
         if (bValid)
             return;
         out.append(reinterpret_cast<const char*>(runStart), size_t(p - runStart));
@@ -370,6 +380,38 @@ void AppendRepairedUtf8(const unsigned char* data, size_t size, std::string& out
         runStart = p + length;
     });
     out.append(reinterpret_cast<const char*>(runStart), size_t(data + size - runStart));
+}
+
+}  // namespace
+
+void CountUtf8(const unsigned char* data, size_t size, uint64_t& valid, uint64_t& invalid)
+{
+    switch (ActiveKernelSet()) {
+    case EKernelSet::Avx2:
+        CountUtf8In<EKernelSet::Avx2>(data, size, valid, invalid);
+        return;
+    case EKernelSet::Sse2:
+        CountUtf8In<EKernelSet::Sse2>(data, size, valid, invalid);
+        return;
+    case EKernelSet::Plain:
+        break;
+    }
+    CountUtf8In<EKernelSet::Plain>(data, size, valid, invalid);
+}
+
+void AppendRepairedUtf8(const unsigned char* data, size_t size, std::string& out)
+{
+    switch (ActiveKernelSet()) {
+    case EKernelSet::Avx2:
+        AppendRepairedUtf8In<EKernelSet::Avx2>(data, size, out);
+        return;
+    case EKernelSet::Sse2:
+        AppendRepairedUtf8In<EKernelSet::Sse2>(data, size, out);
+        return;
+    case EKernelSet::Plain:
+        break;
+    }
+    AppendRepairedUtf8In<EKernelSet::Plain>(data, size, out);
 }
 
 size_t Utf8UnitBoundary(const unsigned char* data, size_t size, size_t pos)
@@ -389,9 +431,5 @@ size_t Utf8UnitBoundary(const unsigned char* data, size_t size, size_t pos)
 
 bool Utf8VectorCheckInUse()
 {
-#if defined(PELTO_UTF8_AVX2)
-    return HasAvx2();
-#else
-    return false;
-#endif
+    return ActiveKernelSet() == EKernelSet::Avx2;
 }

@@ -31,6 +31,6 @@ void AppendRepairedUtf8(const unsigned char* data, size_t size, std::string& out
 size_t Utf8UnitBoundary(const unsigned char* data, size_t size, size_t pos);
 
 // Whether CountUtf8 and AppendRepairedUtf8 pass over well-formed chunks with
-// the AVX2 check (the processor has AVX2); otherwise they walk every
-// sequence with the plain decoder.
+// the AVX2 check (the process's kernel set is avx2); otherwise they walk
+// every sequence with the plain decoder.
 bool Utf8VectorCheckInUse();

@@ -11,14 +11,11 @@
 #include <iterator>
 #include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "encoding/AsciiText.h"
 #include "encoding/EncodingDetect.h"
 #include "engine/CharacterReferences.h"
 #include "engine/kernels/ScanKernels.h"
+#include "engine/kernels/TagStateKernels.h"
 #include "encoding/Utf8Rules.h"
 #include "platform/StopRequest.h"
 
@@ -43,7 +40,8 @@ CConversionJob::CConversionJob()
       m_nLastChar(' '),
       m_bHtml5(false),
       m_nLineBufferSize(0),
-      m_bPlainOutput(true)
+      m_bPlainOutput(true),
+      m_bVectorScan(ScanKernelsChosen())
 {
     m_nLineBufferSize = LINE_HISTORY + LINE_INITIAL_ROOM + LINE_SLACK;
     m_pLineBuffer = new unsigned char[m_nLineBufferSize];
@@ -67,51 +65,6 @@ void CConversionJob::Reset()
     m_lists.Clear();
 }
 
-namespace {
-
-enum { TAG_STATE_CLOSED, TAG_STATE_OPEN, TAG_STATE_KEPT };
-
-// Whether a tag is still open at the end of line[0, length): the last '>',
-// or the last '<' that is not followed by '!', decides, whichever comes
-// later; with neither, the state of the lines before is kept. line[length]
-// must be readable, so that a '<' at the very end counts. The line is
-// searched from its end sixteen bytes at a time where the processor has
-// SSE2 (every x86-64 does).
-inline int TagStateAtEnd(const char* line, size_t length)
-{
-    // Most lines end with the '>' of a tag: the last byte decides at once.
-    if (length > 0 && line[length - 1] == '>')
-        return TAG_STATE_CLOSED;
-    size_t i = length;
-#if defined(__SSE2__)
-    const __m128i angle = _mm_set1_epi8('>');  // v | 2 == '>': '<' and '>'
-    const __m128i two = _mm_set1_epi8(2);
-    for (; i >= 16; i -= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i - 16));
-        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v, two), angle)));
-        while (mask != 0) {
-            const int bit = 31 - __builtin_clz(mask);
-            const char* at = line + i - 16 + bit;
-            if (*at == '>')
-                return TAG_STATE_CLOSED;
-            if (at[1] != '!')
-                return TAG_STATE_OPEN;
-            mask &= ~(1u << bit);
-        }
-    }
-#endif
-    while (i > 0) {
-        const char* at = line + --i;
-        if (*at == '>')
-            return TAG_STATE_CLOSED;
-        if (*at == '<' && at[1] != '!')
-            return TAG_STATE_OPEN;
-    }
-    return TAG_STATE_KEPT;
-}
-
-}  // namespace
-
 uint64_t CConversionJob::ReadChunk(std::string& chunk, uint64_t room)
 {
     chunk.clear();
@@ -131,7 +84,7 @@ uint64_t CConversionJob::JoinLines(std::string& chunk, int64_t left, bool open)
         if (n <= 1)
             return sum;
         // The byte behind the line is the string's terminator.
-        const int state = TagStateAtEnd(chunk.c_str() + start, chunk.size() - start);
+        const int state = TagStateAtEnd(chunk.c_str() + start, chunk.size() - start, m_bVectorScan);
         if (state != TAG_STATE_KEPT)
             open = state == TAG_STATE_OPEN;
         if (!open)
@@ -142,6 +95,7 @@ uint64_t CConversionJob::JoinLines(std::string& chunk, int64_t left, bool open)
     }
 }
 
+template <bool bVector>
 inline bool CConversionJob::ScanNextChunk()
 {
     // What ReadChunk(m_strChunk, CHUNK_ROOM) and ScanChunk would do, without
@@ -152,8 +106,12 @@ inline bool CConversionJob::ScanNextChunk()
     uint64_t length = 0;
     const unsigned char* line = m_input.ReadLineInPlace(length);
     if (line && length != 0 &&
-        (length + 1 >= CHUNK_ROOM || TagStateAtEnd(reinterpret_cast<const char*>(line), size_t(length)) != TAG_STATE_OPEN)) {
-        ScanChunk(line, size_t(length));
+        (length + 1 >= CHUNK_ROOM ||
+         TagStateAtEnd(reinterpret_cast<const char*>(line), size_t(length), bVector) != TAG_STATE_OPEN)) {
+        if (m_bUnicode)
+            ScanChunkIn<false, bVector>(line, size_t(length));
+        else
+            ScanChunkIn<true, bVector>(line, size_t(length));
         return true;
     }
     return ScanOtherChunk(line, length);
@@ -245,47 +203,15 @@ inline size_t LeadRun(const unsigned char* base, const unsigned char* pos)
 
 namespace {
 
-// The first byte in [p, limit) that is '<', '>' or '&', or, as asked, a
-// control byte or a blank (bBlanks) or a double quote (bQuote); or limit.
-// Sixteen bytes are compared at a time where the processor has SSE2 (every
-// x86-64 does); the rest byte by byte.
-const unsigned char* FindBreak(const unsigned char* p, const unsigned char* limit, bool bBlanks, bool bQuote)
-{
-#if defined(__SSE2__)
-    const __m128i amp = _mm_set1_epi8('&');
-    const __m128i angle = _mm_set1_epi8('>');  // v | 2 == '>': '<' and '>'
-    const __m128i two = _mm_set1_epi8(2);
-    const __m128i blank = _mm_set1_epi8(' ');  // min(v, ' ') == v: controls and the blank
-    const __m128i blanks = bBlanks ? _mm_set1_epi8(-1) : _mm_setzero_si128();
-    const __m128i quote = bQuote ? _mm_set1_epi8('"') : amp;
-    for (; limit - p >= 16; p += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i hits = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, quote)),
-            _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, two), angle),
-                         _mm_and_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, blank), v), blanks)));
-        const int mask = _mm_movemask_epi8(hits);
-        if (mask != 0)
-            return p + __builtin_ctz(static_cast<unsigned>(mask));
-    }
-#endif
-    for (; p < limit; ++p) {
-        const unsigned char c = *p;
-        if (c == '<' || c == '>' || c == '&' || (bBlanks && c <= ' ') || (bQuote && c == '"'))
-            return p;
-    }
-    return limit;
-}
-
 // The walk of StoreTextRun from p, storing at out; no byte at or behind limit
 // is read as text. Each byte is stored as it is, a blank behind a blank
 // aside (dropped outside PRE, with the blanks behind it), up to a special
 // byte that starts a character: such a byte right behind an odd run of lead
 // bytes is the second byte of a pair and is stored with it. A lead byte
 // whose pair would reach limit (or the chunk's terminator) is left for the
-// caller. The kernel passes over the bytes that need no decision a block at
-// a time; the rest are decided here one by one.
-template <bool bPairs>
+// caller. In the vector form (bVector) the kernels pass over the bytes that
+// need no decision a block at a time; the rest are decided here one by one.
+template <bool bPairs, bool bVector>
 const unsigned char* StoreText(const unsigned char* p, const unsigned char* limit, bool bKeepBlanks,
                                unsigned char*& out)
 {
@@ -293,25 +219,17 @@ const unsigned char* StoreText(const unsigned char* p, const unsigned char* limi
     unsigned char* o = out;
     for (;;) {
         const size_t left = size_t(limit - p);
-        // The first three blocks inline, since most runs end within them,
-        // each only when the one before passed whole; the kernel for the
-        // rest.
-        size_t passed = CopyFirstTextBlock(p, left, o, bKeepBlanks);
-        if (passed == 16) {
-            passed += CopyFirstTextBlock(p + 16, left - 16, o + 16, bKeepBlanks);
-            if (passed == 32) {
-                passed += CopyFirstTextBlock(p + 32, left - 32, o + 32, bKeepBlanks);
-                if (passed == 48)
-                    passed += CopyTextBlocks(p + 48, left - 48, o + 48, bKeepBlanks);
-            }
+        size_t passed = 0;
+        if constexpr (bVector) {
+            passed = CopyTextRunBlocks(p, left, o, bKeepBlanks);
+            p += passed;
+            o += passed;
         }
-        p += passed;
-        o += passed;
         // The kernels pass every whole block that needs no decision, so
         // short of that they stopped at a byte that needs one; else the
         // bytes left, fewer than a block, are decided one by one (all of
-        // them where there are no kernels).
-        if (!SCAN_KERNELS || passed == (left & ~size_t(15))) {
+        // them in the plain form).
+        if (!bVector || passed == (left & ~size_t(15))) {
             while (p < limit && !IsScanSpecial(*p) && (bKeepBlanks || *p != ' ' || o[-1] != ' '))
                 *o++ = *p++;
         }
@@ -343,7 +261,7 @@ const unsigned char* StoreText(const unsigned char* p, const unsigned char* limi
 
 }  // namespace
 
-template <bool bPairs>
+template <bool bPairs, bool bVector>
 const unsigned char* CConversionJob::SkipDroppedText(const unsigned char* p, const unsigned char* end)
 {
     // Where PutChar drops every byte (a script without its strings, or
@@ -358,7 +276,7 @@ const unsigned char* CConversionJob::SkipDroppedText(const unsigned char* p, con
     // partner.
     const bool bQuote = (m_nMode & MODE_SCRIPT) && m_bScriptString;
     for (;;) {
-        const unsigned char* stop = FindBreak(p, end, false, bQuote);
+        const unsigned char* stop = FindBreak<bVector>(p, end, bQuote);
         if (stop == end || *stop == '"' || !(LeadRun<bPairs>(p, stop) & 1))
             return stop;
         p = stop + 1;
@@ -367,7 +285,7 @@ const unsigned char* CConversionJob::SkipDroppedText(const unsigned char* p, con
 
 // Inlined into the scanner's loop, whose every run of text goes through it:
 // a call per run costs more than the run itself.
-template <bool bPairs>
+template <bool bPairs, bool bVector>
 __attribute__((always_inline)) inline const unsigned char* CConversionJob::StoreTextRun(const unsigned char* p,
                                                                                          const unsigned char* end)
 {
@@ -392,7 +310,7 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::Store
     // has room for two more than those, so it cannot pass its limit.
     const bool bKeepBlanks = (m_nMode & MODE_PRE) != 0;
     unsigned char* out = m_pCursor;
-    p = StoreText<bPairs>(p, limit, bKeepBlanks, out);
+    p = StoreText<bPairs, bVector>(p, limit, bKeepBlanks, out);
     m_pCursor = out;
     return p;
 }
@@ -404,10 +322,17 @@ void CConversionJob::ScanChunk(const unsigned char* chunk)
 
 void CConversionJob::ScanChunk(const unsigned char* chunk, size_t length)
 {
-    if (m_bUnicode)
-        ScanChunkIn<false>(chunk, length);
-    else
-        ScanChunkIn<true>(chunk, length);
+    if (m_bVectorScan) {
+        if (m_bUnicode)
+            ScanChunkIn<false, true>(chunk, length);
+        else
+            ScanChunkIn<true, true>(chunk, length);
+    } else {
+        if (m_bUnicode)
+            ScanChunkIn<false, false>(chunk, length);
+        else
+            ScanChunkIn<true, false>(chunk, length);
+    }
 }
 
 namespace {
@@ -450,7 +375,7 @@ inline int PackTagName(const unsigned char* name, uint64_t& key)
 
 }  // namespace
 
-template <bool bPairs>
+template <bool bPairs, bool bVector>
 void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
 {
     const SScanClasses& classes = ScanClasses<bPairs>();
@@ -478,9 +403,9 @@ void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
             // A run of text at once: stored, or passed over where it is dropped.
             const unsigned char* next = p;
             if (!(m_nMode & (MODE_SCRIPT | MODE_COMMENT | MODE_NOSPACE)) && m_pCursor[-1] != '\n')
-                next = StoreTextRun<bPairs>(p, end);
+                next = StoreTextRun<bPairs, bVector>(p, end);
             else if (DropsText())
-                next = SkipDroppedText<bPairs>(p, end);
+                next = SkipDroppedText<bPairs, bVector>(p, end);
             // The byte the run stopped at is decided at once, as the loop's
             // next round would: a special byte, or one that the run left to
             // PutChar (a lead byte whose pair lies behind the run's limit, a
@@ -846,16 +771,25 @@ void CConversionJob::PrepareFile()
     m_bPlainOutput = m_outputEncoder.IsPlain();
 }
 
-void CConversionJob::ConvertOpenFiles()
+template <bool bVector>
+void CConversionJob::ScanChunks()
 {
-    PrepareFile();
-    m_bStopped = false;
-    while (ScanNextChunk()) {
+    while (ScanNextChunk<bVector>()) {
         if (StopRequested()) {
             m_bStopped = true;
             break;
         }
     }
+}
+
+void CConversionJob::ConvertOpenFiles()
+{
+    PrepareFile();
+    m_bStopped = false;
+    if (m_bVectorScan)
+        ScanChunks<true>();
+    else
+        ScanChunks<false>();
     // End the last line. Unlike EnsureLineStart this ignores the mode
     // filters: text buffered before an unclosed script or comment at the end
     // of the file was accepted when it was stored and must not be lost.

@@ -140,7 +140,9 @@ public:
     // Reads the next chunk as ReadChunk(m_strChunk, CHUNK_ROOM) would and
     // scans it; a chunk of one line is scanned in place, in the input's
     // loaded copy. False at the end of the input. Inline in the loop of
-    // ConvertOpenFiles (ConversionJob.cpp), which calls it for every line.
+    // ScanChunks (ConversionJob.cpp), which calls it for every line; bVector
+    // as for ScanChunkIn.
+    template <bool bVector>
     bool ScanNextChunk();
     // Walks one zero-terminated chunk: tags, references, text, line end.
     void ScanChunk(const unsigned char* chunk);
@@ -268,6 +270,7 @@ public:
     COutputEncoder m_outputEncoder;  // output encoding and line ends of the present file
     bool m_bPlainOutput;           // the output needs neither conversion nor other line ends
     std::string m_strEncoded;      // scratch for encoded output text
+    bool m_bVectorScan;            // the scanner runs its vector form (the process's kernel set); set once
 
     // Decides the mode of the file open in m_input (the encoding the user
     // named, or detection), makes its loaded text ready for that mode, and
@@ -281,9 +284,15 @@ private:
     // and length are what ReadLineInPlace gave (null: the input cannot be
     // read in place).
     bool ScanOtherChunk(const unsigned char* line, uint64_t length);
+    // The loop of ConvertOpenFiles: every chunk up to the end of the input
+    // or a stop request (m_bStopped), in the scanner's form bVector, which
+    // is chosen once per file.
+    template <bool bVector>
+    void ScanChunks();
     // The scanner and its text runs for one mode: bPairs is the Shift_JIS
-    // mode, where a lead byte takes the byte after it.
-    template <bool bPairs>
+    // mode, where a lead byte takes the byte after it; bVector its vector
+    // form (ScanKernels.h), which m_bVectorScan chooses.
+    template <bool bPairs, bool bVector>
     void ScanChunkIn(const unsigned char* chunk, size_t length);
     // ReadReference, inline for DecodeReference.
     inline const unsigned char* ReadReferenceIn(const unsigned char* text, SReferenceBytes& bytes);
@@ -302,7 +311,7 @@ private:
     // Stores the run of text bytes at p as PutChar would while no mode
     // filter applies and the line is not empty; returns the first byte not
     // stored.
-    template <bool bPairs>
+    template <bool bPairs, bool bVector>
     const unsigned char* StoreTextRun(const unsigned char* p, const unsigned char* end);
     // Whether PutChar drops every byte in the present mode (a double quote
     // aside, which may open a script string).
@@ -315,7 +324,7 @@ private:
     // Passes over the bytes at p that PutChar would drop, up to the next one
     // that matters to the scanner (or, in a script, may open a string);
     // returns it.
-    template <bool bPairs>
+    template <bool bPairs, bool bVector>
     const unsigned char* SkipDroppedText(const unsigned char* p, const unsigned char* end);
     // Indents a line that receives its first byte (list indentation).
     // Inline: with no list open there is no indentation.

@@ -1,12 +1,11 @@
-// The line-end kernels of LineEnds.h for SSE2 and AVX2.
+// The line-end rule of LineEnds.h and its kernels for SSE2 and AVX2.
 
 #include "fileio/LineEnds.h"
 
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(PELTO_X86_KERNELS)
 #include <immintrin.h>
-#define PELTO_X86_KERNELS 1
 #endif
 
 uint64_t LineEndMaskPlain(const unsigned char* p)
@@ -17,6 +16,12 @@ uint64_t LineEndMaskPlain(const unsigned char* p)
             bits |= uint64_t(1) << i;
     }
     return bits;
+}
+
+void LineEndMasksPlain(const unsigned char* p, size_t blocks, uint64_t* masks)
+{
+    for (size_t b = 0; b < blocks; ++b, p += LINE_BLOCK)
+        masks[b] = LineEndMaskPlain(p);
 }
 
 uint64_t LastLineEndMask(const unsigned char* p, size_t n)
@@ -70,31 +75,21 @@ __attribute__((target("avx2"))) void LineEndMasksAvx2(const unsigned char* p, si
     }
 }
 
-namespace {
+#endif  // PELTO_X86_KERNELS
 
-LineEndMasksFn ChooseLineEndMasks()
+LineEndMasksFn LineEndMasksFor(EKernelSet set)
 {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? LineEndMasksAvx2 : LineEndMasksSse2;
-}
-
-}  // namespace
-
-const LineEndMasksFn LineEndMasks = ChooseLineEndMasks();
-
+#if defined(PELTO_X86_KERNELS)
+    switch (set) {
+    case EKernelSet::Avx2:
+        return LineEndMasksAvx2;
+    case EKernelSet::Sse2:
+        return LineEndMasksSse2;
+    case EKernelSet::Plain:
+        break;
+    }
 #else
-
-void LineEndMasksSse2(const unsigned char* p, size_t blocks, uint64_t* masks)
-{
-    for (size_t b = 0; b < blocks; ++b, p += LINE_BLOCK)
-        masks[b] = LineEndMaskPlain(p);
-}
-
-void LineEndMasksAvx2(const unsigned char* p, size_t blocks, uint64_t* masks)
-{
-    LineEndMasksSse2(p, blocks, masks);
-}
-
-const LineEndMasksFn LineEndMasks = LineEndMasksSse2;
-
+    (void)set;
 #endif
+    return LineEndMasksPlain;
+}

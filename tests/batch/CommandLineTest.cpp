@@ -20,6 +20,7 @@
 #include "batch/ChildProcess.h"
 #include "batch/OptionTable.h"
 #include "batch/StringTable.h"
+#include "platform/KernelChoice.h"
 
 
 namespace {
@@ -582,4 +583,64 @@ TEST_F(CommandLine, LongPathsAreConvertedWhole)
     EXPECT_EQ(r.status, 0) << r.err.substr(0, 300);
     EXPECT_EQ(Escaped(ReadFileBytes(Work(stem + ".txt"))), "long\\r\\n");
     EXPECT_EQ(Escaped(ReadFileBytes(Work(stem + ".1.txt"))), "long\\r\\n");
+}
+
+// PELTO_KERNELS: each set it names gives the same bytes as the best set,
+// silently, the plain rules included; a value that cannot be followed is one
+// line on standard error, once for a whole batch of several workers, and
+// changes nothing else.
+TEST_F(CommandLine, KernelSetVariableChangesNoOutput)
+{
+    // Long runs of text, blank runs, a script with and without strings, a
+    // comment, references, lines that end inside a tag, and a UTF-8 page.
+    const std::string run(100, 'r');
+    const std::string pages[] = {
+        "<p>" + run + "  x  " + run + "<script>a \"" + run + "\" b</script><!-- " + run + " -->&amp;\n<a\nhref=x>" +
+            run + "\x82\xa0" + run,
+        "<meta charset=utf-8><pre>" + run + "  \xe3\x81\x82" + run + "</pre>" + run + "\n\xe3\x81\x84\n" + run,
+    };
+    for (const std::string& page : pages) {
+        const RunResult best = RunProgram(m_strWork, m_strConfig, {"-"}, {"PELTO_KERNELS"}, Input::NONE, "", page);
+        ASSERT_EQ(best.status, 0) << best.err;
+        EXPECT_EQ(best.err, "");
+        for (EKernelSet set : {EKernelSet::Plain, EKernelSet::Sse2, EKernelSet::Avx2}) {
+            const std::string name = KernelSetName(set);
+            const RunResult r = RunProgram(m_strWork, m_strConfig, {"-"}, {"PELTO_KERNELS", "PELTO_KERNELS=" + name},
+                                           Input::NONE, "", page);
+            EXPECT_EQ(r.status, 0) << name;
+            EXPECT_EQ(Escaped(r.out), Escaped(best.out)) << name;
+            if (KernelSetAvailable(set))
+                EXPECT_EQ(r.err, "") << name;
+            else
+                EXPECT_EQ(r.err, "pelto: PELTO_KERNELS=" + name + ": this processor lacks the " + name +
+                                     " kernels; using " + KernelSetName(BestKernelSet()) + "\n");
+        }
+        const RunResult unknown = RunProgram(m_strWork, m_strConfig, {"-"}, {"PELTO_KERNELS", "PELTO_KERNELS=fast"},
+                                             Input::NONE, "", page);
+        EXPECT_EQ(unknown.status, 0);
+        EXPECT_EQ(Escaped(unknown.out), Escaped(best.out));
+        EXPECT_EQ(unknown.err, std::string("pelto: PELTO_KERNELS=fast: not plain, sse2 or avx2; using ") +
+                                   KernelSetName(BestKernelSet()) + "\n");
+    }
+
+    // A batch of eight pages on four workers.
+    std::vector<std::string> args = {"--jobs", "4"};
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".html";
+        WriteFileBytes(Work(name), pages[i % 2] + std::to_string(i));
+        args.push_back(name);
+    }
+    const RunResult batch = RunHere(args, {"PELTO_KERNELS", "PELTO_KERNELS=fast"});
+    EXPECT_EQ(batch.status, 0) << batch.err;
+    const std::string line = "pelto: PELTO_KERNELS=fast: not plain, sse2 or avx2; using " +
+                             std::string(KernelSetName(BestKernelSet())) + "\n";
+    const size_t at = batch.err.find(line);
+    ASSERT_NE(at, std::string::npos) << batch.err;
+    EXPECT_EQ(batch.err.find("PELTO_KERNELS", at + line.size()), std::string::npos) << batch.err;
+    for (int i = 0; i < 8; ++i) {
+        const std::string text = ReadFileBytes(Work("p" + std::to_string(i) + ".txt"));
+        const RunResult filter = RunProgram(m_strWork, m_strConfig, {"-"}, {"PELTO_KERNELS"}, Input::NONE, "",
+                                            pages[i % 2] + std::to_string(i));
+        EXPECT_EQ(Escaped(text), Escaped(filter.out)) << i;
+    }
 }

@@ -17,6 +17,7 @@
 
 #include "common/TestBytes.h"
 #include "encoding/Utf8Text.h"
+#include "platform/KernelChoice.h"
 
 using namespace std::string_view_literals;
 
@@ -293,6 +294,13 @@ TEST(Utf8Text, VectorCheckWhereTheProcessorHasAvx2)
 #else
     EXPECT_FALSE(Utf8VectorCheckInUse());
 #endif
+}
+
+// The vector check runs in the avx2 kernel set only (ctest runs this under
+// each set); the other sets walk every sequence.
+TEST(Utf8Text, VectorCheckFollowsTheKernelSet)
+{
+    EXPECT_EQ(Utf8VectorCheckInUse(), ActiveKernelSet() == EKernelSet::Avx2) << KernelSetName(ActiveKernelSet());
 }
 
 // Every pair of bytes between well-formed text, placed inside a 16-byte

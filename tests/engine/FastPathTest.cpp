@@ -12,6 +12,7 @@
 #include "EngineTestUtil.h"
 #include "PlainConversion.h"
 #include "engine/kernels/ScanKernels.h"
+#include "engine/kernels/TagStateKernels.h"
 
 namespace {
 
@@ -201,9 +202,10 @@ TEST(FastPath, KernelsPassExactlyTheBytesThatNeedNoDecision)
         const char* m_pszName;
         CopyTextBlocksFn m_pFn;
     };
-    std::vector<SKernel> kernels = {{"SSE2", CopyTextBlocksSse2}};
-#if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx2"))
+    std::vector<SKernel> kernels;
+#if defined(PELTO_X86_KERNELS)
+    kernels.push_back({"SSE2", CopyTextBlocksSse2});
+    if (KernelSetAvailable(EKernelSet::Avx2))
         kernels.push_back({"AVX2", CopyTextBlocksAvx2});
 #endif
     static const unsigned char BYTES[] = {' ', ' ', 'a', 'b', 0x82, 0xFF, '<', '>', '&', '\t', 0x1F, 0x7F, '"', '!'};
@@ -241,6 +243,49 @@ TEST(FastPath, KernelsPassExactlyTheBytesThatNeedNoDecision)
             }
         }
     }
+}
+
+// The skip over dropped text and the tag state at a line's end, each SSE2
+// kernel against its plain rule: random lines of the bytes that decide them
+// and others, every length up to 80 (so that each meets every offset of a
+// block and the bytes that fill none), both ways of treating a quote.
+TEST(FastPath, SkipAndTagStateKernelsKeepTheirPlainRules)
+{
+#if defined(PELTO_X86_KERNELS)
+    static const char BYTES[] = "<>&\"!abc \x81\xFF";
+    CRandom random(0x736b'6970ULL);
+    for (int round = 0; round < 2000; ++round) {
+        const size_t length = random.Below(81);
+        std::string line;
+        for (size_t i = 0; i < length; ++i)
+            line += random.Below(round % 3 == 0 ? 3 : 12) == 0 ? BYTES[random.Below(sizeof BYTES - 1)] : 'x';
+        const auto* p = reinterpret_cast<const unsigned char*>(line.c_str());
+        for (bool bQuote : {false, true}) {
+            ASSERT_EQ(FindBreakSse2(p, p + length, bQuote) - p, FindBreakPlain(p, p + length, bQuote) - p)
+                << Escape(line) << " quote " << bQuote;
+        }
+        // line[length] is the string's terminator, readable as the rule needs.
+        ASSERT_EQ(TagStateBeforeSse2(line.c_str(), length), TagStateBeforePlain(line.c_str(), length)) << Escape(line);
+        ASSERT_EQ(TagStateAtEnd(line.c_str(), length, true), TagStateAtEnd(line.c_str(), length, false))
+            << Escape(line);
+    }
+#else
+    GTEST_SKIP() << "no vector kernels in this build";
+#endif
+}
+
+// The scanner runs the form of the process's kernel set (ctest runs this
+// under each set): the plain rules alone in the plain set, else the vector
+// kernels, the long runs passed by the AVX2 kernel in the avx2 set only.
+TEST(FastPath, TheScannerRunsTheFormOfTheKernelSet)
+{
+    const EKernelSet set = ActiveKernelSet();
+    CConversionJob job;
+    EXPECT_EQ(job.m_bVectorScan, SCAN_KERNELS && set != EKernelSet::Plain) << KernelSetName(set);
+#if defined(PELTO_X86_KERNELS)
+    EXPECT_EQ(ChosenCopyTextBlocks(), set == EKernelSet::Avx2 ? CopyTextBlocksAvx2 : CopyTextBlocksSse2)
+        << KernelSetName(set);
+#endif
 }
 
 }  // namespace

@@ -18,19 +18,14 @@ struct SMaskKernel {
     bool m_bUsable;
 };
 
-// Both kernels where the processor runs them; elsewhere than x86 both are
-// the plain rule and run everywhere.
+// The kernel of each set, usable where this machine runs the set: the plain
+// rule, SSE2 and AVX2 (elsewhere than x86 every set has the plain rule).
 std::vector<SMaskKernel> Kernels()
 {
-    bool bAvx2 = true;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    bAvx2 = __builtin_cpu_supports("avx2");
-#endif
-    return {
-        {"SSE2", LineEndMasksSse2, true},
-        {"AVX2", LineEndMasksAvx2, bAvx2},
-    };
+    std::vector<SMaskKernel> kernels;
+    for (EKernelSet set : {EKernelSet::Plain, EKernelSet::Sse2, EKernelSet::Avx2})
+        kernels.push_back({KernelSetName(set), LineEndMasksFor(set), KernelSetAvailable(set)});
+    return kernels;
 }
 
 // Filler bytes that differ from a line end by one bit (or by their high bit,
@@ -95,6 +90,21 @@ TEST(LineEnds, MaskAtEveryOffset)
             }
         }
     }
+}
+
+// The masks a reader takes come from the kernel of the process's kernel set
+// (ctest runs this under each set), and each set has its own kernel.
+TEST(LineEnds, TheChosenKernelIsTheKernelSets)
+{
+    EXPECT_EQ(ChosenLineEndMasks(), LineEndMasksFor(ActiveKernelSet())) << KernelSetName(ActiveKernelSet());
+#if defined(PELTO_X86_KERNELS)
+    EXPECT_EQ(LineEndMasksFor(EKernelSet::Plain), LineEndMasksPlain);
+    EXPECT_EQ(LineEndMasksFor(EKernelSet::Sse2), LineEndMasksSse2);
+    EXPECT_EQ(LineEndMasksFor(EKernelSet::Avx2), LineEndMasksAvx2);
+#else
+    for (EKernelSet set : {EKernelSet::Plain, EKernelSet::Sse2, EKernelSet::Avx2})
+        EXPECT_EQ(LineEndMasksFor(set), LineEndMasksPlain) << KernelSetName(set);
+#endif
 }
 
 // The last bytes of the data, 0 to 63 of them, with a line end or none: the

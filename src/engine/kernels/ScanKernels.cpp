@@ -1,15 +1,50 @@
-// The kernels of ScanKernels.h for SSE2 and AVX2.
+// The kernels of ScanKernels.h for SSE2 and AVX2, and the plain rule of the
+// skip over dropped text.
 
 #include "engine/kernels/ScanKernels.h"
 
 #include <cstdint>
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(PELTO_X86_KERNELS)
 #include <immintrin.h>
-#define PELTO_X86_KERNELS 1
 #endif
 
+const unsigned char* FindBreakPlain(const unsigned char* p, const unsigned char* limit, bool bQuote)
+{
+    for (; p < limit; ++p) {
+        const unsigned char c = *p;
+        if (c == '<' || c == '>' || c == '&' || (bQuote && c == '"'))
+            return p;
+    }
+    return limit;
+}
+
 #if defined(PELTO_X86_KERNELS)
+
+const unsigned char* FindBreakSse2(const unsigned char* p, const unsigned char* limit, bool bQuote)
+{
+    const __m128i amp = _mm_set1_epi8('&');
+    const __m128i angle = _mm_set1_epi8('>');  // v | 2 == '>': '<' and '>'
+    const __m128i two = _mm_set1_epi8(2);
+    const __m128i quote = bQuote ? _mm_set1_epi8('"') : amp;
+    for (; limit - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, quote)),
+                                          _mm_cmpeq_epi8(_mm_or_si128(v, two), angle));
+        const int mask = _mm_movemask_epi8(hits);
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+    return FindBreakPlain(p, limit, bQuote);
+}
+
+CopyTextBlocksFn ChooseCopyTextBlocks()
+{
+    // Threads that meet the empty pointer together all store the same value.
+    const CopyTextBlocksFn fn = ActiveKernelSet() == EKernelSet::Avx2 ? CopyTextBlocksAvx2 : CopyTextBlocksSse2;
+    scan_detail::g_pCopyTextBlocks.store(fn, std::memory_order_relaxed);
+    return fn;
+}
 
 size_t CopyTextBlocksSse2(const unsigned char* p, size_t n, unsigned char* out, bool bKeepBlanks)
 {
@@ -49,30 +84,4 @@ __attribute__((target("avx2"))) size_t CopyTextBlocksAvx2(const unsigned char* p
     return done + CopyTextBlocksSse2(p + done, n - done, out + done, bKeepBlanks);
 }
 
-namespace {
-
-CopyTextBlocksFn ChooseCopyTextBlocks()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? CopyTextBlocksAvx2 : CopyTextBlocksSse2;
-}
-
-}  // namespace
-
-const CopyTextBlocksFn CopyTextBlocks = ChooseCopyTextBlocks();
-
-#else
-
-size_t CopyTextBlocksSse2(const unsigned char*, size_t, unsigned char*, bool)
-{
-    return 0;
-}
-
-size_t CopyTextBlocksAvx2(const unsigned char*, size_t, unsigned char*, bool)
-{
-    return 0;
-}
-
-const CopyTextBlocksFn CopyTextBlocks = CopyTextBlocksSse2;
-
-#endif
+#endif  // PELTO_X86_KERNELS

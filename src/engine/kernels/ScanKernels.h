@@ -4,14 +4,18 @@
 // the scanner (ConversionJob.cpp) jumps from one such byte to the next. Each
 // kernel keeps one rule of the byte-by-byte scan, named beside it; the plain
 // rule is the scalar predicate, which the scanner uses for the few bytes
-// that do not fill a block. AVX2 is used where the processor has it (chosen
-// once, at run time), SSE2 otherwise (every x86-64 has it); elsewhere the
-// kernels copy nothing and the scalar rules do all the work.
+// that do not fill a block. The scanner has two forms: the vector form,
+// with these kernels, in the sse2 and avx2 kernel sets (the avx2 set passes
+// long runs 32 bytes at a time), and the plain form, the scalar rules alone,
+// in the plain set and in builds without kernels (KernelChoice.h).
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SSE2__)
+#include "platform/KernelChoice.h"
+
+#if defined(PELTO_X86_KERNELS)
 #include <emmintrin.h>
 #endif
 
@@ -29,20 +33,36 @@ constexpr bool IsScanSpecial(unsigned char c)
 // out[-1]). Works in whole blocks only and returns how many bytes it passed
 // (a multiple of 16 when it found no such byte); the caller decides the rest
 // with the scalar rules. Bytes of a block behind the one that needs a
-// decision are written to out too: out must have room for n bytes. The
-// kernel for the processor is chosen when the program starts.
-// Where the kernels work (SCAN_KERNELS), a result short of every whole
-// block of n is the offset of the byte that needs a decision.
+// decision are written to out too: out must have room for n bytes. A
+// result short of every whole block of n is the offset of the byte that
+// needs a decision.
 using CopyTextBlocksFn = size_t (*)(const unsigned char* p, size_t n, unsigned char* out, bool bKeepBlanks);
-extern const CopyTextBlocksFn CopyTextBlocks;
-// The two kernels it chooses from, 16 and 32 bytes a block (the second one
-// only for a processor with AVX2); elsewhere than x86 both pass no byte.
+
+#if defined(PELTO_X86_KERNELS)
+
+// Where the kernels are built, the scanner has its vector form.
+constexpr bool SCAN_KERNELS = true;
+
+// The kernels for 16 and 32 bytes a block (the second one only for a
+// processor with AVX2).
 size_t CopyTextBlocksSse2(const unsigned char* p, size_t n, unsigned char* out, bool bKeepBlanks);
 size_t CopyTextBlocksAvx2(const unsigned char* p, size_t n, unsigned char* out, bool bKeepBlanks);
 
-#if defined(__SSE2__)
-
-constexpr bool SCAN_KERNELS = true;
+// The one of the two for the process's kernel set: AVX2 in the avx2 set,
+// SSE2 in the others. (The plain set has no such kernel: its scanner decides
+// every byte by the scalar rules.) ChooseCopyTextBlocks makes the choice and
+// keeps it in a pointer that ChosenCopyTextBlocks reads with one load: the
+// scanner's loop calls it, and a function-local static's guard, inlined
+// there, would cost the whole loop registers.
+CopyTextBlocksFn ChooseCopyTextBlocks();
+namespace scan_detail {
+inline std::atomic<CopyTextBlocksFn> g_pCopyTextBlocks{nullptr};  // null until the first choice
+}
+inline CopyTextBlocksFn ChosenCopyTextBlocks()
+{
+    const CopyTextBlocksFn fn = scan_detail::g_pCopyTextBlocks.load(std::memory_order_relaxed);
+    return __builtin_expect(fn != nullptr, 1) ? fn : ChooseCopyTextBlocks();
+}
 
 // The bit of each byte of v that is a special byte (IsScanSpecial).
 inline uint32_t SpecialMask16(__m128i v)
@@ -83,9 +103,59 @@ inline size_t CopyFirstTextBlock(const unsigned char* p, size_t n, unsigned char
 
 constexpr bool SCAN_KERNELS = false;
 
-inline size_t CopyFirstTextBlock(const unsigned char*, size_t, unsigned char*, bool)
+#endif
+
+// Whether the scanner runs its vector form: the kernels are built and the
+// process's kernel set is not the plain one.
+inline bool ScanKernelsChosen()
 {
-    return 0;
+    return SCAN_KERNELS && ActiveKernelSet() != EKernelSet::Plain;
 }
 
+// The bytes at the start of a run of text that the kernels pass, by the
+// contract of CopyTextBlocks: the first three blocks inline, since most
+// runs end within them, each only when the one before passed whole; the
+// chosen kernel for the rest. None where the kernels are not built.
+inline size_t CopyTextRunBlocks(const unsigned char* p, size_t left, unsigned char* o, bool bKeepBlanks)
+{
+#if defined(PELTO_X86_KERNELS)
+    size_t passed = CopyFirstTextBlock(p, left, o, bKeepBlanks);
+    if (passed == 16) {
+        passed += CopyFirstTextBlock(p + 16, left - 16, o + 16, bKeepBlanks);
+        if (passed == 32) {
+            passed += CopyFirstTextBlock(p + 32, left - 32, o + 32, bKeepBlanks);
+            if (passed == 48)
+                passed += ChosenCopyTextBlocks()(p + 48, left - 48, o + 48, bKeepBlanks);
+        }
+    }
+    return passed;
+#else
+    (void)p;
+    (void)left;
+    (void)o;
+    (void)bKeepBlanks;
+    return 0;
 #endif
+}
+
+// The rule of a skip over dropped text: the byte it stops at is '<', '>'
+// or '&', or, as asked, a double quote (bQuote). The first such byte in
+// [p, limit), or limit, byte by byte.
+const unsigned char* FindBreakPlain(const unsigned char* p, const unsigned char* limit, bool bQuote);
+#if defined(PELTO_X86_KERNELS)
+// FindBreakPlain sixteen bytes at a time; the bytes that fill no block by
+// the plain rule.
+const unsigned char* FindBreakSse2(const unsigned char* p, const unsigned char* limit, bool bQuote);
+#endif
+
+// The skip of the scanner's form: the SSE2 kernel in the vector form
+// (bVector), the plain rule otherwise.
+template <bool bVector>
+inline const unsigned char* FindBreak(const unsigned char* p, const unsigned char* limit, bool bQuote)
+{
+#if defined(PELTO_X86_KERNELS)
+    if constexpr (bVector)
+        return FindBreakSse2(p, limit, bQuote);
+#endif
+    return FindBreakPlain(p, limit, bQuote);
+}
