@@ -10,24 +10,28 @@
 # Relative names are made absolute here, so the folder a login lands in does
 # not matter. The outputs go below OUTDIR in the folders of their inputs
 # below the mirror root (default: the deepest folder that holds every name).
-# A share whose run fails is given to a machine again (--retries 2); the
-# names it had converted already are then taken and reported as skipped.
-# Exit status 0 when every share was converted, 1 otherwise, 2 for a usage
-# error.
+# Each run writes its share into a folder of its own beside OUTDIR and moves
+# the outputs into OUTDIR once the share is done; a share whose run fails
+# is given to a machine again (--retries 2), which converts it anew, so a
+# lost run leaves nothing half done and nothing twice in OUTDIR. Pelto's
+# summary line ends each share's messages. Exit status 0 when every share
+# was converted, 1 otherwise, 2 for a usage error.
 #
 # Options of the script:
 #   --null               the names in LIST end in a NUL byte
 #   --mirror-root DIR    the folder whose layout OUTDIR mirrors
 #   --share N            names in each share (default 500)
+#   --overwrite          OUTDIR may hold files already; outputs replace them
 #   --pelto PATH         the program on every machine (default: pelto)
 # Every other option goes to pelto, as for slurm-convert.sh. GNU parallel
 # reads its own settings from the environment: PARALLEL_SSH (the ssh command,
 # with its options) and PARALLEL (more options, --env VAR for instance).
+# Without --overwrite, OUTDIR must be empty or new.
 set -euo pipefail
 
 program=ssh-convert
 usage() {
-  echo "usage: $program [--null] [--mirror-root DIR] [--share N] [--pelto PATH] [PELTO OPTIONS] [--] LIST OUTDIR HOST..." >&2
+  echo "usage: $program [--null] [--mirror-root DIR] [--share N] [--overwrite] [--pelto PATH] [PELTO OPTIONS] [--] LIST OUTDIR HOST..." >&2
   exit 2
 }
 fail() {
@@ -39,6 +43,7 @@ pelto=pelto
 null=0
 mirror_root=
 share=500
+overwrite=0
 options=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -49,6 +54,7 @@ while [ $# -gt 0 ]; do
     --share=*) share=${1#*=} ;;
     --pelto) [ $# -ge 2 ] || usage; pelto=$2; shift ;;
     --pelto=*) pelto=${1#*=} ;;
+    --overwrite) overwrite=1 ;;
     --output-dir | --output-dir=* | --files-from | --files-from=* | --same-folder | --console | \
       --help | --version)
       fail "$1 is set by the script itself" ;;
@@ -71,11 +77,16 @@ hosts=$(IFS=,; echo "$*")
 command -v parallel >/dev/null || fail "GNU parallel is not installed"
 mkdir -p -- "$outdir"
 outdir=$(realpath -- "$outdir")
+if [ "$overwrite" -eq 0 ] && [ -n "$(find "$outdir" -mindepth 1 -maxdepth 1 -print -quit)" ]; then
+  fail "$outdir is not empty (give --overwrite to replace what is there)"
+fi
 
 # The names made absolute, each ended by a NUL, and the deepest folder
-# common to them all.
+# common to them all; the runs' own folders beside OUTDIR, on the same file
+# system.
 names=$(mktemp "${TMPDIR:-/tmp}/pelto-ssh-names.XXXXXX")
-trap 'rm -f -- "$names" "$names.root"' EXIT
+stages=$(mktemp -d "$(dirname "$outdir")/.pelto-ssh.XXXXXX")
+trap 'rm -rf -- "$names" "$names.root" "$stages"' EXIT
 LC_ALL=C awk -v null="$null" -v cwd="$PWD" -v out="$names" '
   BEGIN { if (null) RS = "\0"; ORS = "\0" }
   {
@@ -98,6 +109,24 @@ LC_ALL=C awk -v null="$null" -v cwd="$PWD" -v out="$names" '
 [ -n "$mirror_root" ] || mirror_root=$(cat "$names.root")
 mirror_root=$(realpath -- "$mirror_root") || fail "cannot resolve the mirror root"
 
+# What each run does on its machine: its share (on standard input) into a
+# new folder below STAGES, then, when pelto went through the share (a signal
+# gives 128 and more), into OUTDIR: hard links where it can (a folder made
+# by another run at the same moment can fail one try), copies otherwise,
+# replacing an output that is there.
+run='stages=$1
+outdir=$2
+shift 2
+stage=$(mktemp -d "$stages/share.XXXXXX") || exit 3
+"$@" --output-dir "$stage"
+status=$?
+if [ "$status" -lt 126 ]; then
+  cp -al --remove-destination -- "$stage/." "$outdir/" 2>/dev/null ||
+    cp -al --remove-destination -- "$stage/." "$outdir/" 2>/dev/null ||
+    cp -a --remove-destination -- "$stage/." "$outdir/" || status=3
+fi
+rm -rf -- "$stage"
+exit "$status"'
 parallel --will-cite -q -0 --pipe --recend '\0' -N "$share" --retries 2 --sshlogin "$hosts" \
-  "$pelto" --console --summary --files-from - --null --mirror-root "$mirror_root" --output-dir "$outdir" \
-  "${options[@]}" <"$names"
+  sh -c "$run" sh "$stages" "$outdir" \
+  "$pelto" --console --summary --files-from - --null --mirror-root "$mirror_root" "${options[@]}" <"$names"

@@ -2,8 +2,9 @@
 # scripts/cluster/ssh-convert.sh with GNU parallel over ssh to two sshd
 # started here on loopback ports, with host and login keys made for this
 # test in its own folder: 2,000 generated pages come out as the same bytes
-# under the same names as from one local run. Needs root for the sshd (exit
-# status 77 when it cannot run).
+# under the same names as from one local run; then again with one run killed
+# half-way through its share, which GNU parallel runs again. Needs root for
+# the sshd (exit status 77 when it cannot run).
 #   ssh_test.sh PELTO SOURCE_DIR
 set -euo pipefail
 pelto=$(realpath "$1")
@@ -91,7 +92,7 @@ done
 make_pages "$work" 2000
 cd "$work"
 export XDG_CONFIG_HOME=$work/config
-export PARALLEL="--env XDG_CONFIG_HOME"
+export PARALLEL="--env XDG_CONFIG_HOME --env PELTO_REAL --env PELTO_FAIL_MARK"
 options=(--rename --line-ends lf --output-encoding utf-8)
 files() { find "$1" -type f -print0 | tr -cd '\0' | wc -c; }
 
@@ -100,15 +101,27 @@ mkdir single
   { echo "the local run failed"; tail single.log; exit 1; }
 [ "$(files single)" -eq 2000 ] || { echo "the local run made $(files single) files"; exit 1; }
 
-# Shares of 50: the pages of one folder (and the names that compete for one
+# Four runs at a time on each machine, below sshd's limit of logins being
+# set up at once (MaxStartups). Shares of 50: the pages of one folder (and the names that compete for one
 # output in it) stay in one share, as the generated list keeps them together.
 start=$(date +%s%N)
 bash "$source_dir/scripts/cluster/ssh-convert.sh" --null --share 50 --pelto "$pelto" "${options[@]}" \
-  list spread pelto-a pelto-b 2>convert.log || { echo "ssh-convert failed:"; tail convert.log; exit 1; }
+  list spread 4/pelto-a 4/pelto-b 2>convert.log || { echo "ssh-convert failed:"; tail convert.log; exit 1; }
 echo "$(( ($(date +%s%N) - start) / 1000000 )) ms over two ssh logins"
 same_tree single spread
 # Both machines had shares.
 for name in pelto-a pelto-b; do
   grep -q 'Accepted publickey' "$work/ssh/sshd.$name.log" || { echo "$name converted nothing"; exit 1; }
 done
+if ls -A | grep -q '^\.pelto-ssh'; then echo "the runs' folder was left"; exit 1; fi
+
+echo "== one run killed half-way through its share, then run again"
+export PELTO_REAL=$pelto PELTO_FAIL_MARK=$work/failed
+bash "$source_dir/scripts/cluster/ssh-convert.sh" --null --share 50 --pelto "$here/failing_pelto.sh" "${options[@]}" \
+  list retried 4/pelto-a 4/pelto-b 2>convert.log || { echo "ssh-convert failed:"; tail convert.log; exit 1; }
+[ -s failed/names.half ] || { echo "no run was killed"; exit 1; }
+same_tree single retried
+leftover=$(find retried -name '.*' | head -n 5)
+[ -z "$leftover" ] || { echo "temporary files left: $leftover"; exit 1; }
+if ls -A | grep -q '^\.pelto-ssh'; then echo "the runs' folder was left"; exit 1; fi
 echo ok
