@@ -4,7 +4,7 @@
 # example page in the console form and shows the Shift_JIS result as UTF-8.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh run
 bash scripts/build.sh build -DPELTO_TESTS=OFF -DPELTO_BENCH=OFF
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "== opening the dialog: drop HTML files on it (examples/sample.html for one)"

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds from nothing and runs every test: the
-# normal build, the address/undefined sanitizer build, and a bounded fuzz run.
+# normal build, the Debian package, the address/undefined sanitizer build,
+# and a bounded fuzz run. PELTO_JOBS sets how many compilers and tests run
+# at once (default: one per CPU).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-bash scripts/setup.sh
+bash scripts/setup.sh test package
 
 # A Shift_JIS locale, so that the multibyte path and console tests run too.
 if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.sjis$' && [ "$(id -u)" -eq 0 ]; then
@@ -12,17 +14,22 @@ if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.sjis$' && [ "$(id -u)" -eq 0 ]; t
   locale -a 2>/dev/null | grep -qi '^ja_JP\.sjis$' || echo "(no Shift_JIS locale: its tests are skipped)"
 fi
 
-jobs=$(nproc)
+jobs=${PELTO_JOBS:-$(nproc)}
 export QT_QPA_PLATFORM=offscreen
+# A runtime folder of the tests' own for the toolkit, readable by its owner
+# alone as the toolkit wants it, so that it neither warns about a missing
+# one nor uses the user's.
+XDG_RUNTIME_DIR=$(mktemp -d /tmp/pelto-test-runtime-XXXXXX)
+export XDG_RUNTIME_DIR
+trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 
 echo "== build and test (release with debug info)"
 bash scripts/build.sh build
 (cd build && ctest --output-on-failure -j "$jobs")
 
-echo "== Debian package"
-rm -f build/pelto_*.deb
-(cd build && cpack -G DEB >/dev/null)
-bash tests/release/check_package.sh build/pelto_*.deb
+echo "== Debian package (the install command's build)"
+deb=$(bash scripts/package.sh)
+bash tests/release/check_package.sh "$deb"
 
 echo "== build and test (address and undefined-behaviour sanitizers)"
 bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DPELTO_SANITIZE=ON -DPELTO_BENCH=OFF

@@ -8,6 +8,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+
+#include <gtest/gtest.h>
 
 extern char** environ;
 
@@ -53,16 +56,18 @@ CChildProcess::CChildProcess(const CChildSetup& setup)
     if (setup.m_bErrorTerminal) {
         openpty(&errRead, &errWrite, nullptr, nullptr, nullptr);
     } else {
-        int fds[2];
-        pipe2(fds, O_CLOEXEC);
+        int fds[2] = {-1, -1};
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            ADD_FAILURE() << "no pipe for the child's standard error: " << std::strerror(errno);
         errRead = fds[0];
         errWrite = fds[1];
     }
     if (setup.m_bInputTerminal) {
         openpty(&inWrite, &inRead, nullptr, nullptr, nullptr);
     } else {
-        int fds[2];
-        pipe2(fds, O_CLOEXEC);
+        int fds[2] = {-1, -1};
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            ADD_FAILURE() << "no pipe for the child's standard input: " << std::strerror(errno);
         inRead = fds[0];
         inWrite = fds[1];
     }

@@ -303,6 +303,26 @@ TEST_F(CommandLine, BadEncodingAndLineEndValuesAreNamed)
     }
 }
 
+TEST_F(CommandLine, APageWidthOutsideItsRangeIsNamedWithTheRange)
+{
+    // Too large a number and what is no number at all get the same message,
+    // which says what the option takes.
+    for (const std::string value : {"99999999999", "4294967296", "x", "-1", "+5", ""}) {
+        RunResult r = RunProgram(m_strWork, m_strConfig, {"--page-width", value, "-"}, {}, Input::NONE, "",
+                                 "<p>a");
+        EXPECT_EQ(r.status, 2) << value;
+        EXPECT_EQ(r.out, "") << value;
+        EXPECT_EQ(r.err.rfind("pelto: page width \"" + value + "\" is not a number from 0 to 4294967295; usage: ", 0),
+                  0u)
+            << r.err;
+    }
+    // The largest number of the range is taken.
+    RunResult widest = RunProgram(m_strWork, m_strConfig, {"--page-width=4294967295", "--line-ends", "lf", "-"}, {},
+                                  Input::NONE, "", "<p>a");
+    EXPECT_EQ(widest.status, 0) << widest.err;
+    EXPECT_EQ(widest.out, "a\n");
+}
+
 TEST_F(CommandLine, EncodingAndLineEndValuesAreTaken)
 {
     // Names in any case, "auto" too, with either spelling of a value.

@@ -2,7 +2,9 @@
 # Checks the Debian package: its files (dpkg-deb -c) and its control fields
 # (dpkg-deb -I), then the unpacked files themselves: the programs answer and
 # convert, the icons have their sizes, the manual page, the desktop entry,
-# the AppStream data and the completion are what they must be.
+# the AppStream data and the completion are what they must be, the
+# copyright file and the changelog are in Debian's formats; last, lintian
+# finds no error and no warning, and no hardening tag at any level.
 # Usage: check_package.sh PACKAGE.deb
 set -euo pipefail
 deb=$1
@@ -15,6 +17,8 @@ expected="./usr/bin/pelto
 ./usr/libexec/pelto/pelto-ui
 ./usr/share/applications/pelto.desktop
 ./usr/share/bash-completion/completions/pelto
+./usr/share/doc/pelto/changelog.gz
+./usr/share/doc/pelto/copyright
 ./usr/share/icons/hicolor/128x128/apps/pelto.png
 ./usr/share/icons/hicolor/16x16/apps/pelto.png
 ./usr/share/icons/hicolor/24x24/apps/pelto.png
@@ -72,6 +76,41 @@ bash "$here/check_desktop_files.sh" "$root/usr/share/applications/pelto.desktop"
   "$root/usr/share/metainfo/org.kestrova.pelto.metainfo.xml" || fail "the desktop entry or AppStream data does not validate"
 (source "$root/usr/share/bash-completion/completions/pelto" && complete -p pelto | grep -q -- '-F _pelto') ||
   fail "the completion does not register for pelto"
+
+# The copyright file in the machine-readable format, with the licence of
+# LICENSE; the changelog in Debian's format, its latest entry this version.
+copyright=$root/usr/share/doc/pelto/copyright
+[ "$(sed -n 1p "$copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+  fail "the copyright file does not start with the format's line"
+grep -qx 'Copyright: [0-9]* the Pelto authors' "$copyright" || fail "the copyright file names no holders"
+[ "$(grep -c '^License: Expat$' "$copyright")" -eq 2 ] || fail "the copyright file has no Expat licence paragraph"
+grep -qx ' Permission is hereby granted, free of charge, to any person obtaining a copy' "$copyright" ||
+  fail "the copyright file lacks the licence's text"
+changelog=$root/usr/share/doc/pelto/changelog.gz
+if gzip -t "$changelog"; then
+  gzip -dc "$changelog" > "$root/changelog"
+  logged=$(dpkg-parsechangelog -l "$root/changelog" -S Version 2>&1) || fail "dpkg-parsechangelog: $logged"
+  [ "$logged" = "$(field Version)" ] || fail "the changelog's latest entry is '$logged', the package $(field Version)"
+  day=$(LC_ALL=C date -u -d "$(dpkg-parsechangelog -l "$root/changelog" -S Date)" +%F)
+  released=$(sed -n 's/.*<release version="[^"]*" date="\([^"]*\)".*/\1/p' \
+             "$root/usr/share/metainfo/org.kestrova.pelto.metainfo.xml" | head -n 1)
+  [ "$day" = "$released" ] || fail "the changelog's latest entry is of $day, the AppStream release of $released"
+else
+  fail "the changelog is not gzip data"
+fi
+
+# Debian's own check of the package.
+if command -v lintian >/dev/null; then
+  if ! report=$(lintian --fail-on error,warning --display-info "$deb" 2>/dev/null); then
+    fail "lintian finds errors or warnings:"
+    echo "$report"
+  elif grep -q 'hardening-' <<<"$report"; then
+    fail "lintian finds the programs not hardened:"
+    echo "$report"
+  fi
+else
+  fail "lintian is not installed (Debian lintian): the package is not checked"
+fi
 
 [ $failures -eq 0 ] && echo "$deb: contents and control fields as expected"
 [ $failures -eq 0 ]
