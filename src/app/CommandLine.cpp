@@ -138,10 +138,15 @@ bool TakeFlag(const std::string& name, CCommandLine& result, std::string& error)
         result.m_overrides.m_bScriptString = false;
     else if (name == "--same-folder")
         result.m_overrides.m_bSameFolder = true;
-    else if (name == "--rename")
-        result.m_overrides.m_bRenameSave = true;
-    else if (name == "--no-rename")
-        result.m_overrides.m_bRenameSave = false;
+    else if (name == "--rename" || name == "--no-rename" || name == "--overwrite") {
+        // One choice for a taken name: number, ask or replace; the last one
+        // given wins.
+        result.m_overrides.m_bRenameSave = name == "--rename";
+        result.m_overrides.m_bOverwrite = name == "--overwrite";
+    } else if (name == "--sync")
+        result.m_overrides.m_bSync = true;
+    else if (name == "--no-sync")
+        result.m_overrides.m_bSync = false;
     else if (name == "--null")
         result.m_bNull = true;
     else if (name == "--summary")

@@ -1,6 +1,7 @@
 #include "batch/BatchRunner.h"
 
 #include <sched.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -38,7 +39,7 @@ bool g_bThreadStartFails = false;    // test seam
 // The automatic worker count on small files: SMALL_FILES_WORKERS workers
 // go on once the first SMALL_FILES_SAMPLE files average under
 // SMALL_FILE_BYTES of input.
-constexpr unsigned SMALL_FILES_WORKERS = 2;
+constexpr unsigned SMALL_FILES_WORKERS = 4;
 constexpr uint64_t SMALL_FILES_SAMPLE = 16;
 constexpr uint64_t SMALL_FILE_BYTES = 64 * 1024;
 
@@ -81,15 +82,29 @@ std::vector<std::vector<size_t>> GroupByNumberingKey(const CConversionJob& job)
     return groups;
 }
 
+// Looks up every file's output name once, before the workers start. A name
+// that is not there is then known to the kernel as missing, and each
+// worker's own check of it (which decides, as always, at the moment it is
+// made) is answered without the lock of the output folder, which the
+// workers' links into that folder hold by turns: with many workers those
+// checks queued behind the links. The look-ups themselves share the lock
+// with each other and meet no link yet.
+void WarmNameCache(const CConversionJob& job)
+{
+    struct stat info;
+    for (const std::string& file : job.m_files)
+        lstat(job.CandidateOutputPath(file.c_str()).c_str(), &info);
+}
+
 // Runs the batch of `job` on up to nWorkers threads (this one included),
 // each with a job of its own holding every option. A worker takes a whole
 // group at a time, so files that may compete for numbered names are
 // converted one after the other by one worker, in their order, and come out
 // with the same names in every run.
 //
-// With the automatic count, the workers beyond the first two retire once the
-// files prove small: creating many small files in one folder is held up by
-// the kernel's lock on that folder, and more workers only wait on it.
+// With the automatic count, the workers beyond the first four retire once
+// the files prove small: creating many small files in one folder is held up
+// by the kernel's lock on that folder, and more workers only wait on it.
 void RunParallelBatch(CConversionJob& job, const COptions& options, unsigned nWorkers, bool bAutomatic)
 {
     std::vector<std::vector<size_t>> groups = GroupByNumberingKey(job);
@@ -99,6 +114,7 @@ void RunParallelBatch(CConversionJob& job, const COptions& options, unsigned nWo
     CWindowServices* window = job.m_pWindow;
     CSerialWindow serial(window);
     job.BeginBatch();
+    WarmNameCache(job);
     std::atomic<size_t> nextGroup{0};
     std::atomic<uint64_t> nFinished{0};
     std::atomic<uint64_t> nBytes{0};
@@ -197,6 +213,8 @@ void ApplyOptions(CConversionJob& job, const COptions& options, CWindowServices*
     job.m_bScriptString = options.m_bScriptString;
     job.m_bComment = options.m_bComment;
     job.m_bRenameSave = options.m_bRenameSave;
+    job.m_bOverwrite = options.m_bOverwrite;
+    job.m_bSync = options.m_bSync;
     job.m_strEncoding = options.m_strEncoding;
     job.m_strOutputEncoding = options.m_strOutputEncoding;
     job.m_bLfLineEnds = options.m_bLfLineEnds;

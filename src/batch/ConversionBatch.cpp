@@ -1,8 +1,18 @@
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <unordered_set>
 
 #include "engine/ConversionJob.h"
+#include "fileio/TemporaryOutput.h"
+#include "platform/MbPath.h"
 #include "platform/StopRequest.h"
 #include "batch/StringTable.h"
 #include "batch/WindowServices.h"
@@ -12,10 +22,10 @@ namespace {
 const char* const STATUS_CONVERTING = "Converting...";
 const char* const STATUS_DONE = "Done.";
 
-// How often a numbered name found free may turn out taken when it is
-// created (another process numbering in the same folder) before the file is
-// given up as failed.
-constexpr int CREATE_RETRY_LIMIT = 1000;
+// How often a numbered name found free may turn out taken when its output
+// is moved into place (another run numbering in the same folder) before the
+// file is given up as failed.
+constexpr int MOVE_RETRY_LIMIT = 1000;
 
 // Brings the window to the front and shows `id` formatted with a path, as a
 // warning; the answer changes nothing.
@@ -26,24 +36,50 @@ void WarnAboutFile(CWindowServices* window, unsigned id, const std::string& path
                        EMessageKind::Warning);
 }
 
-// Opens an output and records it as being written, so that a second stop
-// signal removes it too. The open itself holds no lock: workers create
-// their outputs side by side. 1 when it is open, as CTextFile::Open gives.
-int OpenRecordedOutput(CTextFile& file, const std::string& path, uint32_t flags, uint64_t& token)
+// Opens the file an output is written into until it is complete and, when
+// it has a name, records it as being written, so that a second stop signal
+// removes it too (an unnamed one goes with the process). The open itself
+// holds no lock: workers create their files side by side. 1 when it is
+// open, as CTextFile::Open gives.
+int OpenRecordedOutput(CTextFile& file, const std::string& path, bool bReplacing, uint64_t& token)
 {
     if (!BeginOpeningOutput())
         return 0;
-    int result = file.Open(path.c_str(), flags);
-    if (result == 1)
-        token = RecordOutput(path);
+    int result = file.OpenTemporary(path.c_str(), TF_OPEN_OUTPUT, bReplacing);
+    if (result == 1 && !file.IsUnnamed()) {
+        char temporary[PATH_MAX + 1];
+        token = RecordOutput(file.GetFilePath(temporary, sizeof temporary));
+    }
     EndOpeningOutput();
     return result;
 }
 
-bool Exists(const std::string& path)
+// Whether another program holds the file at path exclusively (it is writing
+// it in place, as a lock-keeping writer does): such a file is not replaced.
+bool HeldByAWriter(const std::string& path)
 {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool bHeld = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return bHeld;
+}
+
+// Each folder that receives outputs is cleared of the temporary files that
+// killed runs left there, once per process, before the first output goes
+// into it.
+void ClearStaleTemporaryFilesOnce(const std::string& output)
+{
+    static std::mutex s_lock;
+    static std::unordered_set<std::string> s_cleared;
+    const std::string folder = FolderOfOutput(output);
+    {
+        std::lock_guard<std::mutex> hold(s_lock);
+        if (!s_cleared.insert(folder).second)
+            return;
+    }
+    RemoveStaleTemporaryFiles(folder, time(nullptr));
 }
 
 }  // namespace
@@ -101,56 +137,97 @@ bool CConversionJob::ConvertFile(const char* input)
         return false;
     }
     m_nInputBytes = m_input.GetLength();
-    // A name found free is created only if it still is free: a file that
-    // appeared meanwhile (another batch, another program) is never replaced
-    // unasked. With renaming on, such a name is taken and the next number is
-    // tried.
+
+    // The output is written into a file of its own and put in place once it
+    // is complete: its final name never holds a partial file, and a file it
+    // replaces stays as it was until then.
+    ClearStaleTemporaryFilesOnce(output);
+    const bool bOver = bReplace || m_bOverwrite;
     uint64_t token = 0;
-    for (int attempt = 0;; ++attempt) {
-        uint32_t flags = bReplace ? TF_OPEN_OUTPUT : TF_OPEN_OUTPUT | TF_CREATE_NEW;
-        if (OpenRecordedOutput(m_output, output, flags, token) == 1)
-            break;
-        if (m_bRenameSave && !bReplace && attempt < CREATE_RETRY_LIMIT && Exists(output)) {
-            if (MakeOutputPath(input, output, bReplace))
-                continue;
-            m_input.Close();
-            m_nFileResult = EFileResult::Skipped;
-            return false;
-        }
+    if (OpenRecordedOutput(m_output, output, bOver, token) != 1) {
         m_input.Close();
         WarnAboutFile(m_pWindow, IDS_CANNOT_OPEN, output);
         return false;
     }
+    char temporaryPath[PATH_MAX + 1];
+    const std::string temporary = m_output.GetFilePath(temporaryPath, sizeof temporaryPath);
+    const bool bUnnamed = m_output.IsUnnamed();
 
     ConvertOpenFiles();
+    m_input.Close();
 
-    // Stopped half-way: the incomplete output is removed, and nobody is
-    // asked about it.
+    // Stopped half-way: the file goes, and nobody is asked about it.
     if (m_bStopped) {
         m_output.Discard();
         FinishOutput(token);
-        m_input.Close();
         m_nFileResult = EFileResult::Stopped;
         return false;
     }
-    // A write that failed leaves an incomplete output: it is removed and
-    // the file counts as failed.
-    if (!m_output.Flush() || m_output.WriteFailed()) {
+    // A write that failed (a full disk) leaves an incomplete file: it goes,
+    // and the file counts as failed.
+    if (!m_output.Flush() || m_output.WriteFailed() || (m_bSync && !m_output.Sync())) {
         m_output.Discard();
         FinishOutput(token);
-        m_input.Close();
         WarnAboutFile(m_pWindow, IDS_CANNOT_WRITE, output);
         return false;
     }
-    m_output.Close();
-    m_input.Close();
-    if (m_output.WriteFailed()) {
-        std::remove(output.c_str());
+    // A named file is closed before its move, so that a write the close
+    // reports (a network file system) still keeps it out of place.
+    if (!bUnnamed) {
+        m_output.Close();
+        if (m_output.WriteFailed()) {
+            unlink(temporary.c_str());
+            FinishOutput(token);
+            WarnAboutFile(m_pWindow, IDS_CANNOT_WRITE, output);
+            return false;
+        }
+    }
+
+    // Into place: over the old file when the user said to replace it,
+    // otherwise only under a name that is still free. With renaming on, a
+    // name taken meanwhile (another run) gives the next number.
+    auto giveUp = [&] {
+        if (bUnnamed)
+            m_output.Discard();
+        else
+            unlink(temporary.c_str());
         FinishOutput(token);
-        WarnAboutFile(m_pWindow, IDS_CANNOT_WRITE, output);
+    };
+    for (int attempt = 0;; ++attempt) {
+        EMoveResult moved = EMoveResult::MOVE_FAILED;
+        if (bUnnamed)
+            moved = m_output.LinkAs(output.c_str());
+        else if (!(bOver && HeldByAWriter(output)))
+            moved = MoveIntoPlace(temporary, output, bOver);
+        if (moved == EMoveResult::MOVE_DONE)
+            break;
+        if (moved == EMoveResult::MOVE_TAKEN && m_bRenameSave && attempt < MOVE_RETRY_LIMIT) {
+            if (MakeOutputPath(input, output, bReplace))
+                continue;
+            giveUp();
+            m_nFileResult = EFileResult::Skipped;
+            return false;
+        }
+        giveUp();
+        WarnAboutFile(m_pWindow, IDS_CANNOT_OPEN, output);
         return false;
     }
     FinishOutput(token);
+    if (bUnnamed) {
+        m_output.Close();
+        // Not seen on a local file system, whose unnamed files close
+        // without writing; the output in place is then not whole.
+        if (m_output.WriteFailed()) {
+            unlink(output.c_str());
+            WarnAboutFile(m_pWindow, IDS_CANNOT_WRITE, output);
+            return false;
+        }
+    }
+    // The move itself lasts through a power cut once the folder is synced.
+    if (m_bSync && !SyncFolderOf(output)) {
+        WarnAboutFile(m_pWindow, IDS_CANNOT_WRITE, output);
+        return false;
+    }
     m_nFileResult = EFileResult::Converted;
     return true;
 }

@@ -70,6 +70,26 @@ is not converted and counts as failed.
      "ask before replacing a taken output name",
      "Ask before replacing a taken output name (the default).\n",
      EOptionValues::NONE, "", EReadmeRow::ROW, "", ""},
+    {"--overwrite", "", "", "off",
+     "replace a taken output name without asking\n"
+     "(for scripts; never stored)",
+     R"ROFF(Replace a taken output name without asking, as the answer OK (or
+.BR y )
+would replace it; never stored.
+.BR \-\-overwrite ,
+.B \-\-rename
+and
+.B \-\-no\-rename
+are one choice: the last one given wins.
+In a script, use
+.B \-\-overwrite
+to convert a folder again and
+.B \-\-rename
+to keep the old outputs beside the new ones; without either, a run whose
+standard input is not a terminal skips every taken name and exits with 1.
+)ROFF",
+     EOptionValues::NONE, "", EReadmeRow::ROW,
+     " (one choice with `--rename` and `--no-rename`: the last one given wins)", ""},
     {"--encoding", "NAME", KEY_ENCODING, "`auto` (detected per page)",
      "read the pages in encoding NAME; auto (the default)\n"
      "detects it for each page",
@@ -135,6 +155,18 @@ a single worker.
 The outputs are the same in every case.
 )ROFF",
      EOptionValues::NOTHING, "", EReadmeRow::ROW, " (0 to 1024)", ""},
+    {"--sync", "", KEY_SYNC, "off",
+     "flush each output to the disk before and after it\n"
+     "is put in place (it survives a power cut)",
+     R"ROFF(Flush each output to the disk (the file before it is put in place,
+then its folder), so that it survives a power cut; this costs a disk round
+trip per file.
+)ROFF",
+     EOptionValues::NONE, "", EReadmeRow::ROW, "", ""},
+    {"--no-sync", "", KEY_SYNC, "off",
+     "leave the flushing to the system (the default)",
+     "Leave the flushing to the system (the default).\n",
+     EOptionValues::NONE, "", EReadmeRow::ROW, "", ""},
     {"--files-from", "FILE", "", "",
      "convert the names in FILE too, one a line\n"
      "(- reads them from the standard input)",

@@ -1,7 +1,8 @@
 #pragma once
 // The options of a conversion, with the defaults used when none are stored:
 // the six of the main dialog, and the input encoding, the output encoding,
-// the line ends and the worker count, which the dialog has no control for.
+// the line ends, the worker count and the syncing, which the dialog has no
+// control for; and overwriting, which only the command line gives.
 
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ struct COptions {
     bool m_bLfLineEnds = false;     // output lines end in LF alone instead of CR LF
     unsigned m_nJobs = 0;           // workers of a batch: 0 as many as CPUs may be used, 1 one
     std::string m_strMirrorRoot;    // outputs mirror the folders below this one (a real path); never stored
+    bool m_bSync = false;           // each output is flushed to the disk before and after its move into place
+    bool m_bOverwrite = false;      // a taken output name is replaced without a question; never stored
 };
 
 // The page width as a job holds it (a signed number): any wider page is as
@@ -133,6 +136,10 @@ struct COptionOverrides {
     std::optional<bool> m_bLfLineEnds;               // --line-ends
     std::optional<unsigned> m_nJobs;                 // --jobs
     std::optional<std::string> m_strMirrorRoot;      // --mirror-root, made a real path before a batch starts
+    std::optional<bool> m_bSync;                     // --sync, --no-sync
+    // --overwrite; --overwrite, --rename and --no-rename are one choice, so
+    // each of them sets both this and m_bRenameSave.
+    std::optional<bool> m_bOverwrite;
 
     void Apply(COptions& options) const
     {
@@ -158,5 +165,9 @@ struct COptionOverrides {
             options.m_nJobs = *m_nJobs;
         if (m_strMirrorRoot)
             options.m_strMirrorRoot = *m_strMirrorRoot;
+        if (m_bSync)
+            options.m_bSync = *m_bSync;
+        if (m_bOverwrite)
+            options.m_bOverwrite = *m_bOverwrite;
     }
 };

@@ -29,19 +29,15 @@ size_t ExtensionDot(const std::string& path)
     return dot == std::string::npos ? dot : start + dot;
 }
 
-// Whether the name is taken: a file there can be opened. With renaming on,
-// a name is also taken when something is there that cannot be opened (an
-// output another batch is writing and holds locked): numbering goes on
-// instead of failing on it.
-bool IsTaken(const std::string& candidate, bool bRenameSave)
+// Whether the name is taken: something is there, whatever it is (a file, a
+// folder, a link that leads nowhere, a file nobody may read). Only the name
+// itself is looked at, where it is given; nothing is opened. The temporary
+// files of outputs being written have names of their own and never take a
+// candidate's.
+bool IsTaken(const std::string& candidate)
 {
-    CTextFile probe;
-    if (probe.Open(candidate.c_str(), TF_OPEN_INPUT) == 1) {
-        probe.Close();
-        return true;
-    }
     struct stat info;
-    return bRenameSave && lstat(candidate.c_str(), &info) == 0;
+    return lstat(candidate.c_str(), &info) == 0;
 }
 
 }  // namespace
@@ -151,7 +147,11 @@ bool CConversionJob::MakeOutputPath(const char* input, std::string& output, bool
         if (folder != m_strMirrorMade && MakeMirroredFolders(m_strSaveFolder, folder))
             m_strMirrorMade = folder;
     }
-    for (int counter = 1; IsTaken(candidate, m_bRenameSave);) {
+    for (int counter = 1; IsTaken(candidate);) {
+        if (m_bOverwrite) {
+            bReplace = true;  // replaced as an answer of OK would replace it
+            break;
+        }
         if (!m_bRenameSave) {
             m_pWindow->BringToFront();
             std::string question = FormatText(m_pWindow->LoadString(IDS_OVERWRITE).c_str(), candidate.c_str());

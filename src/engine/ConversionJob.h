@@ -230,6 +230,8 @@ public:
     EFileResult m_nFileResult{};     // how the last ConvertFile ended (zero: converted)
     uint64_t m_nInputBytes = 0;    // size of the last input ConvertFile opened; 0 when none
     bool m_bStopped = false;       // ConvertOpenFiles ended early on a stop request
+    bool m_bOverwrite = false;     // a taken output name is replaced without a question
+    bool m_bSync = false;          // each output is flushed to the disk before and after its move into place
 
     // The converter's state, in this order.
     uint32_t m_nMode;              // mode flags; set by Reset, tags, the scanner and the line writer

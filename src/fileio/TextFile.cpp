@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "fileio/LineEnds.h"
+#include "fileio/TemporaryOutput.h"
 #include "platform/MbPath.h"
 
 namespace {
@@ -57,10 +58,16 @@ ssize_t PlatformWrite(int fd, const void* data, size_t size) {
     return ::write(fd, data, size);
 }
 
-// Copies of at least this size are made in a mapping of their own whose pages
-// are all faulted in by one call: reading into them then costs far less than
-// faulting in an allocation page by page while the read fills it.
-constexpr size_t LARGE_COPY = size_t(1) << 20;
+// Copies up to this size are read into a buffer that the object keeps from
+// one file to the next: workers that load file after file then neither
+// fault in new memory nor map and unmap it, each of which waits on the one
+// lock of the process's address space that all workers share. Larger
+// copies are made in a mapping of their own whose pages are all faulted in
+// by one call, which costs far less than faulting them in page by page while
+// the read fills them.
+constexpr size_t KEPT_COPY_LIMIT = size_t(64) << 20;
+// The kept buffer's size is a multiple of this.
+constexpr size_t KEPT_COPY_STEP = size_t(1) << 20;
 
 char* CopyString(const char* text) {
     size_t length = std::strlen(text);
@@ -120,10 +127,14 @@ CTextFile::CTextFile()
       m_pPendingFlush(nullptr),
       m_bWritable(false),
       m_bAttached(false),
+      m_bUnnamed(false),
       m_bRegular(false),
       m_pMapBase(nullptr),
       m_nMapLength(0),
       m_bReplaced(false),
+      m_bKeptCopy(false),
+      m_pKeptBuffer(nullptr),
+      m_nKeptCapacity(0),
       m_bSpareByte(false),
       m_pZeroed(nullptr),
       m_nZeroedByte(0),
@@ -135,12 +146,39 @@ CTextFile::CTextFile()
 
 CTextFile::~CTextFile() {
     CTextFile::Close();
+    if (m_pKeptBuffer)
+        ::munmap(m_pKeptBuffer, m_nKeptCapacity);
+}
+
+unsigned char* CTextFile::KeptBuffer(size_t size) {
+    if (size > m_nKeptCapacity) {
+        // Grown at least twofold and by whole steps, so that a run of ever
+        // larger files grows it a few times only; its pages are faulted in
+        // by the one call that maps them.
+        size_t capacity = m_nKeptCapacity * 2;
+        if (capacity < size || capacity > KEPT_COPY_LIMIT)
+            capacity = size;
+        capacity = (capacity + KEPT_COPY_STEP - 1) / KEPT_COPY_STEP * KEPT_COPY_STEP;
+        if (m_pKeptBuffer)
+            ::munmap(m_pKeptBuffer, m_nKeptCapacity);
+        m_pKeptBuffer = nullptr;
+        m_nKeptCapacity = 0;
+        void* buffer = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (buffer == MAP_FAILED)
+            return nullptr;
+        m_pKeptBuffer = static_cast<unsigned char*>(buffer);
+        m_nKeptCapacity = capacity;
+    }
+    return m_pKeptBuffer;
 }
 
 namespace {
 
 // Tries of TakeLock on a file the open has just created, 1 ms apart.
 constexpr int NEW_FILE_LOCK_TRIES = 1000;
+
+// New temporary names tried when the one made exists already.
+constexpr int TEMPORARY_NAME_TRIES = 100;
 
 // Locks fd in the share mode nLock without waiting; false when someone holds
 // the file in a way that excludes it. A file this open has just created
@@ -181,17 +219,24 @@ int CTextFile::OpenOnce(const char* path, int nAccess, int nLock, uint32_t flags
     if (fl >= 0)
         ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
 
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    // A file this open made (O_EXCL) and then gives up is removed again, so
+    // that a failed creation leaves no empty file behind.
+    const bool bCreated = (flags & TF_CREATE) && (flags & TF_CREATE_NEW);
+    auto fail = [&] {
+        const int error = errno;
         ::close(fd);
+        if (bCreated)
+            ::unlink(path);
+        errno = error;
         return -1;
-    }
+    };
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
+        return fail();
     // Someone holding the file in a way our share mode excludes makes the
     // open fail. A file system without flock support leaves the file unlocked.
-    if (!TakeLock(fd, nLock, (flags & TF_CREATE) && (flags & TF_CREATE_NEW))) {
-        ::close(fd);
-        return -1;
-    }
+    if (!TakeLock(fd, nLock, bCreated))
+        return fail();
     // Emptied only now that the lock is ours, so that a file held by someone
     // else is never cut.
     if ((flags & TF_CREATE) && !(flags & TF_KEEP_EXISTING) && S_ISREG(st.st_mode) && st.st_size > 0) {
@@ -226,25 +271,80 @@ int CTextFile::Open(const char* path, uint32_t flags) {
     else
         return 0;
 
-    std::string retried;
-    const char* opened = path;
-    int fd = OpenOnce(path, nAccess, nLock, flags);
-    if (fd < 0) {
-        // An absolute name is not tried again: "../" in front of it would
-        // make it a name below the parent folder, another file.
-        if ((flags & TF_CREATE) || path[0] == '/')
+    // A name means that name: a relative one is looked for in the working
+    // folder and nowhere else.
+    const int fd = OpenOnce(path, nAccess, nLock, flags);
+    if (fd < 0)
+        return 0;
+    return Adopt(fd, path, nAccess, flags);
+}
+
+int CTextFile::OpenTemporary(const char* path, uint32_t flags, bool bReplacing) {
+    Close();
+    m_bWriteFailed = false;
+    if (!path)
+        return 0;
+    if (!bReplacing && UnnamedFilesCanBeLinked()) {
+        const std::string folder = FolderOfOutput(path);
+        const int fd = ::open(folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            // Nobody else can open it: it needs no lock.
+            m_bRegular = true;
+            m_bUnnamed = true;
+            return Adopt(fd, "", O_WRONLY, flags);
+        }
+        // A file system without unnamed files goes on below; any other
+        // failure (no folder, no permission) is the same for a named file.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             return 0;
-        // A relative name that does not open here is looked for once more in
-        // the parent folder.
-        retried = "../";
-        retried += path;
-        fd = OpenOnce(retried.c_str(), nAccess, nLock, flags);
-        if (fd < 0)
-            return 0;
-        opened = retried.c_str();
     }
+    int nMode = -1;
+    struct stat old;
+    if (bReplacing && ::lstat(path, &old) == 0 && S_ISREG(old.st_mode))
+        nMode = static_cast<int>(old.st_mode & 07777);
+    for (int tries = 0; tries < TEMPORARY_NAME_TRIES; ++tries) {
+        const std::string name = MakeTemporaryName(path);
+        const int fd = OpenOnce(name.c_str(), O_WRONLY, LOCK_EX, flags | TF_WRITE | TF_CREATE | TF_CREATE_NEW);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return 0;
+        }
+        if (nMode >= 0)
+            ::fchmod(fd, static_cast<mode_t>(nMode));
+        if (Adopt(fd, name.c_str(), O_WRONLY, flags) != 1) {
+            ::unlink(name.c_str());
+            return 0;
+        }
+        return 1;
+    }
+    return 0;
+}
+
+EMoveResult CTextFile::LinkAs(const char* path) {
+    if (m_hFile < 0 || !m_bUnnamed || !WritePending())
+        return EMoveResult::MOVE_FAILED;
+    return LinkIntoPlace(m_hFile, path);
+}
+
+bool CTextFile::Sync() {
+    if (m_hFile < 0 || !m_bWritable || !WritePending())
+        return false;
+    int rc;
+    do {
+        rc = ::fsync(m_hFile);
+    } while (rc != 0 && errno == EINTR);
+    // A pipe or a device has nothing to flush to a disk.
+    if (rc != 0 && errno != EINVAL && errno != EROFS) {
+        m_bWriteFailed = true;
+        return false;
+    }
+    return true;
+}
+
+int CTextFile::Adopt(int fd, const char* path, int nAccess, uint32_t flags) {
     m_hFile = fd;
-    m_pszPath = CopyString(opened);
+    m_pszPath = CopyString(path);
     if (!m_pszPath) {
         Close();
         return 0;
@@ -314,13 +414,16 @@ bool CTextFile::Load() {
             return true;  // empty: loaded without a copy
         uint64_t total = static_cast<uint64_t>(st.st_size);
         m_nSize = total - static_cast<uint64_t>(start);
-        // The copy is read into memory: a mapping would crash the process if
-        // another program shortened the file during the conversion. Only a
-        // file too large for an allocation is mapped.
+        // The copy is read into memory: a mapping of the file would crash
+        // the process if another program shortened the file during the
+        // conversion. Only a file too large for memory of our own is mapped.
         // One spare byte behind the copy lets ReadLineInPlace terminate the
         // last line.
         unsigned char* buffer = nullptr;
-        if (m_nSize >= LARGE_COPY && m_nSize < SIZE_MAX) {
+        if (m_nSize < KEPT_COPY_LIMIT) {
+            buffer = KeptBuffer(static_cast<size_t>(m_nSize) + 1);
+            m_bKeptCopy = buffer != nullptr;
+        } else if (m_nSize < SIZE_MAX) {
             void* copy = ::mmap(nullptr, static_cast<size_t>(m_nSize) + 1, PROT_READ | PROT_WRITE,
                                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
             if (copy != MAP_FAILED) {
@@ -329,8 +432,6 @@ bool CTextFile::Load() {
                 m_nMapLength = static_cast<size_t>(m_nSize) + 1;
                 m_bMapped = true;
             }
-        } else if (m_nSize < SIZE_MAX) {
-            buffer = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(m_nSize) + 1));
         }
         if (buffer) {
             m_pData = buffer;
@@ -467,6 +568,7 @@ void CTextFile::Close() {
     m_nSize = 0;
     m_bWritable = false;
     m_bAttached = false;
+    m_bUnnamed = false;
     m_bRegular = false;
 }
 
@@ -478,8 +580,9 @@ void CTextFile::FreeCopy() {
     m_bSpareByte = false;
     if (m_bMapped)
         ::munmap(m_pMapBase, m_nMapLength);
-    else if (!m_bReplaced)
+    else if (!m_bReplaced && !m_bKeptCopy)
         std::free(const_cast<unsigned char*>(m_pData));
+    m_bKeptCopy = false;
     std::string().swap(m_strReplaced);
     m_pData = nullptr;
     m_pMapBase = nullptr;
@@ -523,8 +626,9 @@ void CTextFile::ReplaceLoaded(std::string&& text) {
 void CTextFile::Discard() {
     if (m_hFile >= 0 && m_bWritable) {
         m_pPendingEnd = m_pPendingBuffer.get();  // what is collected is dropped
-        // An adopted descriptor has no file of its own under that name.
-        if (!m_bAttached && m_pszPath)
+        // An adopted descriptor has no file of its own under that name; an
+        // unnamed one goes when it is closed.
+        if (!m_bAttached && !m_bUnnamed && m_pszPath)
             ::unlink(m_pszPath);
     }
     Close();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fileio/LineEnds.h"
+#include "fileio/TemporaryOutput.h"
 
 // Open flags.
 constexpr uint32_t TF_WRITE = 0x0001;            // write access only
@@ -50,6 +51,28 @@ public:
     virtual uint64_t ReadLine(char* dest, uint64_t size);
     virtual uint64_t WriteText(const char* text);
     virtual void Close();
+
+    // Creates the file that the output `path` is written into until it is
+    // complete, and opens it for writing as Open would with flags. An output
+    // that will not replace a file (bReplacing false) is written into a file
+    // without a name in path's folder (O_TMPFILE), which LinkAs gives its
+    // name and which nothing can leave behind; where the file system has no
+    // such files, and for an output that will replace one, it is a new
+    // file under a temporary name beside path (see TemporaryOutput.h),
+    // held exclusively while it is open, with the permissions of the file
+    // it replaces. A named temporary file is what GetFilePath gives (empty
+    // for an unnamed one); Discard removes either. 1 on success, 0 on
+    // failure (errno tells why).
+    int OpenTemporary(const char* path, uint32_t flags, bool bReplacing);
+    // Whether the file open for writing has no name (see OpenTemporary).
+    bool IsUnnamed() const { return m_bUnnamed; }
+    // Writes out what is collected and gives the unnamed file the name
+    // `path`, never over an existing file (see LinkIntoPlace). The file
+    // stays open.
+    EMoveResult LinkAs(const char* path);
+    // Writes out what is collected and flushes the file to the disk (fsync).
+    // False, and WriteFailed true, when the disk refuses.
+    bool Sync();
 
     // Adopts an open descriptor (standard input or output of the filter form)
     // as if Open had opened it with these flags; a read descriptor is loaded
@@ -125,6 +148,7 @@ private:
     void RestoreLineEnd() const;                   // gives back the byte ReadLineInPlace made a zero
     bool Load();                                   // fills the memory copy from m_hFile
     void FreeCopy();                               // frees the memory copy, whatever holds it
+    unsigned char* KeptBuffer(size_t size);        // m_pKeptBuffer grown to size bytes at least; null when no memory
     bool WriteAll(const char* data, size_t size);  // one platform write, looped; sets m_bWriteFailed
     bool WritePending();                           // writes and empties the collected text
     uint64_t WriteBytesAndFlush(const char* data, size_t size);  // WriteBytes where more than an append is due
@@ -132,6 +156,7 @@ private:
     uint64_t LineEndFrom(uint64_t pos);            // the first line end at or behind pos in the copy, or m_nSize
     void FindLineEnds(uint64_t pos);               // fills the window of line ends from pos on
     int OpenOnce(const char* path, int nAccess, int nLock, uint32_t flags);
+    int Adopt(int fd, const char* path, int nAccess, uint32_t flags);  // Open's end: keeps fd and path, loads a read file
 
     // The file: its mode, the memory copy and read position, path, descriptor.
     int m_bText;                   // opened with TF_TEXT: lines may be read and text written
@@ -149,11 +174,15 @@ private:
     char* m_pPendingFlush;         // the collected text is written once its end reaches this; null unless open for writing
     bool m_bWritable;              // opened with write access
     bool m_bAttached;              // the descriptor was adopted by Attach, not opened by path
+    bool m_bUnnamed;               // the file open for writing has no name yet (O_TMPFILE)
     bool m_bRegular;               // the descriptor is a regular file
     void* m_pMapBase;              // start of the mapping (m_pData may lie behind it); null if none
     size_t m_nMapLength;           // length of the mapping
     bool m_bReplaced;              // ReplaceLoaded gave the copy: m_pData is null or points into m_strReplaced
     std::string m_strReplaced;     // the memory copy ReplaceLoaded gave; empty otherwise
+    bool m_bKeptCopy;              // m_pData is m_pKeptBuffer, which FreeCopy keeps
+    unsigned char* m_pKeptBuffer;  // a buffer for the copies of loaded files, kept from one opening to the next; null until needed
+    size_t m_nKeptCapacity;        // bytes at m_pKeptBuffer
     bool m_bSpareByte;             // the copy may be written and has one byte more behind m_nSize
     mutable unsigned char* m_pZeroed;      // the byte ReadLineInPlace made a zero; null if none
     mutable unsigned char m_nZeroedByte;   // its value before

@@ -40,13 +40,15 @@ void ClearStopRequestForTest();
 bool BeginOpeningOutput();
 void EndOpeningOutput();
 
-// Records `path` as an output being written (after its open succeeded);
-// the token names the record for FinishOutput.
+// Records `path`, the named temporary file of an output being written
+// (after its open succeeded), for RemoveOutputsInProgress; the token names
+// the record for FinishOutput. An output written into an unnamed file needs
+// no record: that file goes with the process.
 uint64_t RecordOutput(const std::string& path);
 
-// The output recorded under `token` is complete or removed: forgets it.
+// The file recorded under `token` is in place or removed: forgets it.
 void FinishOutput(uint64_t token);
 
-// Removes every output still being written (a second stop signal, just
-// before the process ends at once). Returns how many were removed.
+// Removes every recorded file still being written (a second stop signal,
+// just before the process ends at once). Returns how many were removed.
 int RemoveOutputsInProgress();

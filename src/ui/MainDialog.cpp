@@ -310,6 +310,10 @@ COptions CMainDialog::CurrentOptions() const
     options.m_bLfLineEnds = m_shownOptions.m_bLfLineEnds;
     options.m_nJobs = m_shownOptions.m_nJobs;
     options.m_strMirrorRoot = m_shownOptions.m_strMirrorRoot;
+    options.m_bSync = m_shownOptions.m_bSync;
+    // --overwrite holds until the user ticks the renaming box: that choice
+    // is the later one.
+    options.m_bOverwrite = m_shownOptions.m_bOverwrite && !m_bRenameSave;
     return options;
 }
 
@@ -647,5 +651,6 @@ void CMainDialog::DestroyWindow()
     options.m_strOutputEncoding = m_loadedOptions.m_strOutputEncoding;
     options.m_bLfLineEnds = m_loadedOptions.m_bLfLineEnds;
     options.m_nJobs = m_loadedOptions.m_nJobs;
+    options.m_bSync = m_loadedOptions.m_bSync;
     SaveOptions(options);
 }

@@ -132,6 +132,7 @@ COptions LoadOptions()
     ParseOutputEncoding(ReadText(settings, KEY_OUTPUT_ENCODING), options.m_strOutputEncoding);
     ParseLineEnds(ReadText(settings, KEY_LINE_ENDS), options.m_bLfLineEnds);
     ParseJobs(ReadText(settings, KEY_JOBS), options.m_nJobs);
+    options.m_bSync = ReadInt(settings, KEY_SYNC, 0) != 0;
     settings.endGroup();
     return options;
 }
@@ -150,6 +151,7 @@ bool SaveOptions(const COptions& options)
     settings.setValue(KEY_OUTPUT_ENCODING, TextValue(options.m_strOutputEncoding));
     settings.setValue(KEY_LINE_ENDS, QString::fromLatin1(LineEndsName(options.m_bLfLineEnds)));
     settings.setValue(KEY_JOBS, options.m_nJobs);
+    settings.setValue(KEY_SYNC, options.m_bSync ? 1 : 0);
     return Finish(settings);
 }
 

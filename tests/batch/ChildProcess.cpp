@@ -1,6 +1,7 @@
 #include "batch/ChildProcess.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -81,6 +82,11 @@ CChildProcess::CChildProcess(const CChildSetup& setup)
     m_pid = fork();
     if (m_pid == 0) {
         signal(SIGPIPE, SIG_DFL);
+        if (setup.m_nUser >= 0) {
+            const auto id = static_cast<uid_t>(setup.m_nUser);
+            if (setgroups(0, nullptr) != 0 || setgid(id) != 0 || setuid(id) != 0)
+                _exit(127);
+        }
         if (chdir(setup.m_strFolder.c_str()) != 0)
             _exit(127);
         dup2(inRead, 0);

@@ -24,6 +24,7 @@ struct CChildSetup {
     bool m_bKeepInputOpen = false;        // standard input is a pipe left open until the end
     std::string m_strInput;               // bytes on standard input (a pipe), then its end
     std::string m_strProgram = PELTO_BINARY;
+    int m_nUser = -1;                     // run as this user and group id (a test run as root); -1: as the test
 };
 
 // The test's own environment for a child: no display (each test names the
@@ -48,6 +49,7 @@ public:
     // The standard error so far.
     std::string Err();
     void Signal(int signal);
+    pid_t Pid() const { return m_pid; }
     // Waits for the end: the exit status, or 128 + the signal that ended it.
     int Wait();
 

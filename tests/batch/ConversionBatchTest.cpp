@@ -9,6 +9,7 @@
 #include "batch/BatchRunner.h"
 #include "engine/ConversionJob.h"
 #include "batch/StringTable.h"
+#include "fileio/TemporaryOutput.h"
 
 namespace {
 
@@ -88,14 +89,18 @@ TEST(ConversionBatch, OutputHeldByAnotherBatchIsNamedInTheMessage)
     other.WriteText("other batch\n");
     ASSERT_TRUE(other.Flush());
 
+    // The name is taken, so the user is asked; the answer OK does not let
+    // the file be replaced while its writer holds it.
     CRecordingWindow window;
     CConversionJob job;
     job.m_pWindow = &window;
     EXPECT_FALSE(job.ConvertFile((root / "a.html").c_str()));
-    std::vector<std::string> expected = {"front", WarningBox(IDS_CANNOT_OPEN, root / "a.txt")};
+    std::vector<std::string> expected = {"front", "box:" + WARNING + ":" + Message(IDS_OVERWRITE, root / "a.txt"),
+                                         "front", WarningBox(IDS_CANNOT_OPEN, root / "a.txt")};
     EXPECT_EQ(window.Calls(), expected);
     other.Close();
     EXPECT_EQ(Escaped(ReadFileBytes(root / "a.txt")), "other batch\\r\\n");
+    EXPECT_EQ(ListFolder(root.Path()), (std::vector<std::string>{"a.html", "a.txt"}));
 }
 
 TEST(ConversionBatch, ReplacesATakenNameOnlyWhenTheUserSaysSo)
@@ -228,18 +233,29 @@ TEST(BatchRunner, ThreadThatCannotStartIsReported)
     EXPECT_EQ(RunningBatches(), 0);
 }
 
+namespace {
+
+// Puts a file under the final name just before the output is moved there,
+// as another program or run would while the output was being written.
+void TakeTheNameMeanwhile(const std::string& path)
+{
+    WriteFileBytes(path, "appeared meanwhile");
+}
+
+}  // namespace
+
 TEST(ConversionBatch, NameTakenAfterTheTestIsNotReplaced)
 {
     CTempFolder root;
     WriteFileBytes(root / "a.html", "<p>x");
-    // The name looks free to the existence test (the link leads nowhere),
-    // yet it exists by the time the output is created.
-    ASSERT_EQ(symlink((root / "elsewhere.txt").c_str(), (root / "a.txt").c_str()), 0);
     CRecordingWindow window;
     CConversionJob job;
     job.m_pWindow = &window;
+    SetBeforeMoveForTesting(TakeTheNameMeanwhile);
     EXPECT_FALSE(job.ConvertFile((root / "a.html").c_str()));
+    SetBeforeMoveForTesting(nullptr);
     std::vector<std::string> expected = {"front", WarningBox(IDS_CANNOT_OPEN, root / "a.txt")};
     EXPECT_EQ(window.Calls(), expected);
-    EXPECT_FALSE(FileExists(root / "elsewhere.txt"));
+    EXPECT_EQ(ReadFileBytes(root / "a.txt"), "appeared meanwhile");
+    EXPECT_EQ(ListFolder(root.Path()), (std::vector<std::string>{"a.html", "a.txt"}));
 }

@@ -329,6 +329,28 @@ TEST_F(SettingsTest, JobsIsReadOrPassedOverAndOtherKeysStay)
     }
 }
 
+// Sync is stored as 0 or 1 (off when missing or unreadable); overwriting is
+// never stored, whatever the options held.
+TEST_F(SettingsTest, SyncIsStoredOverwriteIsNot)
+{
+    struct Row {
+        const char* stored;
+        bool bSync;
+    } rows[] = {{"", false}, {"Sync=1\n", true}, {"Sync=0\n", false}, {"Sync=yes\n", false}};
+    for (const Row& row : rows) {
+        Store(std::string("[Settings]\n") + row.stored);
+        COptions options = LoadOptions();
+        EXPECT_EQ(options.m_bSync, row.bSync) << row.stored;
+        EXPECT_FALSE(options.m_bOverwrite);
+        options.m_bOverwrite = true;
+        ASSERT_TRUE(SaveOptions(options));
+        std::string text = ReadFileBytes(File());
+        EXPECT_NE(text.find(row.bSync ? "Sync=1\n" : "Sync=0\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find("verwrite"), std::string::npos) << text;
+        EXPECT_FALSE(LoadOptions().m_bOverwrite);
+    }
+}
+
 TEST_F(SettingsTest, TheStoredDefaultsAreTheOnesTheOptionTableSays)
 {
     // The defaults saved are the option table's (its first word, without

@@ -4,7 +4,9 @@
 // child process; the folder is checked afterwards.
 
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <map>
@@ -27,11 +29,25 @@ protected:
             page += "<p>a paragraph of text &amp; a reference, line " + std::to_string(i) + "\n";
         WriteFileBytes(Work(name), page);
     }
-    // True once the file exists and holds at least one byte.
-    bool Started(const std::string& name) const
+    // True once the child is writing an output into the work folder: it
+    // holds a file open there that has no name yet ("FOLDER/#INODE
+    // (deleted)", an O_TMPFILE file) or a hidden temporary name of
+    // ".NAME.pelto-", and the file holds at least one byte.
+    bool Started(const CChildProcess& child, const std::string& name) const
     {
-        struct stat info;
-        return stat(Work(name).c_str(), &info) == 0 && info.st_size > 0;
+        const std::string fds = "/proc/" + std::to_string(child.Pid()) + "/fd";
+        for (const std::string& fd : ListFolder(fds)) {
+            char target[PATH_MAX];
+            const ssize_t n = readlink((fds + "/" + fd).c_str(), target, sizeof target - 1);
+            if (n <= 0)
+                continue;
+            const std::string file(target, static_cast<size_t>(n));
+            struct stat info;
+            if ((file.rfind(m_strWork + "/#", 0) == 0 || file.rfind(Work("." + name + ".pelto-"), 0) == 0) &&
+                stat((fds + "/" + fd).c_str(), &info) == 0 && info.st_size > 0)
+                return true;
+        }
+        return false;
     }
 
 };
@@ -54,7 +70,7 @@ TEST_F(StopSignal, EachSignalRemovesTheOutputBeingWritten)
     WriteLargePage("big.html");
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         CChildProcess child(Setup({"--console", "big.html"}));
-        ASSERT_TRUE(child.WaitFor([&] { return Started("big.txt"); })) << signal << ": " << child.Err();
+        ASSERT_TRUE(child.WaitFor([&] { return Started(child, "big.txt"); })) << signal << ": " << child.Err();
         child.Signal(signal);
         EXPECT_EQ(child.Wait(), 128 + signal);
         EXPECT_FALSE(FileExists(Work("big.txt"))) << signal;
@@ -113,7 +129,7 @@ TEST_F(StopSignal, SecondSignalEndsAtOnceWithoutAPartialOutput)
 {
     WriteLargePage("big.html");
     CChildProcess child(Setup({"--console", "big.html"}));
-    ASSERT_TRUE(child.WaitFor([&] { return Started("big.txt"); }));
+    ASSERT_TRUE(child.WaitFor([&] { return Started(child, "big.txt"); }));
     child.Signal(SIGTERM);
     child.Signal(SIGINT);
     int status = child.Wait();
@@ -150,7 +166,7 @@ TEST_F(StopSignal, TheDialogSavesItsSettingsAndCloses)
             // before or while it is shown.
             usleep(300000);
         } else {
-            ASSERT_TRUE(child.WaitFor([&] { return Started("big.txt"); })) << child.Err();
+            ASSERT_TRUE(child.WaitFor([&] { return Started(child, "big.txt"); })) << child.Err();
         }
         child.Signal(SIGTERM);
         EXPECT_EQ(child.Wait(), 128 + SIGTERM) << child.Err();

@@ -3,6 +3,7 @@
 // descriptors and path parts.
 
 #include "fileio/TextFile.h"
+#include "fileio/FileBytes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,19 +44,6 @@ std::string Escape(const std::string& bytes) {
             out += static_cast<char>(c);
     }
     return out;
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
-}
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
 }
 
 bool Exists(const std::string& path) {
@@ -658,29 +646,24 @@ TEST_F(TextFileTest, ClosedObject) {
     EXPECT_EQ(file.IsEOF(), 1);
 }
 
-TEST_F(TextFileTest, SecondTryInTheParentFolder) {
+// A relative name is looked for in the working folder and nowhere else: a
+// file of that name in the parent folder is another file.
+TEST_F(TextFileTest, RelativeNameIsOnlyLookedForWhereItIsGiven) {
     std::string sub = PathOf("sub");
     ASSERT_EQ(::mkdir(sub.c_str(), 0700), 0);
     WriteBytes(PathOf("page.html"), "parent\n");
     CWorkingFolder here(sub);
     CTextFile file;
-    ASSERT_EQ(file.Open("page.html", TF_OPEN_INPUT), 1);
-    char buffer[64];
-    EXPECT_STREQ(file.GetFilePath(buffer, sizeof buffer), "../page.html");
-    EXPECT_STREQ(file.GetFileName(buffer, sizeof buffer), "page.html");
-    EXPECT_EQ(file.ReadLine(buffer, sizeof buffer), 7u);
-    EXPECT_STREQ(buffer, "parent");
-    // A name that is found in the working folder keeps its own name.
+    char buffer[64] = "x";
+    EXPECT_EQ(file.Open("page.html", TF_OPEN_INPUT), 0);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_STREQ(file.GetFilePath(buffer, sizeof buffer), "");
+    // A name that is found in the working folder opens under its own name.
     WriteBytes("here.html", "x");
     ASSERT_EQ(file.Open("here.html", TF_OPEN_INPUT), 1);
     EXPECT_STREQ(file.GetFilePath(buffer, sizeof buffer), "here.html");
-    // An absolute name gets no second try: "..//q/page.html" would name a
-    // file below the parent folder, not the one asked for.
     std::string absent = sub + "/page.html";
     EXPECT_EQ(file.Open(absent.c_str(), TF_OPEN_INPUT), 0);
-    ASSERT_EQ(::mkdir(PathOf("pelto-q").c_str(), 0700), 0);
-    WriteBytes(PathOf("pelto-q/page.html"), "wrong file\n");
-    EXPECT_EQ(file.Open("/pelto-q/page.html", TF_OPEN_INPUT), 0);
 }
 
 TEST_F(TextFileTest, CreateIsNotTriedAgain) {
@@ -691,9 +674,9 @@ TEST_F(TextFileTest, CreateIsNotTriedAgain) {
     CTextFile file;
     EXPECT_EQ(file.Open("out/x.txt", TF_OPEN_OUTPUT), 0);
     EXPECT_FALSE(Exists("../out/x.txt"));
-    // The same name for reading takes the second try.
+    // Nor is the same name for reading.
     WriteBytes("../out/x.txt", "y");
-    EXPECT_EQ(file.Open("out/x.txt", TF_OPEN_INPUT), 1);
+    EXPECT_EQ(file.Open("out/x.txt", TF_OPEN_INPUT), 0);
 }
 
 TEST_F(TextFileTest, CreateEmptiesKeepExistingKeeps) {

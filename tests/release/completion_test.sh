@@ -32,7 +32,7 @@ check()
 }
 
 check "--encoding" --enc
-check "--no-comments|--no-rename|--no-script-strings" --no-
+check "--no-comments|--no-rename|--no-script-strings|--no-sync" --no-
 check "--line-ends" --line
 check "crlf|lf" --line-ends ""
 check "utf-16|utf-16be|utf-16le" --encoding utf-16

@@ -1,0 +1,68 @@
+#pragma once
+// Outputs are written into a file of their own until they are complete and
+// then put in place, so that a final name never holds a partial file: an
+// unnamed file in the output's folder (O_TMPFILE) that is linked to a new
+// name, or, for an output that replaces a file and where the file system has
+// no unnamed files, a hidden temporary name beside the final one
+// (".NAME.pelto-XXXXXX") that is moved into place. These are the operations
+// on those files and names: making a name, telling one, putting a finished
+// file in place, making that last through a power cut, and removing the
+// temporary files that a killed run left behind.
+
+#include <ctime>
+#include <string>
+
+// The part that every temporary name has in front of its six random bytes.
+constexpr const char* TEMPORARY_MARK = ".pelto-";
+// Random characters behind the mark.
+constexpr size_t TEMPORARY_RANDOM_LENGTH = 6;
+// A temporary file left alone for this long, that no process holds, belongs
+// to a run that ended without removing it.
+constexpr time_t TEMPORARY_STALE_SECONDS = 60 * 60;
+
+// A new temporary name for the output `path`, in its folder: "." + its name
+// part (cut to whole characters where the whole name would be longer than
+// a name may be) + TEMPORARY_MARK + six random letters and digits.
+std::string MakeTemporaryName(const std::string& path);
+
+// Whether `name` (a name part, no folder) is one that MakeTemporaryName makes.
+bool IsTemporaryName(const std::string& name);
+
+enum class EMoveResult {
+    MOVE_DONE,    // the file is under its final name
+    MOVE_TAKEN,   // the final name exists and was not to be replaced
+    MOVE_FAILED,  // the system refused the move (errno tells why)
+};
+
+// Moves the complete file `temporary` to `path`. bReplace: an existing file
+// of that name is replaced in one step (rename). Otherwise an existing name
+// is never replaced: renameat2 with RENAME_NOREPLACE, or link and unlink
+// where the file system does not know that flag. On MOVE_TAKEN and
+// MOVE_FAILED the temporary file is still there.
+EMoveResult MoveIntoPlace(const std::string& temporary, const std::string& path, bool bReplace);
+
+// Gives the unnamed file open at fd (O_TMPFILE) the name `path`, which it
+// never takes from an existing file: MOVE_TAKEN when the name exists.
+EMoveResult LinkIntoPlace(int fd, const std::string& path);
+
+// Whether an unnamed file can be given a name here (the process's open
+// files are seen under /proc/self/fd, through which it is linked).
+bool UnnamedFilesCanBeLinked();
+
+// The folder part of an output's path, "." when it has none.
+std::string FolderOfOutput(const std::string& path);
+
+// Flushes the folder that holds `path` to the disk (fsync), so that a move
+// into it lasts through a power cut. False when the folder cannot be synced.
+bool SyncFolderOf(const std::string& path);
+
+// Removes, in `folder` ("" for the working folder), the temporary files
+// whose last change is older than TEMPORARY_STALE_SECONDS before `now` and
+// that no process holds (the writer keeps an exclusive lock on its
+// temporary file while it lives). Returns how many were removed.
+int RemoveStaleTemporaryFiles(const std::string& folder, time_t now);
+
+// Test seam: `hook` runs with the final path just before each move into
+// place (null: none). For tests of a name taken while its output was being
+// written; the program never sets it.
+void SetBeforeMoveForTesting(void (*hook)(const std::string& path));
