@@ -1,7 +1,8 @@
 // Engine benchmark: generates a page of about 64 MiB in memory (Shift_JIS
 // paragraphs, lists, tables, scripts, comments, references, centred text, rules,
 // preformatted blocks and lines of 100 KiB and more), converts it with the
-// engine alone to an output on /dev/null and prints the speed, best of three.
+// engine alone to an output on /dev/null in each layout and prints the speed,
+// best of three.
 //
 //   EngineBench                 run the benchmark
 //   EngineBench --size MIB      with a page of about MIB MiB instead of 64
@@ -13,6 +14,11 @@
 //                               in Shift_JIS; dense-utf8, the same page in
 //                               UTF-8; minified and minified-utf8, those
 //                               pages with every line end removed
+//   EngineBench --from FILE     the page is FILE, repeated up to the size
+//                               (a real page of today: scripts, styles, svg)
+//   EngineBench --layout L      convert in the layout L alone: classic or
+//                               html5 (both, one after the other, unless
+//                               one is named)
 //   EngineBench --write FILE    write the generated page to FILE and stop
 //   EngineBench --stats         print the page's tag and line density and stop
 //
@@ -31,6 +37,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <iconv.h>
 
@@ -453,6 +460,22 @@ bool WriteFile(const char* path, const std::string& data)
     return ok;
 }
 
+bool ReadFile(const char* path, std::string& data)
+{
+    FILE* f = fopen(path, "rb");
+    if (!f) {
+        perror(path);
+        return false;
+    }
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        data.append(buffer, n);
+    const bool ok = !ferror(f);
+    fclose(f);
+    return ok;
+}
+
 double Seconds(std::chrono::steady_clock::duration d)
 {
     return std::chrono::duration<double>(d).count();
@@ -460,10 +483,12 @@ double Seconds(std::chrono::steady_clock::duration d)
 
 // Converts the page held in the memory file pageFd to outFd with a fresh job.
 // Returns false when a file could not be attached or a write failed.
-bool ConvertOnce(int pageFd, int outFd, const std::string& encoding, double& loadSeconds, double& convertSeconds)
+bool ConvertOnce(int pageFd, int outFd, const std::string& encoding, int layout, double& loadSeconds,
+                 double& convertSeconds)
 {
     auto job = std::make_unique<CConversionJob>();
     job->m_strEncoding = encoding;
+    job->m_nLayout = layout;
     int in = dup(pageFd);
     int out = dup(outFd);
     if (in < 0 || out < 0 || lseek(in, 0, SEEK_SET) != 0) {
@@ -537,8 +562,8 @@ void PrintStats(const std::string& page)
 
 int Usage()
 {
-    fprintf(stderr, "usage: EngineBench [--size MIB] [--page mixed|dense|dense-utf8|minified|minified-utf8]\n"
-                    "                   [--encoding NAME] [--write FILE | --stats]\n");
+    fprintf(stderr, "usage: EngineBench [--size MIB] [--page mixed|dense|dense-utf8|minified|minified-utf8 | --from FILE]\n"
+                    "                   [--encoding NAME] [--layout classic|html5] [--write FILE | --stats]\n");
     return 2;
 }
 
@@ -551,6 +576,8 @@ int main(int argc, char** argv)
     std::string kind = "mixed";
     std::string encoding = "auto";
     bool stats = false;
+    const char* fromPath = nullptr;
+    int layout = LAYOUT_AUTO;  // both layouts, unless one is named
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--write") == 0 && i + 1 < argc) {
             writePath = argv[++i];
@@ -558,6 +585,16 @@ int main(int argc, char** argv)
             kind = argv[++i];
         } else if (strcmp(argv[i], "--encoding") == 0 && i + 1 < argc) {
             encoding = argv[++i];
+        } else if (strcmp(argv[i], "--from") == 0 && i + 1 < argc) {
+            fromPath = argv[++i];
+        } else if (strcmp(argv[i], "--layout") == 0 && i + 1 < argc) {
+            const char* name = argv[++i];
+            if (strcmp(name, "classic") == 0)
+                layout = LAYOUT_CLASSIC;
+            else if (strcmp(name, "html5") == 0)
+                layout = LAYOUT_HTML5;
+            else
+                return Usage();
         } else if (strcmp(argv[i], "--stats") == 0) {
             stats = true;
         } else if (strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
@@ -572,7 +609,17 @@ int main(int argc, char** argv)
     }
 
     std::string page;
-    if (kind == "mixed") {
+    if (fromPath) {
+        // The file's bytes, repeated: each copy is a whole page again.
+        std::string one;
+        if (!ReadFile(fromPath, one) || one.empty()) {
+            fprintf(stderr, "EngineBench: %s cannot be read\n", fromPath);
+            return 1;
+        }
+        page.reserve((mib << 20) + one.size());
+        while (page.size() < (mib << 20))
+            page += one;
+    } else if (kind == "mixed") {
         CPageWriter(page).Build(mib << 20);
     } else if (kind == "dense" || kind == "dense-utf8" || kind == "minified" || kind == "minified-utf8") {
         CPageWriter(page).BuildDense(mib << 20);
@@ -606,25 +653,35 @@ int main(int argc, char** argv)
         done += static_cast<size_t>(n);
     }
 
-    // One untimed run into memory, for the size of the text.
-    double load = 0, convert = 0;
-    if (!ConvertOnce(pageFd, sizeFd, encoding, load, convert))
-        return 1;
-    off_t textSize = lseek(sizeFd, 0, SEEK_END);
-
-    double bestConvert = 1e30, bestLoad = 1e30;
-    for (int run = 0; run < 3; ++run) {
-        if (!ConvertOnce(pageFd, nullFd, encoding, load, convert))
-            return 1;
-        bestConvert = std::min(bestConvert, convert);
-        bestLoad = std::min(bestLoad, load);
-    }
-
+    // Each layout asked for (both unless one is named): one untimed run into
+    // memory for the size of the text, then the best of three.
+    const std::vector<int> layouts = layout == LAYOUT_AUTO ? std::vector<int>{LAYOUT_CLASSIC, LAYOUT_HTML5}
+                                                           : std::vector<int>{layout};
     const double mb = static_cast<double>(page.size()) / 1e6;
-    printf("page: %zu bytes (%.1f MiB); text: %lld bytes\n", page.size(),
-           static_cast<double>(page.size()) / (1 << 20), static_cast<long long>(textSize));
-    printf("engine: %.0f MB/s converting to /dev/null (best of 3: %.3f s)\n", mb / bestConvert,
-           bestConvert);
-    printf("load: %.3f s to attach the page (best of 3)\n", bestLoad);
+    printf("page: %zu bytes (%.1f MiB)\n", page.size(), static_cast<double>(page.size()) / (1 << 20));
+    double firstConvert = 0;
+    for (int each : layouts) {
+        double load = 0, convert = 0;
+        if (ftruncate(sizeFd, 0) != 0 || lseek(sizeFd, 0, SEEK_SET) != 0 ||
+            !ConvertOnce(pageFd, sizeFd, encoding, each, load, convert))
+            return 1;
+        off_t textSize = lseek(sizeFd, 0, SEEK_END);
+        double bestConvert = 1e30, bestLoad = 1e30;
+        for (int run = 0; run < 3; ++run) {
+            if (!ConvertOnce(pageFd, nullFd, encoding, each, load, convert))
+                return 1;
+            bestConvert = std::min(bestConvert, convert);
+            bestLoad = std::min(bestLoad, load);
+        }
+        const char* name = each == LAYOUT_HTML5 ? "html5" : "classic";
+        printf("%s layout: text %lld bytes; engine %.0f MB/s converting to /dev/null (best of 3: %.3f s)", name,
+               static_cast<long long>(textSize), mb / bestConvert, bestConvert);
+        if (firstConvert > 0)
+            printf(", %.2f of the classic layout's speed", firstConvert / bestConvert);
+        printf("\n");
+        if (firstConvert == 0)
+            firstConvert = bestConvert;
+        printf("load: %.3f s to attach the page (best of 3)\n", bestLoad);
+    }
     return 0;
 }

@@ -13,9 +13,11 @@
 //             results must be the same bytes (Reset forgets everything that
 //             matters between files)
 //
-// The second byte chooses the encodings:
+// The second byte chooses the encodings and the layout:
 //   bits 0-1  the input: detected (0 and 3), Shift_JIS (1) or UTF-8 (2)
 //   bit 2     the output is written in UTF-8 whatever the mode
+//   bit 3     the page is converted in the HTML5 layout (else the classic one)
+//   bit 4     ruby annotations are written in parentheses (HTML5 layout)
 // Text in UTF-8 (the Unicode mode's own output, or any output written in
 // UTF-8) must be valid UTF-8.
 //
@@ -61,6 +63,8 @@ constexpr unsigned OPT_REPEAT = 0x80;
 
 const char* const kInputEncodings[4] = {"auto", "shift_jis", "utf-8", "auto"};
 constexpr unsigned ENC_OUTPUT_UTF8 = 0x04;
+constexpr unsigned ENC_LAYOUT_HTML5 = 0x08;
+constexpr unsigned ENC_RUBY_PAREN = 0x10;
 
 // Output file flags of the filter form (standard output).
 constexpr uint32_t kOutputFlags = TF_WRITE | TF_TEXT;
@@ -295,6 +299,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         job->m_strEncoding = kInputEncodings[encodings & 0x03];
         if (bUtf8Output)
             job->m_strOutputEncoding = "utf-8";
+        job->m_nLayout = (encodings & ENC_LAYOUT_HTML5) ? LAYOUT_HTML5 : LAYOUT_CLASSIC;
+        job->m_nRuby = (encodings & ENC_RUBY_PAREN) ? RUBY_PAREN : RUBY_BASE;
         return job;
     };
     auto job = newJob();

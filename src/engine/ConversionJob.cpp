@@ -63,6 +63,14 @@ void CConversionJob::Reset()
     // had just been written. The rest of the buffer is written before it is read.
     std::memset(m_pLineBuffer, '\n', LINE_HISTORY);
     m_lists.Clear();
+    m_pszRawText = nullptr;
+    m_nHidden = HIDDEN_NONE;
+    m_hiddenKey = TAG5_KEY_NONE;
+    m_nHiddenDepth = 0;
+    m_bRubyText = false;
+    m_bInCell = false;
+    m_bFirstCell = true;
+    m_nJoinRoom = 0;
 }
 
 uint64_t CConversionJob::ReadChunk(std::string& chunk, uint64_t room)
@@ -124,7 +132,7 @@ bool CConversionJob::ScanOtherChunk(const unsigned char* line, uint64_t length)
         const uint64_t n = ReadChunk(m_strChunk, CHUNK_ROOM);
         // 0: the input cannot be read by lines at all.
         if (n > 1 || (n == 1 && !m_input.IsEOF())) {
-            ScanChunk(reinterpret_cast<const unsigned char*>(m_strChunk.c_str()), m_strChunk.size());
+            ScanChunkClassic(reinterpret_cast<const unsigned char*>(m_strChunk.c_str()), m_strChunk.size());
             return true;
         }
         return false;
@@ -133,14 +141,14 @@ bool CConversionJob::ScanOtherChunk(const unsigned char* line, uint64_t length)
         // An empty line is a chunk of its own, but not the last line end.
         if (m_input.IsEOF())
             return false;
-        ScanChunk(line, 0);
+        ScanChunkClassic(line, 0);
         return true;
     }
     // A line that ends inside a tag is copied, to be joined with the lines
     // behind it.
     m_strChunk.assign(reinterpret_cast<const char*>(line), size_t(length));
     JoinLines(m_strChunk, int64_t(CHUNK_ROOM) - int64_t(length + 1), true);
-    ScanChunk(reinterpret_cast<const unsigned char*>(m_strChunk.c_str()), m_strChunk.size());
+    ScanChunkClassic(reinterpret_cast<const unsigned char*>(m_strChunk.c_str()), m_strChunk.size());
     return true;
 }
 
@@ -211,9 +219,11 @@ namespace {
 // whose pair would reach limit (or the chunk's terminator) is left for the
 // caller. In the vector form (bVector) the kernels pass over the bytes that
 // need no decision a block at a time; the rest are decided here one by one.
+// Inlined into StoreTextRun, and so into both scanners' loops.
 template <bool bPairs, bool bVector>
-const unsigned char* StoreText(const unsigned char* p, const unsigned char* limit, bool bKeepBlanks,
-                               unsigned char*& out)
+__attribute__((always_inline)) inline const unsigned char* StoreText(const unsigned char* p,
+                                                                     const unsigned char* limit,
+                                                                     bool bKeepBlanks, unsigned char*& out)
 {
     const unsigned char* base = p;  // a character starts here
     unsigned char* o = out;
@@ -322,6 +332,25 @@ void CConversionJob::ScanChunk(const unsigned char* chunk)
 
 void CConversionJob::ScanChunk(const unsigned char* chunk, size_t length)
 {
+    if (m_bHtml5) {
+        if (m_bVectorScan) {
+            if (m_bUnicode)
+                ScanChunkHtml5<false, true>(chunk, length);
+            else
+                ScanChunkHtml5<true, true>(chunk, length);
+        } else {
+            if (m_bUnicode)
+                ScanChunkHtml5<false, false>(chunk, length);
+            else
+                ScanChunkHtml5<true, false>(chunk, length);
+        }
+        return;
+    }
+    ScanChunkClassic(chunk, length);
+}
+
+void CConversionJob::ScanChunkClassic(const unsigned char* chunk, size_t length)
+{
     if (m_bVectorScan) {
         if (m_bUnicode)
             ScanChunkIn<false, true>(chunk, length);
@@ -340,19 +369,21 @@ namespace {
 // What a byte adds to a tag name: the byte lower-cased (A-Z only), or 0 when
 // it ends the name. A name byte is above 0x20 taken as a signed char (so
 // neither the terminator, a control byte nor anything from 0x80 on) and is
-// not '>'.
+// not '>'; in the HTML5 layout (bSlashEnds) not '/' either (the '/' of an
+// end tag is read before the name).
 struct STagNameBytes {
     char m_bytes[256];
-    constexpr STagNameBytes() : m_bytes()
+    constexpr explicit STagNameBytes(bool bSlashEnds) : m_bytes()
     {
         for (int c = 0x21; c < 0x80; ++c) {
-            if (c != '>')
+            if (c != '>' && !(bSlashEnds && c == '/'))
                 m_bytes[c] = static_cast<char>((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
         }
     }
 };
 
-constexpr STagNameBytes TAG_NAME_BYTES;
+constexpr STagNameBytes TAG_NAME_BYTES(false);
+constexpr STagNameBytes TAG5_NAME_BYTES(true);
 
 // The tag name from byte I of name on, packed into key as HandleTag packs
 // it: the name's length, or TAG_NAME_MAX + 1 for a longer name, whose bytes
@@ -371,6 +402,53 @@ inline int PackTagName(const unsigned char* name, uint64_t& key)
         key |= uint64_t(static_cast<unsigned char>(b)) << (8 * I);
         return PackTagName<I + 1>(name, key);
     }
+}
+
+// Whether the '>' at p, in the tag that begins at tag, ends a comment that
+// is open (mode): the two bytes before it, inside the tag, are "--". Such a
+// '>' is read as text, as any "-->" in text is, so that a comment whose end
+// lies in a tag (<![endif]-->) ends there.
+inline bool EndsCommentInTag(const unsigned char* p, const unsigned char* tag, uint32_t mode)
+{
+    return (mode & MODE_COMMENT) && p - tag >= 3 && p[-1] == '-' && p[-2] == '-';
+}
+
+// Whether p begins "</script", the letters in any case. The bytes are
+// compared in order and the terminator matches none, so nothing behind a
+// mismatch is read.
+inline bool BeginsScriptEnd(const unsigned char* p)
+{
+    static const char LETTERS[] = "script";
+    if (p[0] != '<' || p[1] != '/')
+        return false;
+    for (int i = 0; i < 6; ++i) {
+        if ((p[2 + i] | 0x20) != LETTERS[i])
+            return false;
+    }
+    return true;
+}
+
+// The skip of a tag while a comment or a script is open (mode, as the tag's
+// action left it), from p just behind its '<', its name included: as the
+// ordinary skip, up to and
+// including the first '>' that starts a character, but it stops at a '>'
+// that ends the comment (EndsCommentInTag; the '>' is left to be read as
+// text) and, in a script, before a '<' that begins "</script", which is then
+// read as a tag of its own. Double-byte characters are stepped over as pairs,
+// so a byte taken as a partner is never the '>' or '<' looked for.
+template <bool bPairs>
+const unsigned char* SkipTagInCommentOrScript(const unsigned char* p, const unsigned char* end,
+                                              const unsigned char* tag, uint32_t mode)
+{
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c == '>')
+            return EndsCommentInTag(p, tag, mode) ? p : p + 1;
+        if (c == '<' && (mode & MODE_SCRIPT) && BeginsScriptEnd(p))
+            return p;
+        p += (bPairs && IsLeadByte(c) && p + 1 < end) ? 2 : 1;
+    }
+    return end;
 }
 
 }  // namespace
@@ -434,6 +512,7 @@ void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
             // single-byte characters other than '>', so the skip can go on
             // behind them.
             uint64_t key = 0;
+            const unsigned char* const tag = p;
             const int length = PackTagName<0>(p + 1, key);
             p += 1 + length;
             if (length <= TAG_NAME_MAX)
@@ -444,8 +523,17 @@ void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
             // a character ends the tag: one right behind an odd run of lead
             // bytes is the second byte of a pair. A character starts behind
             // the name, whose bytes are single-byte characters.
+            if (*p == '>' && p[-1] != '-' && length <= TAG_NAME_MAX) {
+                // The most common tag: a short name that ends at its '>'
+                // (too short to hold "</script", and not ending in "--").
+                ++p;
+                continue;
+            }
+            if (m_nMode & (MODE_COMMENT | MODE_SCRIPT)) {
+                p = SkipTagInCommentOrScript<bPairs>(tag + 1, end, tag, m_nMode);
+                continue;
+            }
             if (*p == '>') {
-                // The most common tag: its name ends at its '>'.
                 ++p;
                 continue;
             }
@@ -486,6 +574,266 @@ void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
         }
     }
     if (m_nMode & MODE_PRE)
+        PutChar('\n');
+}
+
+namespace {
+
+// The tag name from byte I of name on, packed into key as HandleHtml5Tag
+// packs it: the name's length, or TAG5_NAME_MAX + 1 for a longer name, whose
+// bytes behind that are not read. Written out byte by byte, as PackTagName.
+template <int I>
+inline int PackTag5Name(const unsigned char* name, STag5Key& key)
+{
+    if constexpr (I > TAG5_NAME_MAX) {
+        return I;
+    } else {
+        const char b = TAG5_NAME_BYTES.m_bytes[name[I]];
+        if (b == 0)
+            return I;
+        const uint64_t byte = static_cast<unsigned char>(b);
+        if constexpr (I < 8)
+            key.m_nLow |= byte << (8 * I);
+        else
+            key.m_nHigh |= byte << (8 * (I - 8));
+        return PackTag5Name<I + 1>(name, key);
+    }
+}
+
+// ASCII whitespace as HTML reads it: TAB, LF, FF, CR and the blank.
+inline bool IsHtmlSpace(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+// Whether a '<' followed by c begins markup in the HTML5 layout: a tag (an
+// ASCII letter or '/'), a comment or declaration ('!'), a processing
+// instruction ('?'). Any other '<' is text. One look into a table of the
+// bytes.
+struct SMarkupStarts {
+    bool m_bStarts[256];
+    constexpr SMarkupStarts() : m_bStarts()
+    {
+        for (int c = 0; c < 256; ++c)
+            m_bStarts[c] = unsigned((c | 0x20) - 'a') < 26 || c == '/' || c == '!' || c == '?';
+    }
+};
+
+constexpr SMarkupStarts MARKUP_STARTS;
+
+inline bool IsMarkupStart(unsigned char c)
+{
+    return MARKUP_STARTS.m_bStarts[c];
+}
+
+}  // namespace
+
+// Inlined into the HTML5 scanner's loop, which reads every tag through it.
+template <bool bShown, bool bVector>
+__attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadMarkup(
+    const unsigned char* p, const unsigned char*& base, const unsigned char*& end, bool& bPreAtEnd, bool& bState)
+{
+    // What follows the '<' (IsMarkupStart holds for it): a letter (a start
+    // tag, the most common markup), '/', '!' or '?', all three below 'A'.
+    const unsigned char kind = p[1];
+    STag5Key key{0, 0};
+    int length;
+    if (kind >= 'A') {
+        length = PackTag5Name<0>(p + 1, key);
+    } else if (kind == '/') {
+        key.m_nLow = '/';
+        length = PackTag5Name<1>(p + 1, key);
+    } else if (kind == '!' && p[2] == '-' && p[3] == '-') {
+        // A comment; its "-->" is looked for from the first '-' on, so that
+        // "<!-->" is a whole comment.
+        m_nMode |= MODE_COMMENT;
+        bState = true;
+        return PassComment(p, p + 2, end);
+    } else {
+        // Any other "<!", and "<?".
+        return SkipDeclaration(p + 2, base, end);
+    }
+    // A tag: its name, lower-cased and packed, up to ASCII whitespace, '/',
+    // '>' or the end of the chunk, at most TAG_NAME_SIZE - 1 bytes (the '/'
+    // of an end tag first). A name longer than TAG5_NAME_MAX has no action.
+    const unsigned char* q = p + 1 + length;
+    if (length > TAG5_NAME_MAX) {
+        key = TAG5_KEY_LONG;
+        for (; length < TAG_NAME_SIZE - 1 && TAG5_NAME_BYTES.m_bytes[*q] != 0; ++length)
+            ++q;
+    }
+
+    // The attributes, up to the tag's '>': a quote opens a value, in which
+    // a '>' is no end, when the nearest byte before it, whitespace aside, is
+    // a '=' outside the name and outside the values before it. Where the
+    // chunk ends first, the next source line is joined and the walk goes on;
+    // where nothing can be joined, the tag is cut at the chunk's end. Offsets
+    // into the chunk stay valid when a join moves it.
+    bool bCut = false;
+    if (*q != '>') {
+        size_t attributes = size_t(q - base);
+        for (;;) {
+            const unsigned char* hit = FindTagStop<bVector>(q, end);
+            if (hit == end) {
+                const size_t at = size_t(end - base);
+                if (!JoinNextLine(base, end)) {
+                    bCut = true;
+                    q = end;
+                    break;
+                }
+                q = base + at;
+                continue;
+            }
+            if (*hit == '>') {
+                q = hit;
+                break;
+            }
+            const unsigned char* before = hit;
+            const unsigned char* const from = base + attributes;
+            while (before > from && IsHtmlSpace(before[-1]))
+                --before;
+            if (before == from || before[-1] != '=') {
+                q = hit + 1;  // a quote of no value: an ordinary byte
+                continue;
+            }
+            const unsigned char quote = *hit;
+            size_t value = size_t(hit + 1 - base);
+            for (;;) {
+                const void* close = std::memchr(base + value, quote, size_t(end - (base + value)));
+                if (close) {
+                    q = static_cast<const unsigned char*>(close) + 1;
+                    break;
+                }
+                value = size_t(end - base);
+                if (!JoinNextLine(base, end)) {
+                    bCut = true;
+                    q = end;
+                    break;
+                }
+            }
+            if (bCut)
+                break;
+            // Most values are the tag's last attribute: its '>' follows.
+            if (*q == '>')
+                break;
+            attributes = size_t(q - base);
+        }
+    }
+    const unsigned char* const next = bCut ? end : q + 1;
+    // The look into the name's slot inline, by its first eight bytes: most
+    // names have no action (HandleHtml5TagKey compares the whole name). In
+    // a hidden part every tag is counted.
+    const size_t slot = Tag5Slot(key.m_nLow);
+    if ((!bShown && m_nHidden != HIDDEN_NONE) || TAG5_SLOT_KEYS.m_keys[slot].m_nLow == key.m_nLow) {
+        const bool bSelfClosing = !bCut && q[-1] == '/';
+        if (HandleHtml5TagKey(key, slot, bSelfClosing) && next == end)
+            bPreAtEnd = true;
+        // Read in shown text, the tag may have begun raw text or a hidden
+        // part.
+        if (!bShown || m_pszRawText || m_nHidden != HIDDEN_NONE)
+            bState = true;
+    }
+    return next;
+}
+
+template <bool bPairs, bool bVector>
+void CConversionJob::ScanChunkHtml5(const unsigned char* chunk, size_t length)
+{
+    const SScanClasses& classes = ScanClasses<bPairs>();
+    const unsigned char* base = chunk;
+    const unsigned char* end = chunk + length;
+    // The source line break ahead of this chunk: a soft break, but none
+    // under MODE_NOSPACE (behind a list marker or a cell's TAB) and none
+    // inside raw text or a hidden part. Where no filter applies and the line
+    // has room, PutChar would only store the two bytes.
+    if (!(m_nMode & (MODE_PRE | MODE_NOSPACE)) && !m_pszRawText && m_nHidden == HIDDEN_NONE &&
+        m_pCursor[-1] != '\n') {
+        if (!(m_nMode & MODE_COMMENT) && m_pLineLimit - m_pCursor >= 2) {
+            m_pCursor[0] = MARK_LEAD;
+            m_pCursor[1] = MARK_SOFTBREAK;
+            m_pCursor += 2;
+        } else {
+            PutChar(MARK_LEAD);
+            PutChar(MARK_SOFTBREAK);
+        }
+    }
+    bool bPreAtEnd = false;
+    bool bState = false;  // set where markup may have begun or ended a part not shown
+    const unsigned char* p = chunk;
+    for (;;) {
+        // The parts not shown (raw text, a comment, a hidden part), up to
+        // where shown text goes on or the chunk ends. They begin and end only
+        // at markup, so they are looked at only here.
+        while (m_pszRawText || (m_nMode & MODE_COMMENT) || m_nHidden != HIDDEN_NONE) {
+            if (m_pszRawText) {
+                // Raw text: nothing in it is seen up to its element's end
+                // tag, which is then read as a tag.
+                p = FindRawTextEnd(p, end);
+                if (p == end)
+                    break;
+                m_pszRawText = nullptr;
+                p = ReadMarkup<false, bVector>(p, base, end, bPreAtEnd, bState);
+            } else if (m_nMode & MODE_COMMENT) {
+                p = PassComment(p, p, end);
+                if (p == end)
+                    break;
+            } else {
+                // Hidden text is read as text, only not written: up to the
+                // next '<' that starts a character.
+                p = SkipHiddenText<bPairs>(p, end);
+                if (p == end)
+                    break;
+                p = IsMarkupStart(p[1]) ? ReadMarkup<false, bVector>(p, base, end, bPreAtEnd, bState) : p + 1;
+            }
+        }
+        if (p == end)
+            break;
+        // Shown text, up to markup that may change that.
+        bState = false;
+        while (!bState) {
+            unsigned char c = *p;
+            if (classes.m_classes[c] != SCAN_SPECIAL && !(m_nMode & MODE_NOSPACE) && m_pCursor[-1] != '\n') {
+                // A run of text at once; the byte it stopped at is decided below.
+                p = StoreTextRun<bPairs, bVector>(p, end);
+                c = *p;
+            }
+            if (c < 0x20) {
+                // The terminator ends the chunk.
+                if (c == 0)
+                    break;
+                if (c == '\t')
+                    PutChar((m_nMode & MODE_PRE) ? '\t' : ' ');
+                ++p;
+            } else if (c == '<') {
+                if (IsMarkupStart(p[1])) {
+                    p = ReadMarkup<true, bVector>(p, base, end, bPreAtEnd, bState);
+                } else {
+                    PutChar('<');
+                    ++p;
+                }
+            } else if (c == '&') {
+                p = DecodeReference(p + 1);
+            } else if (bPairs && IsLeadByte(c)) {
+                PutChar(c);
+                if (!p[1]) {
+                    PutChar(' ');
+                    ++p;
+                    break;
+                }
+                PutChar(p[1]);
+                p += 2;
+            } else {
+                PutChar(c);
+                ++p;
+            }
+        }
+        if (!bState)
+            break;  // the chunk's end
+    }
+    // The line end of MODE_PRE, unless the chunk ends inside raw text or a
+    // hidden part or right behind a "pre" tag (the line break after it is
+    // not part of the preformatted text).
+    if ((m_nMode & MODE_PRE) && !bPreAtEnd && !m_pszRawText && m_nHidden == HIDDEN_NONE)
         PutChar('\n');
 }
 
@@ -774,7 +1122,10 @@ void CConversionJob::PrepareFile()
 template <bool bVector>
 void CConversionJob::ScanChunks()
 {
-    while (ScanNextChunk<bVector>()) {
+    // The HTML5 layout reads its chunks its own way (its scanner joins the
+    // lines where a tag is open at a line's end).
+    const bool bHtml5 = m_bHtml5;
+    while (bHtml5 ? ScanNextChunkHtml5() : ScanNextChunk<bVector>()) {
         if (StopRequested()) {
             m_bStopped = true;
             break;
@@ -793,6 +1144,8 @@ void CConversionJob::ConvertOpenFiles()
     // End the last line. Unlike EnsureLineStart this ignores the mode
     // filters: text buffered before an unclosed script or comment at the end
     // of the file was accepted when it was stored and must not be lost.
+    if (m_bHtml5)
+        EndHtml5File();
     if (m_pCursor[-1] != '\n')
         EndLine();
     if (!m_bPlainOutput) {

@@ -62,6 +62,46 @@ constexpr int TAG_NAME_SIZE = 64;
 // Longest tag name with an action; a longer name has none.
 constexpr int TAG_NAME_MAX = 7;
 
+// The HTML5 layout's tag names: packed into two integers (the first eight
+// bytes, then the next eight); a name longer than TAG5_NAME_MAX has no
+// action. The slot of a name is the top TAG5_HASH_BITS bits of its first
+// eight bytes times a multiplier under which no two names of the HTML5 table
+// share a slot (Html5TagActions.cpp checks it at compile time; no two of
+// them begin with the same eight bytes).
+constexpr int TAG5_NAME_MAX = 15;
+constexpr int TAG5_HASH_BITS = 9;
+constexpr size_t TAG5_HASH_SLOTS = size_t(1) << TAG5_HASH_BITS;
+constexpr uint64_t TAG5_HASH_MULTIPLIER = 0x72B5327944CAB61Bull;
+constexpr size_t Tag5Slot(uint64_t low)
+{
+    return size_t((low * TAG5_HASH_MULTIPLIER) >> (64 - TAG5_HASH_BITS));
+}
+struct STag5Key {
+    uint64_t m_nLow;   // bytes 0 to 7 of the name, first lowest
+    uint64_t m_nHigh;  // bytes 8 to 15
+    bool operator==(const STag5Key&) const = default;
+};
+// The key of an empty slot, which no name packs to (a name's bytes are
+// below 0x80).
+constexpr STag5Key TAG5_KEY_NONE{~uint64_t(0), ~uint64_t(0)};
+// The key of a name longer than TAG5_NAME_MAX: the empty name's, which no
+// tag has (a start tag's name begins with a letter, an end tag's with '/')
+// and no slot holds.
+constexpr STag5Key TAG5_KEY_LONG{0, 0};
+// The name of each slot of the HTML5 table (TAG5_KEY_NONE where there is
+// none), for the look the scanner makes inline.
+struct STag5SlotKeys {
+    STag5Key m_keys[TAG5_HASH_SLOTS];
+};
+extern const STag5SlotKeys TAG5_SLOT_KEYS;
+
+// The part of the page that the HTML5 layout does not show, the value of
+// m_nHidden: none, an element counted by its name (template, svg, ...), or
+// a ruby annotation (rt, rp) that the next annotation or ruby end closes.
+constexpr int HIDDEN_NONE = 0;
+constexpr int HIDDEN_ELEMENT = 1;
+constexpr int HIDDEN_RUBY = 2;
+
 // Converts the markers of a piece of the line buffer into output bytes:
 // a hard space into a blank, a soft break into a blank or nothing, any other
 // 0xFF into itself. dest may be source itself (the result is never longer).
@@ -130,8 +170,10 @@ public:
     // buffered before it is kept). Does not close either file.
     void ConvertOpenFiles();
     // Reads one source line into chunk (replacing its contents), and more
-    // lines joined to it while a tag stays open, until room is used up.
-    // Returns a count that is 1 or less for an empty line or the end.
+    // lines joined to it while a tag stays open, until room is used up: the
+    // classic layout's chunks (the HTML5 layout's scanner joins lines itself,
+    // JoinNextLine). Returns a count that is 1 or less for an empty line or
+    // the end.
     uint64_t ReadChunk(std::string& chunk, uint64_t room);
     // ReadChunk behind its first line: joins lines onto chunk while a tag
     // stays open (open: the state so far), until left bytes of room are
@@ -155,6 +197,38 @@ public:
     // behind the '&'); returns where scanning goes on behind the reference,
     // or null when text starts none (the '&' is then text).
     const unsigned char* ReadReference(const unsigned char* text, SReferenceBytes& bytes);
+
+    // --- the HTML5 layout ---
+    // The tag actions of the HTML5 layout for a lower-cased name as the
+    // scanner read it (the '/' of an end tag first), in a hidden part
+    // only the counting that ends it. bSelfClosing: a '/' stood right before
+    // the tag's '>'. Returns whether the tag was a "pre" that set MODE_PRE.
+    bool HandleHtml5Tag(const char* name, bool bSelfClosing);
+    // The same for a name packed as STag5Key (TAG5_KEY_LONG for a name
+    // longer than TAG5_NAME_MAX), whose slot is Tag5Slot(key.m_nLow).
+    bool HandleHtml5TagKey(const STag5Key& key, size_t slot, bool bSelfClosing);
+    // Joins the next source line onto a chunk whose end lies inside a tag,
+    // a quoted value or a declaration: the chunk [base, end) is copied into
+    // m_strChunk (unless it is there), a line break and the next line are
+    // appended, and base and end are moved there. False, with nothing joined,
+    // when the room of m_nJoinRoom is used up, at an empty line (which is
+    // consumed) and at the end of the input.
+    bool JoinNextLine(const unsigned char*& base, const unsigned char*& end);
+    // Removes the spaces and soft-break markers at the end of the buffered
+    // line; a blank that is the second byte of a double-byte character ends
+    // the removal. Inline: most lines end in neither.
+    void TrimLineEnd()
+    {
+        const unsigned char last = m_pCursor[-1];
+        if (last == ' ' || last == MARK_SOFTBREAK)
+            TrimLineEndFrom();
+    }
+    // TrimLineEnd where the line may end in a blank or a marker.
+    void TrimLineEndFrom();
+    // The end of a file in the HTML5 layout: an annotation written in
+    // parentheses that is still open is closed (after any hidden part, raw
+    // text or comment open around it).
+    void EndHtml5File();
 
     // --- tag actions ---
     // Gives a lower-cased tag name its effect (28 names; others do nothing).
@@ -264,6 +338,15 @@ public:
     bool m_bUnicode;               // the file is converted in the Unicode mode (UTF-8 text); set per file
     uint32_t m_nLastChar;          // Unicode mode: last character ConvertMarkersUtf8 wrote; kept across files
     bool m_bHtml5;                 // the file is converted in the HTML5 layout; set per file by PrepareFile
+    // The HTML5 layout's state; cleared by Reset, changed by its scanner and tag actions.
+    const char* m_pszRawText;      // the raw-text element ("script", ...) whose end tag the scanner looks for; null: none
+    int m_nHidden;                 // HIDDEN_NONE, HIDDEN_ELEMENT or HIDDEN_RUBY: the part not shown
+    STag5Key m_hiddenKey;          // HIDDEN_ELEMENT: the name that opened it
+    int m_nHiddenDepth;            // HIDDEN_ELEMENT: its start tags open inside it, itself included
+    bool m_bRubyText;              // inside an annotation written in parentheses (RUBY_PAREN)
+    bool m_bInCell;                // inside a table cell: blocks and breaks write a blank
+    bool m_bFirstCell;             // the next cell is the first of its row
+    int64_t m_nJoinRoom;           // bytes of source lines the scanner may still join to the chunk
 
     // Engine internals.
     size_t m_nLineBufferSize;      // bytes allocated at m_pLineBuffer
@@ -296,6 +379,51 @@ private:
     // form (ScanKernels.h), which m_bVectorScan chooses.
     template <bool bPairs, bool bVector>
     void ScanChunkIn(const unsigned char* chunk, size_t length);
+    // ScanChunk in the classic layout.
+    void ScanChunkClassic(const unsigned char* chunk, size_t length);
+    // The scanner of the HTML5 layout, for one mode and one form.
+    template <bool bPairs, bool bVector>
+    void ScanChunkHtml5(const unsigned char* chunk, size_t length);
+    // ScanNextChunk in the HTML5 layout, where the scanner joins lines itself.
+    bool ScanNextChunkHtml5();
+    // The markup at p (a '<' that an ASCII letter, '/', '!' or '?' follows)
+    // in the HTML5 layout: a tag (its action run), a comment begun, a
+    // declaration or processing instruction skipped. base and end are the
+    // chunk's, moved where a line is joined; bPreAtEnd is set when a "pre"
+    // tag's skip ends at the chunk's end, bState where the markup may have
+    // begun or ended a part that is not shown (a comment, raw text, a
+    // hidden part). bShown: read in shown text (no hidden
+    // part open). Returns where scanning goes on.
+    template <bool bShown, bool bVector>
+    const unsigned char* ReadMarkup(const unsigned char* p, const unsigned char*& base, const unsigned char*& end,
+                                    bool& bPreAtEnd, bool& bState);
+    // A declaration or processing instruction from p (behind its "<!" or
+    // "<?") up to and including the next '>', joining lines as a tag does;
+    // returns where scanning goes on.
+    const unsigned char* SkipDeclaration(const unsigned char* p, const unsigned char*& base,
+                                         const unsigned char*& end);
+    // Inside a comment from p: its bytes written (comments option, not in a
+    // hidden part) or passed over up to and including "-->", looked for from
+    // from on; MODE_COMMENT cleared there. Returns where scanning goes on (end
+    // when the comment goes on into the next chunk).
+    const unsigned char* PassComment(const unsigned char* p, const unsigned char* from, const unsigned char* end);
+    // The '<' that ends the raw text at p (the end tag of m_pszRawText), or end.
+    const unsigned char* FindRawTextEnd(const unsigned char* p, const unsigned char* end) const;
+    // The next '<' in hidden text at p that starts a character, or end.
+    template <bool bPairs>
+    const unsigned char* SkipHiddenText(const unsigned char* p, const unsigned char* end) const;
+    // The line starts and blank lines of the HTML5 layout's blocks: nothing
+    // under MODE_NOSPACE, one blank inside a cell, else the line writer's.
+    void Html5LineStart();
+    void Html5BlankLine();
+    // Ends a table cell, if one is open, clearing MODE_NOSPACE.
+    void EndCell();
+    // TrimLineEnd outside MODE_PRE.
+    void TrimOutsidePre();
+    // An annotation in parentheses: opened with its left parenthesis, closed
+    // with its right one.
+    void OpenRubyText();
+    void CloseRubyText();
     // ReadReference, inline for DecodeReference.
     inline const unsigned char* ReadReferenceIn(const unsigned char* text, SReferenceBytes& bytes);
     // DecodeReference where the bytes cannot go into the line at once: the '&'

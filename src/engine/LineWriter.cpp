@@ -419,8 +419,32 @@ inline void CConversionJob::WriteEndedLine(size_t length, bool bBlankLine)
     m_pCursor = m_pLineStart;
 }
 
+void CConversionJob::TrimLineEndFrom()
+{
+    // From the end: blanks and soft-break markers, each only where a
+    // character starts (in the Shift_JIS mode, not behind an odd run of lead
+    // bytes, where it is the second byte of a pair).
+    const unsigned char* const start = m_pLineStart;
+    unsigned char* e = m_pCursor;
+    for (;;) {
+        size_t n = 0;
+        if (e > start && e[-1] == ' ')
+            n = 1;
+        else if (e - start >= 2 && e[-2] == MARK_LEAD && e[-1] == MARK_SOFTBREAK)
+            n = 2;
+        if (n == 0 || (!m_bUnicode && (LeadRunBefore(start, e - n) & 1)))
+            break;
+        e -= n;
+    }
+    m_pCursor = e;
+}
+
 void CConversionJob::EndLine()
 {
+    // The HTML5 layout ends a line outside MODE_PRE without the blanks at
+    // its end.
+    if (m_bHtml5 && !(m_nMode & MODE_PRE))
+        TrimLineEnd();
     const size_t length = size_t(m_pCursor - m_pLineStart);
     if (length == 0) {
         // FlushLine would write nothing.
@@ -447,6 +471,10 @@ void CConversionJob::NewLine()
 
 void CConversionJob::EnsureBlankLine()
 {
+    // (In the HTML5 layout the line's end blanks go first: a line of
+    // nothing else is no line.)
+    if (m_bHtml5 && !(m_nMode & MODE_PRE))
+        TrimLineEnd();
     if (m_pCursor[-1] == '\n' && m_pCursor[-2] == '\n')
         return;
     const size_t length = size_t(m_pCursor - m_pLineStart);
@@ -466,6 +494,8 @@ void CConversionJob::EnsureBlankLine()
 
 void CConversionJob::EnsureLineStart()
 {
+    if (m_bHtml5 && !(m_nMode & MODE_PRE))
+        TrimLineEnd();
     if (m_pCursor[-1] != '\n')
         PutChar('\n');
 }

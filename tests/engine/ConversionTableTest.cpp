@@ -25,6 +25,13 @@ const SConvertOptions DEFAULTS{};
 const SConvertOptions COMMENTS{78, true, true};
 const SConvertOptions NO_SCRIPT{78, false, false};
 
+// The same options with the page read as UTF-8 (the Unicode mode).
+SConvertOptions Utf8(SConvertOptions options)
+{
+    options.m_strEncoding = "utf-8";
+    return options;
+}
+
 SConvertOptions Width(int32_t width)
 {
     SConvertOptions options;
@@ -269,6 +276,26 @@ std::vector<SConversionCase> BuildCases()
         {"open tag joins lines until the room is used",
          "<a\n" + Repeat(Repeat("x", 1000) + "\n", 6) + "y>z", DEFAULTS,
          Repeat("x", 1000) + " y>z\r\n"},
+        // A comment whose end lies inside a tag, and a script whose end tag
+        // lies behind a '<' of the script, end there.
+        {"conditional comment ends", "a<!--[if IE]>x<![endif]-->b", DEFAULTS, "ab\r\n"},
+        {"conditional comment ends, Unicode mode", "a<!--[if IE]>x<![endif]-->b", Utf8(DEFAULTS), "ab\r\n"},
+        {"conditional comment written", "a<!--[if IE]>x<![endif]-->b", COMMENTS, "a<!--[if IE]>x>b\r\n"},
+        {"conditional comment written, Unicode mode", "a<!--[if IE]>x<![endif]-->b", Utf8(COMMENTS),
+         "a<!--[if IE]>x>b\r\n"},
+        {"comment ended by a tag of dashes", "<!-- x <-->y", DEFAULTS, "y\r\n"},
+        {"comment end behind a pair's second byte", "<!-- <a \x81-->b", DEFAULTS, "b\r\n"},
+        {"comment end behind a broken byte, Unicode mode", "<!-- <a \x81-->b", Utf8(DEFAULTS), "b\r\n"},
+        {"< in an inline script", "<script>if (a < b) f();</script><p>text", DEFAULTS, "text\r\n"},
+        {"< in an inline script, Unicode mode", "<script>if (a < b) f();</script><p>text", Utf8(DEFAULTS),
+         "text\r\n"},
+        {"script end tag inside the start tag", "<script src=x</script>a", DEFAULTS, "a\r\n"},
+        {"script end tag inside a tag's name", "<script>a <b</SCRIPT>c", DEFAULTS, "c\r\n"},
+        {"script end behind a lead byte is its partner", "<script>x <y \x81</script>z</script>w", DEFAULTS,
+         "w\r\n"},
+        {"script end behind a broken byte, Unicode mode", "<script>x <y \x81</script>z</script>w",
+         Utf8(DEFAULTS), "zw\r\n"},
+        {"script with < at a line's end joins as before", "<script>a <\nb</script>c", DEFAULTS, "c\r\n"},
         {"very long line inside an open tag is kept whole",
          "<a\n" + Repeat("x", 9000) + "\nq>r", DEFAULTS, "q>r\r\n"},
     };

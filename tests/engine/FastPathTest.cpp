@@ -50,10 +50,30 @@ const char* const PIECES[] = {
 };
 constexpr size_t PIECE_COUNT = sizeof PIECES / sizeof PIECES[0];
 
+// The same pieces and those that matter to the HTML5 layout: its blocks,
+// cells and rows, raw text and its false ends, hidden elements (nested,
+// self-closing), ruby, quotes in tags, comments as HTML reads them,
+// declarations and processing instructions, tags cut at a line's end.
+const char* const PIECES_HTML5[] = {
+    "<p>", "</p>", "<br>", "<br/>", "</br>", "<pre>", "</pre>", "<pre>\n", "<center>", "</center>",
+    "<script>", "</script>", "</SCRIPT >", "</scr", "<style>", "</style>", "<iframe>", "</iframe>",
+    "<title>", "</title>", "<ul>", "</ul>", "<ol>", "<li>", "</ol>", "<dl>", "<dt>", "<dd>", "<hr>",
+    "<table>", "</table>", "<tr>", "</tr>", "<td>", "</td>", "<th>", "<caption>", "<div>", "</div>",
+    "<h1>", "</h1>", "<section>", "<blockquote>", "</figcaption>", "<svg>", "</svg>", "<svg/>",
+    "<svg a=\"/\">", "<template>", "</template>", "<select>", "</select>", "<video/>", "</video>",
+    "<ruby>", "</ruby>", "<rt>", "</rt>", "<rp>", "</rp>", "<noscript>", "<!--", "-->", "<!-->",
+    "<!--->", "--", "<!DOCTYPE html>", "<!x", "<![CDATA[", "]]>", "<?php", "?>", "<a href=\"x>y\">",
+    "<a b='", "'", "\"", "=", " = ", "<a", "<", "</", "< p>", "<3", ">", "/", "/>", "&amp;", "&lt;",
+    "&nbsp;", "&#12354;", "&#x41;", "&", " ", "  ", "\t", "\n", "\r\n", "\n\n", "\xFF", "\xFF\xA1",
+    "\x82\xA0", "\x82", "\x81<", "\x81>", "\x81\"", "\x81 ", "\x81-", "\x9F\xE0\x9F", "\xB1",
+    "\xE3\x81\x82", "\xE2\x80\x8B", "\xC3", "abc", "x", "-",
+};
+constexpr size_t PIECE_COUNT_HTML5 = sizeof PIECES_HTML5 / sizeof PIECES_HTML5[0];
+
 // A page of n pieces, with now and then a run of plain text up to 80 bytes
 // long (so that runs end at every offset of a block) or, rarely, a line
 // longer than the room a chunk joins while a tag is open.
-std::string MakePage(CRandom& random, size_t n)
+std::string MakePage(CRandom& random, size_t n, const char* const* pieces = PIECES, size_t count = PIECE_COUNT)
 {
     std::string page;
     for (size_t i = 0; i < n; ++i) {
@@ -66,7 +86,7 @@ std::string MakePage(CRandom& random, size_t n)
         } else if (r == 14 && random.Below(8) == 0) {
             page.append(4090 + random.Below(12), 'w');
         } else {
-            page += PIECES[random.Below(PIECE_COUNT)];
+            page += pieces[random.Below(uint32_t(count))];
         }
     }
     return page;
@@ -107,19 +127,24 @@ void ExpectSameAsPlain(CConversionJob& fast, CConversionJob& plain, const std::s
     }
 }
 
-TEST(FastPath, AgreesWithThePlainLoopOnGeneratedPages)
+// Converts generated pages in one layout with the engine's loop and the
+// plain one: every page shifted by 0 to 63 bytes, each in the three
+// encodings, with an option set by turn (and in the HTML5 layout a ruby
+// choice by turn).
+void ExpectGeneratedPagesAgree(uint64_t seed, const char* const* pieces, size_t count, int layout)
 {
-    CRandom random(0x7065'6c74'6f31ULL);
+    CRandom random(seed);
     CConversionJob fast;
     CConversionJob plain;
     int failures = 0;
     for (int pageIndex = 0; pageIndex < 24 && failures < 5; ++pageIndex) {
-        const std::string body = MakePage(random, 40 + random.Below(200));
+        const std::string body = MakePage(random, 40 + random.Below(200), pieces, count);
         for (unsigned shift = 0; shift < 64 && failures < 5; ++shift) {
             const std::string html = std::string(shift, 'p') + body;
             for (unsigned e = 0; e < 3; ++e) {
                 const unsigned index = (unsigned(pageIndex) * 64 + shift) * 3 + e;
                 const SOptionSet set = OptionSet(index % OPTION_SETS);
+                const int ruby = (index / OPTION_SETS) % 2 ? RUBY_PAREN : RUBY_BASE;
                 for (CConversionJob* job : {&fast, &plain}) {
                     job->m_nPageWidth = set.m_nPageWidth;
                     job->m_bComment = set.m_bComment;
@@ -127,23 +152,38 @@ TEST(FastPath, AgreesWithThePlainLoopOnGeneratedPages)
                     job->m_strEncoding = ENCODINGS[e];
                     job->m_strOutputEncoding = set.m_pszOutput;
                     job->m_bLfLineEnds = set.m_bLf;
+                    job->m_nLayout = layout;
+                    job->m_nRuby = ruby;
                 }
                 // The jobs carry state from file to file, as in a batch.
                 ExpectSameAsPlain(fast, plain, html,
-                                  "page " + std::to_string(pageIndex) + " shift " + std::to_string(shift) +
-                                      " encoding " + ENCODINGS[e] + " option set " +
-                                      std::to_string(index % OPTION_SETS),
+                                  "layout " + std::to_string(layout) + " page " + std::to_string(pageIndex) +
+                                      " shift " + std::to_string(shift) + " encoding " + ENCODINGS[e] +
+                                      " option set " + std::to_string(index % OPTION_SETS) + " ruby " +
+                                      std::to_string(ruby),
                                   failures);
             }
         }
     }
 }
 
+TEST(FastPath, AgreesWithThePlainLoopOnGeneratedPages)
+{
+    ExpectGeneratedPagesAgree(0x7065'6c74'6f31ULL, PIECES, PIECE_COUNT, LAYOUT_CLASSIC);
+}
+
+// The HTML5 layout's loop against its plain one in the same way, on pages
+// of the pieces that matter to it.
+TEST(FastPath, AgreesWithThePlainLoopInTheHtml5Layout)
+{
+    ExpectGeneratedPagesAgree(0x6874'6d6c'35ULL, PIECES_HTML5, PIECE_COUNT_HTML5, LAYOUT_HTML5);
+}
+
 // The same on the largest piece a vector holds: pages made only of the
 // bytes that matter, one to 80 bytes long, in both modes.
 TEST(FastPath, AgreesOnShortRunsOfTheBytesThatMatter)
 {
-    static const char ALPHABET[] = "<>&\" \t\n\r\xFF\xA0\xA1\x82\x81\x9F\xE0\xE3\xC3-!a;#";
+    static const char ALPHABET[] = "<>&\" \t\n\r\xFF\xA0\xA1\x82\x81\x9F\xE0\xE3\xC3-!a;#/?='";
     CRandom random(0x6661'7374ULL);
     CConversionJob fast;
     CConversionJob plain;
@@ -152,11 +192,17 @@ TEST(FastPath, AgreesOnShortRunsOfTheBytesThatMatter)
         std::string html;
         for (uint32_t n = 1 + random.Below(80); n > 0; --n)
             html += ALPHABET[random.Below(sizeof ALPHABET - 1)];
-        for (CConversionJob* job : {&fast, &plain}) {
-            job->m_strEncoding = ENCODINGS[i % 2];
-            job->m_bComment = (i / 2) % 2 != 0;
+        for (int layout : {LAYOUT_CLASSIC, LAYOUT_HTML5}) {
+            for (CConversionJob* job : {&fast, &plain}) {
+                job->m_strEncoding = ENCODINGS[i % 2];
+                job->m_bComment = (i / 2) % 2 != 0;
+                job->m_nLayout = layout;
+                job->m_nRuby = (i / 4) % 2 ? RUBY_PAREN : RUBY_BASE;
+            }
+            ExpectSameAsPlain(fast, plain, html,
+                              std::string("encoding ") + ENCODINGS[i % 2] + " layout " + std::to_string(layout),
+                              failures);
         }
-        ExpectSameAsPlain(fast, plain, html, std::string("encoding ") + ENCODINGS[i % 2], failures);
     }
 }
 
@@ -180,11 +226,14 @@ TEST(FastPath, AgreesWhereARunEndsInEachBlock)
                 std::string run;
                 while (run.size() < length)
                     run += unit;
-                for (unsigned i = 0; i < 4; ++i) {
-                    const std::string html = std::string(i / 2 ? "<pre>" : "<p>") + "x " + run + ending + "\nz";
-                    for (CConversionJob* job : {&fast, &plain})
+                for (unsigned i = 0; i < 8; ++i) {
+                    const std::string html = std::string((i / 2) % 2 ? "<pre>" : "<p>") + "x " + run + ending + "\nz";
+                    for (CConversionJob* job : {&fast, &plain}) {
                         job->m_strEncoding = ENCODINGS[i % 2];
-                    ExpectSameAsPlain(fast, plain, html, std::string("encoding ") + ENCODINGS[i % 2], failures);
+                        job->m_nLayout = i / 4 ? LAYOUT_HTML5 : LAYOUT_CLASSIC;
+                    }
+                    ExpectSameAsPlain(fast, plain, html,
+                                      std::string("encoding ") + ENCODINGS[i % 2] + (i / 4 ? " HTML5" : ""), failures);
                 }
             }
         }
@@ -245,14 +294,15 @@ TEST(FastPath, KernelsPassExactlyTheBytesThatNeedNoDecision)
     }
 }
 
-// The skip over dropped text and the tag state at a line's end, each SSE2
+// The skip over dropped text, the walk over a tag's attributes (HTML5
+// layout) and the tag state at a line's end, each SSE2
 // kernel against its plain rule: random lines of the bytes that decide them
 // and others, every length up to 80 (so that each meets every offset of a
 // block and the bytes that fill none), both ways of treating a quote.
 TEST(FastPath, SkipAndTagStateKernelsKeepTheirPlainRules)
 {
 #if defined(PELTO_X86_KERNELS)
-    static const char BYTES[] = "<>&\"!abc \x81\xFF";
+    static const char BYTES[] = "<>&\"!abc \x81\xFF'";
     CRandom random(0x736b'6970ULL);
     for (int round = 0; round < 2000; ++round) {
         const size_t length = random.Below(81);
@@ -264,6 +314,7 @@ TEST(FastPath, SkipAndTagStateKernelsKeepTheirPlainRules)
             ASSERT_EQ(FindBreakSse2(p, p + length, bQuote) - p, FindBreakPlain(p, p + length, bQuote) - p)
                 << Escape(line) << " quote " << bQuote;
         }
+        ASSERT_EQ(FindTagStopSse2(p, p + length) - p, FindTagStopPlain(p, p + length) - p) << Escape(line);
         // line[length] is the string's terminator, readable as the rule needs.
         ASSERT_EQ(TagStateBeforeSse2(line.c_str(), length), TagStateBeforePlain(line.c_str(), length)) << Escape(line);
         ASSERT_EQ(TagStateAtEnd(line.c_str(), length, true), TagStateAtEnd(line.c_str(), length, false))

@@ -159,3 +159,46 @@ inline const unsigned char* FindBreak(const unsigned char* p, const unsigned cha
 #endif
     return FindBreakPlain(p, limit, bQuote);
 }
+
+// The rule of the HTML5 layout's walk over a tag's attributes: the bytes
+// that need a decision are '>', '"' and '\''. The first such byte in
+// [p, limit), or limit, byte by byte.
+inline const unsigned char* FindTagStopPlain(const unsigned char* p, const unsigned char* limit)
+{
+    for (; p < limit; ++p) {
+        if (*p == '>' || *p == '"' || *p == '\'')
+            return p;
+    }
+    return limit;
+}
+#if defined(PELTO_X86_KERNELS)
+// FindTagStopPlain sixteen bytes at a time; the bytes that fill no block by
+// the plain rule. Inline: most tags end within the first block.
+inline const unsigned char* FindTagStopSse2(const unsigned char* p, const unsigned char* limit)
+{
+    const __m128i close = _mm_set1_epi8('>');
+    const __m128i dquote = _mm_set1_epi8('"');
+    const __m128i squote = _mm_set1_epi8('\'');
+    for (; limit - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v, close),
+                                          _mm_or_si128(_mm_cmpeq_epi8(v, dquote), _mm_cmpeq_epi8(v, squote)));
+        const int mask = _mm_movemask_epi8(hits);
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+    return FindTagStopPlain(p, limit);
+}
+#endif
+
+// The walk of the scanner's form: the SSE2 kernel in the vector form
+// (bVector), the plain rule otherwise.
+template <bool bVector>
+inline const unsigned char* FindTagStop(const unsigned char* p, const unsigned char* limit)
+{
+#if defined(PELTO_X86_KERNELS)
+    if constexpr (bVector)
+        return FindTagStopSse2(p, limit);
+#endif
+    return FindTagStopPlain(p, limit);
+}

@@ -1,0 +1,388 @@
+// The tag actions of the HTML5 layout: blocks that start lines or stand
+// apart as paragraphs, table cells and rows, the raw-text elements and the
+// elements that are not shown, ruby annotations, and the classic actions that
+// this layout keeps (lists, rules, centring, the title frame, body and head).
+
+#include "engine/ConversionJob.h"
+
+#include <cstdint>
+
+namespace {
+
+enum ETag5Action {
+    TAG5_LINE_START,     // a block: a line start before and after it
+    TAG5_BLANK_LINE,     // a paragraph-like block: a blank line before and after it
+    TAG5_ROW,            // tr, /tr: the cell ends, a row starts, a line start
+    TAG5_TABLE,          // table, /table: the cell ends, a row starts, a blank line
+    TAG5_CAPTION,        // caption: the cell ends, a line start
+    TAG5_CELL,           // td, th: a cell starts
+    TAG5_PRE,            // pre: a blank line, then MODE_PRE
+    TAG5_END_PRE,        // /pre: MODE_PRE cleared, then a blank line
+    TAG5_DEFINITION,     // dd: the definition part, then a line start
+    TAG5_BREAK,          // br, /br: a line end, a blank inside a cell
+    TAG5_TITLE,          // title: the frame opened, no blank behind it
+    TAG5_END_TITLE,      // /title: the frame closed behind the text's last character
+    TAG5_CLASSIC,        // the classic action of the same name
+    TAG5_RAW_TEXT,       // script, style, ...: raw text up to the element's end tag
+    TAG5_HIDDEN,         // template, svg, ...: a hidden part up to the matching end tag
+    TAG5_RUBY_TEXT,      // rt: an annotation
+    TAG5_RUBY_PAREN,     // rp: the parenthesis of an annotation, never shown
+    TAG5_RUBY_END,       // /rt, /rp, /ruby: the annotation ends
+};
+
+constexpr STag5Key PackTag5Name(const char* name)
+{
+    STag5Key key{0, 0};
+    for (int i = 0; i < 16 && name[i]; ++i) {
+        const uint64_t b = static_cast<unsigned char>(name[i]);
+        if (i < 8)
+            key.m_nLow |= b << (8 * i);
+        else
+            key.m_nHigh |= b << (8 * (i - 8));
+    }
+    return key;
+}
+
+struct STag5Entry {
+    STag5Key m_key;
+    ETag5Action m_nAction;
+    const char* m_pszName;  // the name; for TAG5_RAW_TEXT the one its end tag carries
+};
+
+// The names with an action; every name occurs once.
+#define TAG5(name, action) {PackTag5Name(name), action, name}
+constexpr STag5Entry TAG5_ENTRIES[] = {
+    TAG5("address", TAG5_LINE_START), TAG5("/address", TAG5_LINE_START),
+    TAG5("article", TAG5_LINE_START), TAG5("/article", TAG5_LINE_START),
+    TAG5("aside", TAG5_LINE_START), TAG5("/aside", TAG5_LINE_START),
+    TAG5("caption", TAG5_CAPTION), TAG5("/caption", TAG5_LINE_START),
+    TAG5("details", TAG5_LINE_START), TAG5("/details", TAG5_LINE_START),
+    TAG5("dialog", TAG5_LINE_START), TAG5("/dialog", TAG5_LINE_START),
+    TAG5("div", TAG5_LINE_START), TAG5("/div", TAG5_LINE_START),
+    TAG5("fieldset", TAG5_LINE_START), TAG5("/fieldset", TAG5_LINE_START),
+    TAG5("figcaption", TAG5_LINE_START), TAG5("/figcaption", TAG5_LINE_START),
+    TAG5("footer", TAG5_LINE_START), TAG5("/footer", TAG5_LINE_START),
+    TAG5("form", TAG5_LINE_START), TAG5("/form", TAG5_LINE_START),
+    TAG5("header", TAG5_LINE_START), TAG5("/header", TAG5_LINE_START),
+    TAG5("hgroup", TAG5_LINE_START), TAG5("/hgroup", TAG5_LINE_START),
+    TAG5("legend", TAG5_LINE_START), TAG5("/legend", TAG5_LINE_START),
+    TAG5("main", TAG5_LINE_START), TAG5("/main", TAG5_LINE_START),
+    TAG5("nav", TAG5_LINE_START), TAG5("/nav", TAG5_LINE_START),
+    TAG5("search", TAG5_LINE_START), TAG5("/search", TAG5_LINE_START),
+    TAG5("section", TAG5_LINE_START), TAG5("/section", TAG5_LINE_START),
+    TAG5("summary", TAG5_LINE_START), TAG5("/summary", TAG5_LINE_START),
+    TAG5("tr", TAG5_ROW), TAG5("/tr", TAG5_ROW),
+    TAG5("p", TAG5_BLANK_LINE), TAG5("/p", TAG5_BLANK_LINE),
+    TAG5("h1", TAG5_BLANK_LINE), TAG5("/h1", TAG5_BLANK_LINE),
+    TAG5("h2", TAG5_BLANK_LINE), TAG5("/h2", TAG5_BLANK_LINE),
+    TAG5("h3", TAG5_BLANK_LINE), TAG5("/h3", TAG5_BLANK_LINE),
+    TAG5("h4", TAG5_BLANK_LINE), TAG5("/h4", TAG5_BLANK_LINE),
+    TAG5("h5", TAG5_BLANK_LINE), TAG5("/h5", TAG5_BLANK_LINE),
+    TAG5("h6", TAG5_BLANK_LINE), TAG5("/h6", TAG5_BLANK_LINE),
+    TAG5("blockquote", TAG5_BLANK_LINE), TAG5("/blockquote", TAG5_BLANK_LINE),
+    TAG5("figure", TAG5_BLANK_LINE), TAG5("/figure", TAG5_BLANK_LINE),
+    TAG5("table", TAG5_TABLE), TAG5("/table", TAG5_TABLE),
+    TAG5("td", TAG5_CELL), TAG5("th", TAG5_CELL),
+    TAG5("pre", TAG5_PRE), TAG5("/pre", TAG5_END_PRE),
+    TAG5("dd", TAG5_DEFINITION),
+    TAG5("br", TAG5_BREAK), TAG5("/br", TAG5_BREAK),
+    TAG5("title", TAG5_TITLE), TAG5("/title", TAG5_END_TITLE),
+    TAG5("body", TAG5_CLASSIC), TAG5("head", TAG5_CLASSIC),
+    TAG5("center", TAG5_CLASSIC), TAG5("/center", TAG5_CLASSIC),
+    TAG5("hr", TAG5_CLASSIC),
+    TAG5("ol", TAG5_CLASSIC), TAG5("/ol", TAG5_CLASSIC),
+    TAG5("ul", TAG5_CLASSIC), TAG5("/ul", TAG5_CLASSIC),
+    TAG5("menu", TAG5_CLASSIC), TAG5("/menu", TAG5_CLASSIC),
+    TAG5("dir", TAG5_CLASSIC), TAG5("/dir", TAG5_CLASSIC),
+    TAG5("dl", TAG5_CLASSIC), TAG5("/dl", TAG5_CLASSIC),
+    TAG5("li", TAG5_CLASSIC), TAG5("dt", TAG5_CLASSIC),
+    TAG5("script", TAG5_RAW_TEXT), TAG5("style", TAG5_RAW_TEXT),
+    TAG5("iframe", TAG5_RAW_TEXT), TAG5("noembed", TAG5_RAW_TEXT),
+    TAG5("noframes", TAG5_RAW_TEXT),
+    TAG5("template", TAG5_HIDDEN), TAG5("svg", TAG5_HIDDEN),
+    TAG5("select", TAG5_HIDDEN), TAG5("datalist", TAG5_HIDDEN),
+    TAG5("audio", TAG5_HIDDEN), TAG5("video", TAG5_HIDDEN),
+    TAG5("canvas", TAG5_HIDDEN),
+    TAG5("rt", TAG5_RUBY_TEXT), TAG5("rp", TAG5_RUBY_PAREN),
+    TAG5("/rt", TAG5_RUBY_END), TAG5("/rp", TAG5_RUBY_END), TAG5("/ruby", TAG5_RUBY_END),
+};
+#undef TAG5
+
+constexpr size_t TAG5_COUNT = sizeof TAG5_ENTRIES / sizeof TAG5_ENTRIES[0];
+
+constexpr size_t NameLength(const char* name)
+{
+    size_t n = 0;
+    while (name[n])
+        ++n;
+    return n;
+}
+
+// Whether every name fits the packing and no two share a slot of Tag5Slot.
+// The multiplier was found by trying random odd ones until one fitted; a name
+// added to the table may call for another (or for more bits).
+constexpr bool IsCollisionFree5()
+{
+    bool used[TAG5_HASH_SLOTS] = {};
+    for (size_t i = 0; i < TAG5_COUNT; ++i) {
+        if (NameLength(TAG5_ENTRIES[i].m_pszName) > size_t(TAG5_NAME_MAX))
+            return false;
+        const size_t slot = Tag5Slot(TAG5_ENTRIES[i].m_key.m_nLow);
+        if (used[slot])
+            return false;
+        used[slot] = true;
+    }
+    return true;
+}
+
+static_assert(IsCollisionFree5(), "two tag names of the HTML5 table share a slot of the hash");
+
+// The entries by slot; an empty slot holds TAG5_KEY_NONE.
+struct STag5Index {
+    STag5Entry m_slots[TAG5_HASH_SLOTS];
+    constexpr STag5Index() : m_slots()
+    {
+        for (STag5Entry& slot : m_slots)
+            slot = STag5Entry{TAG5_KEY_NONE, TAG5_LINE_START, ""};
+        for (size_t i = 0; i < TAG5_COUNT; ++i)
+            m_slots[Tag5Slot(TAG5_ENTRIES[i].m_key.m_nLow)] = TAG5_ENTRIES[i];
+    }
+};
+
+constexpr STag5Index TAG5_INDEX;
+
+// The names by slot, apart from the rest of the entries.
+constexpr STag5SlotKeys MakeSlotKeys5()
+{
+    STag5SlotKeys keys{};
+    for (size_t i = 0; i < TAG5_HASH_SLOTS; ++i)
+        keys.m_keys[i] = TAG5_INDEX.m_slots[i].m_key;
+    return keys;
+}
+
+// The entry of a name in its slot, or null when it has no action.
+inline const STag5Entry* FindTag5(const STag5Key& key, size_t slot)
+{
+    const STag5Entry& entry = TAG5_INDEX.m_slots[slot];
+    return entry.m_key == key ? &entry : nullptr;
+}
+
+constexpr STag5Key KEY_SVG = PackTag5Name("svg");
+
+// The end tag's key of a start tag's name: the same bytes behind a '/'.
+constexpr STag5Key EndTagKey(const STag5Key& key)
+{
+    return STag5Key{(key.m_nLow << 8) | '/', (key.m_nHigh << 8) | (key.m_nLow >> 56)};
+}
+
+// The full-width parentheses around an annotation, in each mode's bytes.
+constexpr const char* SJIS_LEFT_PAREN = "\x81\x69";
+constexpr const char* SJIS_RIGHT_PAREN = "\x81\x6A";
+constexpr const char* UTF8_LEFT_PAREN = "\xEF\xBC\x88";
+constexpr const char* UTF8_RIGHT_PAREN = "\xEF\xBC\x89";
+
+}  // namespace
+
+constinit const STag5SlotKeys TAG5_SLOT_KEYS = MakeSlotKeys5();
+
+bool CConversionJob::HandleHtml5Tag(const char* name, bool bSelfClosing)
+{
+    STag5Key key{0, 0};
+    int length = 0;
+    for (; length <= TAG5_NAME_MAX && name[length]; ++length) {
+        const uint64_t b = static_cast<unsigned char>(name[length]);
+        if (length < 8)
+            key.m_nLow |= b << (8 * length);
+        else
+            key.m_nHigh |= b << (8 * (length - 8));
+    }
+    if (length > TAG5_NAME_MAX)
+        key = TAG5_KEY_LONG;
+    return HandleHtml5TagKey(key, Tag5Slot(key.m_nLow), bSelfClosing);
+}
+
+bool CConversionJob::HandleHtml5TagKey(const STag5Key& key, size_t slot, bool bSelfClosing)
+{
+    const STag5Entry* entry = FindTag5(key, slot);
+    if (m_nHidden != HIDDEN_NONE) {
+        // Inside a hidden part no tag acts: only raw text is still
+        // recognised, and the tags that end the part are counted.
+        if (m_nHidden == HIDDEN_ELEMENT) {
+            if (key == m_hiddenKey) {
+                if (!(bSelfClosing && key == KEY_SVG))
+                    ++m_nHiddenDepth;
+                return false;
+            }
+            if (key == EndTagKey(m_hiddenKey)) {
+                if (--m_nHiddenDepth == 0)
+                    m_nHidden = HIDDEN_NONE;
+                return false;
+            }
+        }
+        if (!entry)
+            return false;
+        if (entry->m_nAction == TAG5_RAW_TEXT) {
+            m_pszRawText = entry->m_pszName;
+        } else if (m_nHidden == HIDDEN_RUBY) {
+            if (entry->m_nAction == TAG5_RUBY_END) {
+                m_nHidden = HIDDEN_NONE;
+            } else if (entry->m_nAction == TAG5_RUBY_TEXT && m_nRuby == RUBY_PAREN) {
+                // The parenthesis part ends; the annotation is shown.
+                m_nHidden = HIDDEN_NONE;
+                OpenRubyText();
+            }
+        }
+        return false;
+    }
+    if (!entry)
+        return false;
+    switch (entry->m_nAction) {
+    case TAG5_LINE_START:
+        Html5LineStart();
+        break;
+    case TAG5_BLANK_LINE:
+        Html5BlankLine();
+        break;
+    case TAG5_ROW:
+        EndCell();
+        m_bFirstCell = true;
+        Html5LineStart();
+        break;
+    case TAG5_TABLE:
+        EndCell();
+        m_bFirstCell = true;
+        Html5BlankLine();
+        break;
+    case TAG5_CAPTION:
+        EndCell();
+        Html5LineStart();
+        break;
+    case TAG5_CELL:
+        // Cells after the first are set apart by a TAB, with nothing of
+        // the cell's blanks before it or after it.
+        if (!m_bFirstCell) {
+            TrimOutsidePre();
+            PutChar('\t');
+            m_nMode |= MODE_NOSPACE;
+        }
+        m_bFirstCell = false;
+        m_bInCell = true;
+        break;
+    case TAG5_PRE:
+        Html5BlankLine();
+        m_nMode |= MODE_PRE;
+        return true;
+    case TAG5_END_PRE:
+        m_nMode &= ~MODE_PRE;
+        Html5BlankLine();
+        break;
+    case TAG5_DEFINITION:
+        m_lists.SetDefinition(true);
+        Html5LineStart();
+        break;
+    case TAG5_BREAK:
+        PutChar(m_bInCell ? ' ' : '\n');
+        break;
+    case TAG5_TITLE:
+        EnsureLineStart();
+        PutString("<title:");
+        m_nMode |= MODE_NOSPACE;
+        break;
+    case TAG5_END_TITLE:
+        TrimOutsidePre();
+        PutString(">\n");
+        break;
+    case TAG5_CLASSIC:
+        HandleTagKey(key.m_nLow);
+        break;
+    case TAG5_RAW_TEXT:
+        m_pszRawText = entry->m_pszName;
+        break;
+    case TAG5_HIDDEN:
+        if (!(bSelfClosing && key == KEY_SVG)) {
+            m_nHidden = HIDDEN_ELEMENT;
+            m_hiddenKey = key;
+            m_nHiddenDepth = 1;
+        }
+        break;
+    case TAG5_RUBY_TEXT:
+        if (m_bRubyText)
+            CloseRubyText();
+        if (m_nRuby == RUBY_PAREN)
+            OpenRubyText();
+        else
+            m_nHidden = HIDDEN_RUBY;
+        break;
+    case TAG5_RUBY_PAREN:
+        if (m_bRubyText)
+            CloseRubyText();
+        m_nHidden = HIDDEN_RUBY;
+        break;
+    case TAG5_RUBY_END:
+        if (m_bRubyText)
+            CloseRubyText();
+        break;
+    }
+    return false;
+}
+
+void CConversionJob::Html5LineStart()
+{
+    if (m_nMode & MODE_NOSPACE)
+        return;
+    if (m_bInCell)
+        PutChar(' ');
+    else
+        EnsureLineStart();
+}
+
+void CConversionJob::Html5BlankLine()
+{
+    if (m_nMode & MODE_NOSPACE)
+        return;
+    if (m_bInCell)
+        PutChar(' ');
+    else
+        EnsureBlankLine();
+}
+
+void CConversionJob::EndCell()
+{
+    if (!m_bInCell)
+        return;
+    m_bInCell = false;
+    m_nMode &= ~MODE_NOSPACE;
+}
+
+void CConversionJob::TrimOutsidePre()
+{
+    if (!(m_nMode & MODE_PRE))
+        TrimLineEnd();
+}
+
+void CConversionJob::OpenRubyText()
+{
+    TrimOutsidePre();
+    PutString(m_bUnicode ? UTF8_LEFT_PAREN : SJIS_LEFT_PAREN);
+    m_nMode |= MODE_NOSPACE;
+    m_bRubyText = true;
+}
+
+void CConversionJob::CloseRubyText()
+{
+    TrimOutsidePre();
+    PutString(m_bUnicode ? UTF8_RIGHT_PAREN : SJIS_RIGHT_PAREN);
+    m_bRubyText = false;
+}
+
+void CConversionJob::EndHtml5File()
+{
+    if (!m_bRubyText)
+        return;
+    // What is still open around the annotation ends with the file first, so
+    // that its parenthesis is written.
+    m_nHidden = HIDDEN_NONE;
+    m_pszRawText = nullptr;
+    m_nMode &= ~MODE_COMMENT;
+    CloseRubyText();
+}
