@@ -110,6 +110,20 @@ bool TakeValue(const std::string& name, const std::string& value, COptionOverrid
             return false;
         }
         overrides.m_nJobs = nJobs;
+    } else if (name == "--layout") {
+        int nLayout = LAYOUT_AUTO;
+        if (!ParseLayout(value, nLayout)) {
+            error = "layout " + Quoted(value) + " is none of auto, classic and html5";
+            return false;
+        }
+        overrides.m_nLayout = nLayout;
+    } else if (name == "--ruby") {
+        int nRuby = RUBY_BASE;
+        if (!ParseRuby(value, nRuby)) {
+            error = "ruby " + Quoted(value) + " is neither base nor paren";
+            return false;
+        }
+        overrides.m_nRuby = nRuby;
     } else if (name == "--line-ends") {
         bool bLf = false;
         if (!ParseLineEnds(value, bLf)) {

@@ -5,17 +5,14 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "batch/BatchRunner.h"
 #include "engine/ConversionJob.h"
 
 int ConvertStandardStreams(const COptions& options)
 {
     CConversionJob job;
-    job.m_nPageWidth = JobPageWidth(options.m_nPageWidth);
-    job.m_bScriptString = options.m_bScriptString;
-    job.m_bComment = options.m_bComment;
-    job.m_strEncoding = options.m_strEncoding;
-    job.m_strOutputEncoding = options.m_strOutputEncoding;
-    job.m_bLfLineEnds = options.m_bLfLineEnds;
+    // The options a batch's jobs take; no window: the filter asks nothing.
+    ApplyOptions(job, options, nullptr);
 
     if (!job.m_input.Attach(0, TF_OPEN_INPUT, "-")) {
         std::fprintf(stderr, "pelto: cannot read the standard input\n");

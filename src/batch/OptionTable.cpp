@@ -118,7 +118,7 @@ always code page 932),
 .BR ascii ),
 and any other name that the system's iconv knows.
 )ROFF",
-     EOptionValues::WORDS, ENCODING_WORDS, EReadmeRow::ROW, "", ""},
+     EOptionValues::WORDS, ENCODING_WORDS, EReadmeRow::ROW, "", "入力の文字コード"},
     {"--output-encoding", "NAME", KEY_OUTPUT_ENCODING, "`auto` (the mode's own: Shift_JIS or UTF-8)",
      "write the text in encoding NAME; auto (the default)\n"
      "writes Shift_JIS for Shift_JIS pages, else UTF-8",
@@ -137,11 +137,46 @@ and
 .B utf\-16be
 write no byte-order mark.
 )ROFF",
-     EOptionValues::WORDS, ENCODING_WORDS, EReadmeRow::ROW, "", ""},
+     EOptionValues::WORDS, ENCODING_WORDS, EReadmeRow::ROW, "", "出力の文字コード"},
     {"--line-ends", "crlf|lf", KEY_LINE_ENDS, "`crlf`",
      "end the output lines in CR LF (the default) or LF",
      "End the output lines in CR LF (the default) or in LF alone.\n",
-     EOptionValues::WORDS, "crlf lf", EReadmeRow::ROW, "", ""},
+     EOptionValues::WORDS, "crlf lf", EReadmeRow::ROW, "", "改行"},
+    {"--layout", "auto|classic|html5", KEY_LAYOUT, "`auto` (by each page's doctype)",
+     "lay the text out by the rules of old pages (classic),\n"
+     "of today's pages (html5), or by each page's doctype\n"
+     "(auto, the default: html5 under <!DOCTYPE html>)",
+     R"ROFF(How the text is laid out.
+.B classic
+keeps the rules made for the pages of the late 1990s, byte for byte;
+.B html5
+lays out pages written for today's browsers: headings, sections and other
+blocks on lines of their own, table rows on one line with their cells
+separated by TABs, no text of styles, scripts, templates or inline SVG, and
+no blanks at the ends of lines.
+.B auto
+(the default) takes
+.B html5
+for a page that begins with the HTML5 doctype
+.RB ( "<!DOCTYPE html>" ,
+after any whitespace, comments and processing instructions, within the
+first 1024 bytes) and
+.B classic
+for every other page.
+)ROFF",
+     EOptionValues::WORDS, "auto classic html5", EReadmeRow::ROW, "", "レイアウト"},
+    {"--ruby", "base|paren", KEY_RUBY, "`base` (annotations dropped)",
+     "in the html5 layout, drop ruby annotations (base, the\n"
+     "default) or write them in parentheses after the base",
+     R"ROFF(In the HTML5 layout, drop the annotations of ruby (furigana) and keep the
+base text
+.RB ( base ,
+the default), or write each annotation in full-width parentheses right
+after its base
+.RB ( paren ).
+The classic layout ignores it.
+)ROFF",
+     EOptionValues::WORDS, "base paren", EReadmeRow::ROW, "", "ルビ"},
     {"--jobs", "N", KEY_JOBS, "0 (as many workers as CPUs)",
      "convert with N workers at a time; 0 (the default)\n"
      "takes as many as there are CPUs to use",
@@ -154,7 +189,7 @@ worker threads;
 a single worker.
 The outputs are the same in every case.
 )ROFF",
-     EOptionValues::NOTHING, "", EReadmeRow::ROW, " (0 to 1024)", ""},
+     EOptionValues::NOTHING, "", EReadmeRow::ROW, " (0 to 1024)", "同時変換数"},
     {"--sync", "", KEY_SYNC, "off",
      "flush each output to the disk before and after it\n"
      "is put in place (it survives a power cut)",

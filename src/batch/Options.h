@@ -1,8 +1,9 @@
 #pragma once
 // The options of a conversion, with the defaults used when none are stored:
-// the six of the main dialog, and the input encoding, the output encoding,
-// the line ends, the worker count and the syncing, which the dialog has no
-// control for; and overwriting, which only the command line gives.
+// the six of the main dialog's first controls, and the layout, the ruby
+// choice, the input encoding, the output encoding, the line ends and the
+// worker count of its group below them; the syncing, which the dialog has
+// no control for; and overwriting, which only the command line gives.
 
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "encoding/AsciiText.h"
 #include "encoding/EncodingLabels.h"
+#include "engine/ConversionJob.h"
 
 struct COptions {
     unsigned m_nPageWidth = 78;     // page width in columns, for rules and centring
@@ -25,6 +27,8 @@ struct COptions {
     std::string m_strMirrorRoot;    // outputs mirror the folders below this one (a real path); never stored
     bool m_bSync = false;           // each output is flushed to the disk before and after its move into place
     bool m_bOverwrite = false;      // a taken output name is replaced without a question; never stored
+    int m_nLayout = LAYOUT_AUTO;    // LAYOUT_AUTO (by each page's doctype), LAYOUT_CLASSIC or LAYOUT_HTML5
+    int m_nRuby = RUBY_BASE;        // RUBY_BASE (annotations dropped) or RUBY_PAREN (in parentheses)
 };
 
 // The page width as a job holds it (a signed number): any wider page is as
@@ -99,6 +103,46 @@ inline const char* LineEndsName(bool bLf)
     return bLf ? "lf" : "crlf";
 }
 
+// The value of --layout and of the stored Layout: "auto", "classic" or
+// "html5" in any case. False for anything else, with nLayout unchanged.
+inline bool ParseLayout(std::string_view text, int& nLayout)
+{
+    if (IsOptionWord(text, "auto"))
+        nLayout = LAYOUT_AUTO;
+    else if (IsOptionWord(text, "classic"))
+        nLayout = LAYOUT_CLASSIC;
+    else if (IsOptionWord(text, "html5"))
+        nLayout = LAYOUT_HTML5;
+    else
+        return false;
+    return true;
+}
+
+// The stored and shown form of a layout.
+inline const char* LayoutName(int nLayout)
+{
+    return nLayout == LAYOUT_CLASSIC ? "classic" : nLayout == LAYOUT_HTML5 ? "html5" : "auto";
+}
+
+// The value of --ruby and of the stored Ruby: "base" or "paren" in any case.
+// False for anything else, with nRuby unchanged.
+inline bool ParseRuby(std::string_view text, int& nRuby)
+{
+    if (IsOptionWord(text, "base"))
+        nRuby = RUBY_BASE;
+    else if (IsOptionWord(text, "paren"))
+        nRuby = RUBY_PAREN;
+    else
+        return false;
+    return true;
+}
+
+// The stored and shown form of a ruby choice.
+inline const char* RubyName(int nRuby)
+{
+    return nRuby == RUBY_PAREN ? "paren" : "base";
+}
+
 // The largest worker count --jobs and the stored Jobs take.
 constexpr unsigned JOBS_LIMIT = 1024;
 
@@ -140,6 +184,8 @@ struct COptionOverrides {
     // --overwrite; --overwrite, --rename and --no-rename are one choice, so
     // each of them sets both this and m_bRenameSave.
     std::optional<bool> m_bOverwrite;
+    std::optional<int> m_nLayout;                    // --layout
+    std::optional<int> m_nRuby;                      // --ruby
 
     void Apply(COptions& options) const
     {
@@ -169,5 +215,9 @@ struct COptionOverrides {
             options.m_bSync = *m_bSync;
         if (m_bOverwrite)
             options.m_bOverwrite = *m_bOverwrite;
+        if (m_nLayout)
+            options.m_nLayout = *m_nLayout;
+        if (m_nRuby)
+            options.m_nRuby = *m_nRuby;
     }
 };

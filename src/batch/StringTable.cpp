@@ -11,6 +11,8 @@ std::string LoadResString(unsigned id)
     case IDS_TOO_MANY_FILES: return "ファイル名の変更保存が出来ません。\nファイルが多すぎます。";
     case IDS_CANNOT_WRITE: return "ファイル \"%s\" に書き込めません。";
     case IDS_CANNOT_START: return "変換を開始できません。スレッドを作成できませんでした。";
+    case IDS_UNKNOWN_INPUT_ENCODING: return "入力の文字コード \"%s\" は使えません。\nauto か文字コード名を入力してください。";
+    case IDS_UNKNOWN_OUTPUT_ENCODING: return "出力の文字コード \"%s\" は使えません。\nauto か文字コード名を入力してください。";
     case IDS_OUTSIDE_MIRROR_ROOT: return "ファイル \"%s\" はミラーするフォルダの外にあるため、変換できません。";
     default: return std::string();
     }

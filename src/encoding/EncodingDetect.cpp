@@ -1,5 +1,6 @@
 // Per-file choice of the mode and the text: a byte-order mark, then a
-// declaration, then the content decide, unless the user named an encoding.
+// declaration, then an all-ASCII page with the HTML5 doctype, then the
+// content decide, unless the user named an encoding.
 
 #include "encoding/EncodingDetect.h"
 
@@ -8,6 +9,7 @@
 #include <cstring>
 
 #include "encoding/EncodingPrescan.h"
+#include "encoding/Html5Doctype.h"
 #include "encoding/InputDecoder.h"
 #include "encoding/Utf8Text.h"
 
@@ -109,6 +111,22 @@ bool PassesContentTest(const unsigned char* data, size_t size, SUtf8Counts& coun
             return false;
     }
     return counts.m_nValid >= 1 && FewEnoughInvalid(counts);
+}
+
+// Whether every byte of data lies below 0x80. Looks at blocks of bytes at a
+// time, so that a long page costs little more than reading it.
+bool IsAllAscii(const unsigned char* data, size_t size)
+{
+    constexpr size_t BLOCK = 4096;
+    for (size_t start = 0; start < size; start += BLOCK) {
+        const size_t end = std::min(size, start + BLOCK);
+        unsigned char bits = 0;
+        for (size_t i = start; i < end; ++i)
+            bits |= data[i];
+        if (bits & 0x80)
+            return false;
+    }
+    return true;
 }
 
 // The Shift_JIS mode on the original bytes.
@@ -220,6 +238,7 @@ void DetectWithoutMark(const unsigned char* data, size_t size, SPreparedInput& p
     if (bDeclared) {
         if (declared.m_nKind == ENC_SHIFT_JIS) {
             UseOriginal(declared, prepared);
+            prepared.m_nStep = DETECT_STEP_DECLARATION;
             return;
         }
         if (declared.m_nKind == ENC_UTF8 || IsUtf16(declared.m_nKind)) {
@@ -229,6 +248,7 @@ void DetectWithoutMark(const unsigned char* data, size_t size, SPreparedInput& p
             CountOn(data, size, counts);
             if (FewEnoughInvalid(counts)) {
                 UseUtf8(data, size, 0, counts.m_nInvalid, Utf8Encoding(), prepared);
+                prepared.m_nStep = DETECT_STEP_DECLARATION;
                 return;
             }
         } else {
@@ -236,20 +256,35 @@ void DetectWithoutMark(const unsigned char* data, size_t size, SPreparedInput& p
             const bool bReadable = declared.m_nKind == ENC_EUC_JP ? HasEucJpStructure(data, size, bKana)
                                    : declared.m_nKind == ENC_OTHER ? ReadsAsciiAsAscii(declared)
                                                                     : true;
-            if (bReadable && TryDecoded(data, size, 0, declared, true, prepared))
+            if (bReadable && TryDecoded(data, size, 0, declared, true, prepared)) {
+                prepared.m_nStep = DETECT_STEP_DECLARATION;
                 return;
+            }
         }
     }
 
-    // The content: UTF-8 when it has well-formed multibyte sequences and few
-    // faults; a page of ASCII alone stays in the Shift_JIS mode.
-    if (PassesContentTest(data, size, counts)) {
-        UseUtf8(data, size, 0, counts.m_nInvalid, Utf8Encoding(), prepared);
+    // A page written for today's browsers is UTF-8 by rule: ASCII alone under
+    // the HTML5 doctype is read in the Unicode mode, so that its references
+    // give the characters they name.
+    if (BeginsWithHtml5Doctype(data, size) && IsAllAscii(data, size)) {
+        UseUtf8(data, size, 0, 0, Utf8Encoding(), prepared);
+        prepared.m_nStep = DETECT_STEP_ASCII_HTML5;
         return;
     }
-    if (LooksLikeEucJp(data, size) && TryDecoded(data, size, 0, EucJpEncoding(), true, prepared))
+
+    // The content: UTF-8 when it has well-formed multibyte sequences and few
+    // faults; any other page of ASCII alone stays in the Shift_JIS mode.
+    if (PassesContentTest(data, size, counts)) {
+        UseUtf8(data, size, 0, counts.m_nInvalid, Utf8Encoding(), prepared);
+        prepared.m_nStep = DETECT_STEP_UTF8;
         return;
+    }
+    if (LooksLikeEucJp(data, size) && TryDecoded(data, size, 0, EucJpEncoding(), true, prepared)) {
+        prepared.m_nStep = DETECT_STEP_EUC_JP;
+        return;
+    }
     UseOriginal(SEncoding(), prepared);
+    prepared.m_nStep = DETECT_STEP_FALLBACK;
 }
 
 // The encoding the user named, without detection.
@@ -291,12 +326,14 @@ void PrepareInput(const unsigned char* data, size_t size, const SEncoding* pForc
 {
     if (pForced) {
         PrepareForced(data, size, *pForced, prepared);
+        prepared.m_nStep = DETECT_STEP_NAMED;
         return;
     }
     if (StartsWith(data, size, BOM_UTF8)) {
         uint64_t nValid, nInvalid;
         CountUtf8(data + sizeof BOM_UTF8, size - sizeof BOM_UTF8, nValid, nInvalid);
         UseUtf8(data, size, sizeof BOM_UTF8, nInvalid, Utf8Encoding(), prepared);
+        prepared.m_nStep = DETECT_STEP_MARK;
         return;
     }
     const bool bLittle = StartsWith(data, size, BOM_UTF16LE);
@@ -304,9 +341,31 @@ void PrepareInput(const unsigned char* data, size_t size, const SEncoding* pForc
         const SEncoding source = Utf16Encoding(bLittle ? ENC_UTF16LE : ENC_UTF16BE);
         if (!TryDecoded(data, size, sizeof BOM_UTF16LE, source, false, prepared))
             UseOriginal(SEncoding(), prepared);
+        prepared.m_nStep = DETECT_STEP_MARK;
         return;
     }
     DetectWithoutMark(data, size, prepared);
+}
+
+const char* DetectStepName(EDetectStep step)
+{
+    switch (step) {
+    case DETECT_STEP_NAMED:
+        return "named encoding";
+    case DETECT_STEP_MARK:
+        return "byte-order mark";
+    case DETECT_STEP_DECLARATION:
+        return "declaration";
+    case DETECT_STEP_ASCII_HTML5:
+        return "ASCII under the HTML5 doctype";
+    case DETECT_STEP_UTF8:
+        return "UTF-8 content";
+    case DETECT_STEP_EUC_JP:
+        return "EUC-JP content";
+    case DETECT_STEP_FALLBACK:
+        break;
+    }
+    return "no match";
 }
 
 bool LooksLikeEucJp(const unsigned char* data, size_t size)

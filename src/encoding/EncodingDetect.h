@@ -1,12 +1,29 @@
 #pragma once
 // Deciding, per file, in which mode a page is converted and making its text
-// ready for that mode: a byte-order mark, then a declaration, then the
-// content decide (or the encoding the user named).
+// ready for that mode: a byte-order mark, then a declaration, then an
+// all-ASCII page with the HTML5 doctype, then the content decide (or the
+// encoding the user named).
 
 #include <cstddef>
 #include <string>
 
 #include "encoding/EncodingLabels.h"
+#include "encoding/Html5Doctype.h"  // the doctype test, which detection shares with the choice of layout
+
+// The step of detection that decided a file's mode, in the order they are
+// tried.
+enum EDetectStep {
+    DETECT_STEP_NAMED,        // the encoding the user named; no detection
+    DETECT_STEP_MARK,         // a byte-order mark
+    DETECT_STEP_DECLARATION,  // a <meta> or XML declaration that holds
+    DETECT_STEP_ASCII_HTML5,  // an all-ASCII page with the HTML5 doctype: UTF-8
+    DETECT_STEP_UTF8,         // the content as UTF-8
+    DETECT_STEP_EUC_JP,       // the content as EUC-JP
+    DETECT_STEP_FALLBACK,     // nothing matched: the Shift_JIS mode
+};
+
+// The step's name, as tests and messages show it.
+const char* DetectStepName(EDetectStep step);
 
 // What the loaded bytes of one file become.
 struct SPreparedInput {
@@ -15,6 +32,7 @@ struct SPreparedInput {
     bool m_bReplaced = false; // m_strText replaces the original bytes (decoded or repaired)
     std::string m_strText;    // the UTF-8 text, when m_bReplaced
     SEncoding m_source;       // the encoding the bytes were read in (for messages and tests)
+    EDetectStep m_nStep = DETECT_STEP_FALLBACK;  // the step that decided (for messages and tests)
 };
 
 // Detects the encoding of data (pForced null) or uses *pForced (from

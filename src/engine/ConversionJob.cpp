@@ -1109,9 +1109,10 @@ void CConversionJob::PrepareFile()
     else if (prepared.m_nSkip > 0)
         m_input.SkipLoaded(prepared.m_nSkip);
     m_lists.m_pszBullet = m_bUnicode ? UTF8_BULLET : SJIS_BULLET;
-    // The layout: the HTML5 layout only where it is asked for; the choice by
-    // doctype (LAYOUT_AUTO) keeps the classic rules until it is made.
-    m_bHtml5 = m_nLayout == LAYOUT_HTML5;
+    // The layout: as asked for, or by the page's doctype, read as the mode
+    // reads the page (the decoded UTF-8 text, or the Shift_JIS bytes).
+    m_bHtml5 = m_nLayout == LAYOUT_HTML5 ||
+               (m_nLayout == LAYOUT_AUTO && BeginsWithHtml5Doctype(m_input.LoadedData(size), size_t(size)));
 
     SEncoding target;
     const bool bTarget = !IsAutomatic(m_strOutputEncoding) && LookUpOutputLabel(m_strOutputEncoding, target);

@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QSpinBox>
 #include <QThread>
 #include <QToolButton>
 #include <QUrl>
@@ -32,6 +35,7 @@
 #include "engine/ConversionJob.h"
 #include "platform/StopRequest.h"
 #include "batch/StringTable.h"
+#include "batch/WindowServices.h"
 #include "ui/AboutDialog.h"
 #include "ui/DialogUnits.h"
 #include "ui/WindowPlacement.h"
@@ -149,7 +153,7 @@ CMainDialog::CMainDialog(QWidget* parent) : QDialog(parent), m_services(this)
     setWindowIcon(ApplicationIcon());
     setFont(DialogFont());
     CreateControls();
-    setFixedSize(CDialogUnits(font()).Size(225, 120));
+    setFixedSize(CDialogUnits(font()).Size(225, 202));
 
     m_closeTimer.setInterval(20);
     connect(&m_closeTimer, &QTimer::timeout, this, [this] { TryClose(); });
@@ -231,9 +235,11 @@ void CMainDialog::CreateControls()
     m_pProgress->setRange(0, 0);
     place(m_pProgress, 7, 114, 211, 5);
     m_pProgress->hide();
+    CreateOptionGroup();
 
-    QWidget* tabOrder[] = {m_pCloseButton, m_pPageWidth, m_pScript,  m_pComment,
-                           m_pSameFolder,  m_pSaveFolder, m_pBrowse, m_pRenameSave};
+    QWidget* tabOrder[] = {m_pCloseButton, m_pPageWidth, m_pScript,  m_pComment,  m_pSameFolder,
+                           m_pSaveFolder,  m_pBrowse,    m_pRenameSave, m_pLayout, m_pRuby,
+                           m_pEncoding,    m_pOutputEncoding, m_pLineEnds, m_pJobs};
     for (size_t i = 0; i + 1 < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
 
@@ -243,6 +249,65 @@ void CMainDialog::CreateControls()
     connect(m_pSpinDown, &QToolButton::clicked, this, [this] { OnStep(false); });
     connect(m_pSameFolder, &QCheckBox::clicked, this, [this] { OnSameFolder(); });
     connect(m_pBrowse, &QPushButton::clicked, this, [this] { OnBrowse(); });
+}
+
+void CMainDialog::CreateOptionGroup()
+{
+    // A group of its own below the controls of old, laid out in dialog
+    // units from the group's corner.
+    CDialogUnits units(font());
+    m_pOptionGroup = new QGroupBox(Utf8("変換の設定"), this);
+    m_pOptionGroup->setGeometry(units.Rect(7, 122, 211, 76));
+    auto place = [&units](QWidget* widget, int x, int y, int width, int height) {
+        widget->setGeometry(units.Rect(x, y, width, height));
+    };
+    auto label = [&](const char* text, int x, int y, int width) {
+        auto* control = new QLabel(Utf8(text), m_pOptionGroup);
+        control->setTextFormat(Qt::PlainText);
+        place(control, x, y + 2, width, 10);
+    };
+    auto combo = [&](int x, int y, int width) {
+        auto* control = new QComboBox(m_pOptionGroup);
+        place(control, x, y, width, 13);
+        return control;
+    };
+    // An encoding box: "auto" or any label, the usual ones to choose from.
+    auto encodingBox = [&](int y, std::initializer_list<const char*> labels) {
+        QComboBox* control = combo(76, y, 131);
+        control->setEditable(true);
+        control->setInsertPolicy(QComboBox::NoInsert);
+        control->lineEdit()->setAcceptDrops(false);
+        for (const char* name : labels)
+            control->addItem(QString::fromLatin1(name));
+        return control;
+    };
+
+    label("レイアウト", 7, 12, 40);
+    m_pLayout = combo(46, 12, 91);
+    m_pLayout->addItem(Utf8("自動 (DOCTYPEで判定)"), LAYOUT_AUTO);
+    m_pLayout->addItem(Utf8("従来"), LAYOUT_CLASSIC);
+    m_pLayout->addItem(Utf8("HTML5"), LAYOUT_HTML5);
+    label("ルビ", 140, 12, 16);
+    m_pRuby = combo(156, 12, 51);
+    m_pRuby->addItem(Utf8("親文字のみ"), RUBY_BASE);
+    m_pRuby->addItem(Utf8("括弧で併記"), RUBY_PAREN);
+
+    label("入力の文字コード", 7, 27, 68);
+    m_pEncoding = encodingBox(27, {"auto", "shift_jis", "utf-8", "euc-jp", "iso-2022-jp", "utf-16le", "utf-16be",
+                                   "windows-1252"});
+    label("出力の文字コード", 7, 42, 68);
+    m_pOutputEncoding = encodingBox(42, {"auto", "shift_jis", "utf-8", "euc-jp", "utf-16le", "utf-16be", "ascii"});
+
+    label("改行", 7, 57, 20);
+    m_pLineEnds = combo(28, 57, 50);
+    m_pLineEnds->addItem(QStringLiteral("CR LF"), false);
+    m_pLineEnds->addItem(QStringLiteral("LF"), true);
+    label("同時変換数", 100, 57, 44);
+    m_pJobs = new QSpinBox(m_pOptionGroup);
+    m_pJobs->setRange(0, static_cast<int>(JOBS_LIMIT));
+    m_pJobs->setSpecialValueText(Utf8("自動"));
+    m_pJobs->setAcceptDrops(false);
+    place(m_pJobs, 146, 57, 61, 13);
 }
 
 QWidget* CMainDialog::Control(int id) const
@@ -259,6 +324,13 @@ QWidget* CMainDialog::Control(int id) const
     case IDC_SAVEFOLDER: return m_pSaveFolder;
     case IDC_BROWSE: return m_pBrowse;
     case IDC_RENAMESAVE: return m_pRenameSave;
+    case IDC_OPTIONGROUP: return m_pOptionGroup;
+    case IDC_LAYOUT: return m_pLayout;
+    case IDC_RUBY: return m_pRuby;
+    case IDC_ENCODING: return m_pEncoding;
+    case IDC_OUTPUTENCODING: return m_pOutputEncoding;
+    case IDC_LINEENDS: return m_pLineEnds;
+    case IDC_JOBS: return m_pJobs;
     default: return nullptr;
     }
 }
@@ -274,6 +346,12 @@ bool CMainDialog::UpdateData(bool bSaveAndValidate)
         m_pSameFolder->setChecked(m_bSameFolder);
         m_pSaveFolder->setText(PathText(m_strSaveFolder));
         m_pRenameSave->setChecked(m_bRenameSave);
+        m_pLayout->setCurrentIndex(std::max(0, m_pLayout->findData(m_nLayout)));
+        m_pRuby->setCurrentIndex(std::max(0, m_pRuby->findData(m_nRuby)));
+        m_pEncoding->setCurrentText(QString::fromStdString(m_strEncoding));
+        m_pOutputEncoding->setCurrentText(QString::fromStdString(m_strOutputEncoding));
+        m_pLineEnds->setCurrentIndex(m_bLfLineEnds ? 1 : 0);
+        m_pJobs->setValue(static_cast<int>(m_nJobs));
         return true;
     }
 
@@ -286,13 +364,40 @@ bool CMainDialog::UpdateData(bool bSaveAndValidate)
         m_pPageWidth->selectAll();
         return false;
     }
+    // Then the encodings, checked as the command line checks them.
+    const QString inputText = m_pEncoding->currentText();
+    std::string strEncoding;
+    if (!ParseInputEncoding(inputText.toStdString(), strEncoding)) {
+        RefuseEncoding(IDS_UNKNOWN_INPUT_ENCODING, m_pEncoding, inputText);
+        return false;
+    }
+    const QString outputText = m_pOutputEncoding->currentText();
+    std::string strOutputEncoding;
+    if (!ParseOutputEncoding(outputText.toStdString(), strOutputEncoding)) {
+        RefuseEncoding(IDS_UNKNOWN_OUTPUT_ENCODING, m_pOutputEncoding, outputText);
+        return false;
+    }
     m_nPageWidth = nPageWidth;
     m_bScriptString = m_pScript->isChecked();
     m_bComment = m_pComment->isChecked();
     m_bSameFolder = m_pSameFolder->isChecked();
     m_strSaveFolder = PathBytes(m_pSaveFolder->text());
     m_bRenameSave = m_pRenameSave->isChecked();
+    m_nLayout = m_pLayout->currentData().toInt();
+    m_nRuby = m_pRuby->currentData().toInt();
+    m_strEncoding = strEncoding;
+    m_strOutputEncoding = strOutputEncoding;
+    m_bLfLineEnds = m_pLineEnds->currentData().toBool();
+    m_nJobs = static_cast<unsigned>(m_pJobs->value());
     return true;
+}
+
+void CMainDialog::RefuseEncoding(unsigned id, QComboBox* box, const QString& text)
+{
+    const std::string message = FormatText(m_services.LoadString(id).c_str(), text.toUtf8().constData());
+    ShowModalMessage(QString::fromStdString(message), QMessageBox::Warning, QMessageBox::Ok);
+    box->setFocus();
+    box->lineEdit()->selectAll();
 }
 
 COptions CMainDialog::CurrentOptions() const
@@ -304,11 +409,13 @@ COptions CMainDialog::CurrentOptions() const
     options.m_bSameFolder = m_bSameFolder;
     options.m_strSaveFolder = m_strSaveFolder;
     options.m_bRenameSave = m_bRenameSave;
+    options.m_strEncoding = m_strEncoding;
+    options.m_strOutputEncoding = m_strOutputEncoding;
+    options.m_bLfLineEnds = m_bLfLineEnds;
+    options.m_nJobs = m_nJobs;
+    options.m_nLayout = m_nLayout;
+    options.m_nRuby = m_nRuby;
     // No control shows these: the stored values with the overrides.
-    options.m_strEncoding = m_shownOptions.m_strEncoding;
-    options.m_strOutputEncoding = m_shownOptions.m_strOutputEncoding;
-    options.m_bLfLineEnds = m_shownOptions.m_bLfLineEnds;
-    options.m_nJobs = m_shownOptions.m_nJobs;
     options.m_strMirrorRoot = m_shownOptions.m_strMirrorRoot;
     options.m_bSync = m_shownOptions.m_bSync;
     // --overwrite holds until the user ticks the renaming box: that choice
@@ -349,6 +456,12 @@ void CMainDialog::OnInitDialog()
     m_bSameFolder = m_shownOptions.m_bSameFolder;
     m_strSaveFolder = m_shownOptions.m_strSaveFolder;
     m_bRenameSave = m_shownOptions.m_bRenameSave;
+    m_nLayout = m_shownOptions.m_nLayout;
+    m_nRuby = m_shownOptions.m_nRuby;
+    m_strEncoding = m_shownOptions.m_strEncoding;
+    m_strOutputEncoding = m_shownOptions.m_strOutputEncoding;
+    m_bLfLineEnds = m_shownOptions.m_bLfLineEnds;
+    m_nJobs = m_shownOptions.m_nJobs;
     UpdateData(false);
     EnableFolderControls();
 
@@ -646,11 +759,13 @@ void CMainDialog::DestroyWindow()
     keepStored(options.m_bSameFolder, m_loadedOptions.m_bSameFolder, m_shownOptions.m_bSameFolder);
     keepStored(options.m_strSaveFolder, m_loadedOptions.m_strSaveFolder, m_shownOptions.m_strSaveFolder);
     keepStored(options.m_bRenameSave, m_loadedOptions.m_bRenameSave, m_shownOptions.m_bRenameSave);
-    // The user cannot change these in the dialog: they are saved as loaded.
-    options.m_strEncoding = m_loadedOptions.m_strEncoding;
-    options.m_strOutputEncoding = m_loadedOptions.m_strOutputEncoding;
-    options.m_bLfLineEnds = m_loadedOptions.m_bLfLineEnds;
-    options.m_nJobs = m_loadedOptions.m_nJobs;
+    keepStored(options.m_strEncoding, m_loadedOptions.m_strEncoding, m_shownOptions.m_strEncoding);
+    keepStored(options.m_strOutputEncoding, m_loadedOptions.m_strOutputEncoding, m_shownOptions.m_strOutputEncoding);
+    keepStored(options.m_bLfLineEnds, m_loadedOptions.m_bLfLineEnds, m_shownOptions.m_bLfLineEnds);
+    keepStored(options.m_nJobs, m_loadedOptions.m_nJobs, m_shownOptions.m_nJobs);
+    keepStored(options.m_nLayout, m_loadedOptions.m_nLayout, m_shownOptions.m_nLayout);
+    keepStored(options.m_nRuby, m_loadedOptions.m_nRuby, m_shownOptions.m_nRuby);
+    // The user cannot change this in the dialog: it is saved as loaded.
     options.m_bSync = m_loadedOptions.m_bSync;
     SaveOptions(options);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // CMainDialog: the program's window. Files dropped on it are converted as a
-// batch of their own on a worker; it holds the options (six of them shown
-// in controls), shows the workers' progress, and remembers its options and
+// batch of their own on a worker; it holds the options and shows them in
+// controls, shows the workers' progress, and remembers its options and
 // position between runs.
 
 #include <QDialog>
@@ -20,10 +20,13 @@
 #include "ui/Settings.h"
 
 class QCheckBox;
+class QComboBox;
+class QGroupBox;
 class QLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QSpinBox;
 class QToolButton;
 
 // Controls of the main dialog, as Control() finds them.
@@ -38,6 +41,14 @@ constexpr int IDC_SAMEFOLDER = 1008;
 constexpr int IDC_SAVEFOLDER = 1009;
 constexpr int IDC_BROWSE = 1010;
 constexpr int IDC_RENAMESAVE = 1011;
+// The group below them: the layout and the conversion's other options.
+constexpr int IDC_OPTIONGROUP = 1012;
+constexpr int IDC_LAYOUT = 1013;          // auto, classic, html5
+constexpr int IDC_RUBY = 1014;            // base, paren
+constexpr int IDC_ENCODING = 1015;        // input encoding: auto or a label (editable)
+constexpr int IDC_OUTPUTENCODING = 1016;  // output encoding: auto or a label (editable)
+constexpr int IDC_LINEENDS = 1017;        // CR LF, LF
+constexpr int IDC_JOBS = 1018;            // workers: 0 (automatic) to JOBS_LIMIT
 
 // The message shown when the page-width box does not hold a number.
 extern const char* const PAGE_WIDTH_PROMPT;
@@ -78,17 +89,23 @@ public:
     bool m_bSameFolder = false;
     std::string m_strSaveFolder;
     bool m_bRenameSave = false;
+    int m_nLayout = LAYOUT_AUTO;
+    int m_nRuby = RUBY_BASE;
+    std::string m_strEncoding = "auto";
+    std::string m_strOutputEncoding = "auto";
+    bool m_bLfLineEnds = false;
+    unsigned m_nJobs = 0;
 
     // Options from the command line: shown and used for this run, never saved
     // unless the user changes them in the dialog.
     void SetOverrides(const COptionOverrides& overrides) { m_overrides = overrides; }
 
     // The exchange. From the controls (`bSaveAndValidate` true): false, with
-    // the page-width message shown and every member unchanged, when the box
-    // holds no number. To the controls: always true.
+    // a message shown and every member unchanged, when the page-width box
+    // holds no number or an encoding box no label the encoding table takes.
+    // To the controls: always true.
     bool UpdateData(bool bSaveAndValidate);
-    // The options as the members hold them; the encodings and line ends,
-    // which no control shows, as stored and overridden.
+    // The options as the members hold them.
     COptions CurrentOptions() const;
 
     // Handlers; the widgets' signals and events call them.
@@ -110,7 +127,7 @@ public:
     void OnBatchBegun(size_t count);
     void OnFileFinished();
 
-    // The control with the given id (IDOK, 1001 to 1011), or null.
+    // The control with the given id (IDOK, 1001 to 1018), or null.
     QWidget* Control(int id) const;
     // The context menu: closing and, behind a separator, the about box when
     // `aboutText` is not empty.
@@ -139,6 +156,10 @@ protected:
 
 private:
     void CreateControls();
+    void CreateOptionGroup();
+    // Shows the message of string `id` about the text of an encoding box
+    // and puts the focus on that box.
+    void RefuseEncoding(unsigned id, QComboBox* box, const QString& text);
     void EnableFolderControls();
     void FitStoredPosition();
     void OnStep(bool bUp);
@@ -175,6 +196,13 @@ private:
     QLineEdit* m_pSaveFolder = nullptr;
     QPushButton* m_pBrowse = nullptr;
     QCheckBox* m_pRenameSave = nullptr;
+    QGroupBox* m_pOptionGroup = nullptr;
+    QComboBox* m_pLayout = nullptr;
+    QComboBox* m_pRuby = nullptr;
+    QComboBox* m_pEncoding = nullptr;
+    QComboBox* m_pOutputEncoding = nullptr;
+    QComboBox* m_pLineEnds = nullptr;
+    QSpinBox* m_pJobs = nullptr;
     QProgressBar* m_pProgress = nullptr;  // files done of all, while batches run
 };
 

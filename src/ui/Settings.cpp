@@ -126,13 +126,16 @@ COptions LoadOptions()
     options.m_bSameFolder = ReadInt(settings, KEY_SAME_FOLDER, 1) != 0;
     options.m_strSaveFolder = ReadText(settings, KEY_SAVE_FOLDER);
     options.m_bRenameSave = ReadInt(settings, KEY_RENAME_SAVE, 0) != 0;
-    // A name that is not auto and no label this system takes, or line ends
-    // other than crlf and lf, are passed over: the default stays.
+    // A name that is not auto and no label this system takes, line ends
+    // other than crlf and lf, and any other value an option does not take
+    // are passed over: the default stays.
     ParseInputEncoding(ReadText(settings, KEY_ENCODING), options.m_strEncoding);
     ParseOutputEncoding(ReadText(settings, KEY_OUTPUT_ENCODING), options.m_strOutputEncoding);
     ParseLineEnds(ReadText(settings, KEY_LINE_ENDS), options.m_bLfLineEnds);
     ParseJobs(ReadText(settings, KEY_JOBS), options.m_nJobs);
     options.m_bSync = ReadInt(settings, KEY_SYNC, 0) != 0;
+    ParseLayout(ReadText(settings, KEY_LAYOUT), options.m_nLayout);
+    ParseRuby(ReadText(settings, KEY_RUBY), options.m_nRuby);
     settings.endGroup();
     return options;
 }
@@ -152,6 +155,8 @@ bool SaveOptions(const COptions& options)
     settings.setValue(KEY_LINE_ENDS, QString::fromLatin1(LineEndsName(options.m_bLfLineEnds)));
     settings.setValue(KEY_JOBS, options.m_nJobs);
     settings.setValue(KEY_SYNC, options.m_bSync ? 1 : 0);
+    settings.setValue(KEY_LAYOUT, QString::fromLatin1(LayoutName(options.m_nLayout)));
+    settings.setValue(KEY_RUBY, QString::fromLatin1(RubyName(options.m_nRuby)));
     return Finish(settings);
 }
 

@@ -147,8 +147,10 @@ TEST_F(CommandLine, Help)
 {
     RunResult r = RunHere({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* option : {"--page-width N", "--encoding NAME", "--output-encoding NAME", "--line-ends crlf|lf"})
+    for (const char* option : {"--page-width N", "--encoding NAME", "--output-encoding NAME", "--line-ends crlf|lf",
+                               "--ruby base|paren"})
         EXPECT_NE(r.out.find(std::string("\n  ") + option + " "), std::string::npos) << option << "\n" << r.out;
+    EXPECT_NE(r.out.find("\n  --layout auto|classic|html5\n"), std::string::npos) << r.out;
 }
 
 TEST_F(CommandLine, HelpIsTheSameTextAsEver)
@@ -179,6 +181,12 @@ TEST_F(CommandLine, HelpIsTheSameTextAsEver)
         "  --output-encoding NAME  write the text in encoding NAME; auto (the default)\n"
         "                          writes Shift_JIS for Shift_JIS pages, else UTF-8\n"
         "  --line-ends crlf|lf     end the output lines in CR LF (the default) or LF\n"
+        "  --layout auto|classic|html5\n"
+        "                          lay the text out by the rules of old pages (classic),\n"
+        "                          of today's pages (html5), or by each page's doctype\n"
+        "                          (auto, the default: html5 under <!DOCTYPE html>)\n"
+        "  --ruby base|paren       in the html5 layout, drop ruby annotations (base, the\n"
+        "                          default) or write them in parentheses after the base\n"
         "  --jobs N                convert with N workers at a time; 0 (the default)\n"
         "                          takes as many as there are CPUs to use\n"
         "  --sync                  flush each output to the disk before and after it\n"
@@ -267,6 +275,11 @@ TEST_F(CommandLine, UsageErrorsWriteNothing)
         {"--line-ends", "cr", "a.html"},
         {"--line-ends"},
         {"--line-ends=lf\ncr", "a.html"},
+        {"--layout", "html", "a.html"},
+        {"--layout=", "a.html"},
+        {"--layout"},
+        {"--ruby", "rt", "a.html"},
+        {"--ruby=", "-"},
         {"--odd\nname", "a.html"},
     };
     for (const auto& args : rows) {
@@ -297,6 +310,11 @@ TEST_F(CommandLine, BadEncodingAndLineEndValuesAreNamed)
         {{"--output-encoding"}, "option --output-encoding needs a value"},
         {{"--line-ends", "CR", "a.html"}, "line ends \"CR\" are neither crlf nor lf"},
         {{"--line-ends=l\nf", "-"}, "line ends \"l\\x0Af\" are neither crlf nor lf"},
+        {{"--layout", "xhtml", "a.html"}, "layout \"xhtml\" is none of auto, classic and html5"},
+        {{"--layout=", "-"}, "layout \"\" is none of auto, classic and html5"},
+        {{"--layout"}, "option --layout needs a value"},
+        {{"--ruby", "over", "a.html"}, "ruby \"over\" is neither base nor paren"},
+        {{"--ruby=\x01", "-"}, "ruby \"\\x01\" is neither base nor paren"},
     };
     WriteFileBytes(Work("a.html"), "<p>a");
     for (const Row& row : rows) {
@@ -339,6 +357,11 @@ TEST_F(CommandLine, EncodingAndLineEndValuesAreTaken)
         {"--output-encoding=Auto"},
         {"--line-ends", "lf"},
         {"--line-ends=CRLF"},
+        {"--layout", "auto"},
+        {"--layout=Classic"},
+        {"--layout", "HTML5"},
+        {"--ruby", "base"},
+        {"--ruby=PAREN"},
     };
     for (std::vector<std::string> args : rows) {
         const std::string shown = args[0];

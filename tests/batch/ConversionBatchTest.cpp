@@ -259,3 +259,38 @@ TEST(ConversionBatch, NameTakenAfterTheTestIsNotReplaced)
     EXPECT_EQ(ReadFileBytes(root / "a.txt"), "appeared meanwhile");
     EXPECT_EQ(ListFolder(root.Path()), (std::vector<std::string>{"a.html", "a.txt"}));
 }
+
+// Every job of a batch gets the options through one function: each
+// conversion option arrives as given, in two sets that differ in all of them.
+TEST(BatchRunner, ApplyOptionsCopiesEveryConversionOption)
+{
+    COptions first;
+    first.m_nPageWidth = 4000000000u;  // wider than a job holds
+    first.m_bScriptString = false;
+    first.m_bComment = true;
+    first.m_bSameFolder = false;
+    first.m_strSaveFolder = "/tmp/out";
+    first.m_bRenameSave = true;
+    first.m_strEncoding = "euc-jp";
+    first.m_strOutputEncoding = "utf-16le";
+    first.m_bLfLineEnds = true;
+    first.m_nLayout = LAYOUT_HTML5;
+    first.m_nRuby = RUBY_PAREN;
+    COptions second;
+    second.m_nPageWidth = 60;
+    second.m_nLayout = LAYOUT_CLASSIC;
+    for (const COptions& options : {first, second, COptions()}) {
+        CConversionJob job;
+        ApplyOptions(job, options, nullptr);
+        EXPECT_EQ(job.m_nPageWidth, JobPageWidth(options.m_nPageWidth));
+        EXPECT_EQ(job.m_bScriptString, options.m_bScriptString);
+        EXPECT_EQ(job.m_bComment, options.m_bComment);
+        EXPECT_EQ(job.m_strSaveFolder, options.m_bSameFolder ? "" : options.m_strSaveFolder);
+        EXPECT_EQ(job.m_bRenameSave, options.m_bRenameSave);
+        EXPECT_EQ(job.m_strEncoding, options.m_strEncoding);
+        EXPECT_EQ(job.m_strOutputEncoding, options.m_strOutputEncoding);
+        EXPECT_EQ(job.m_bLfLineEnds, options.m_bLfLineEnds);
+        EXPECT_EQ(job.m_nLayout, options.m_nLayout);
+        EXPECT_EQ(job.m_nRuby, options.m_nRuby);
+    }
+}

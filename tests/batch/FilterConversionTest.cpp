@@ -77,6 +77,27 @@ TEST(FilterForm, ConvertsStandardInputWithTheOptions)
     EXPECT_EQ(out, "x\r\n");
 }
 
+// The filter's job takes the options a batch's jobs take, the layout and
+// ruby choice among them; an all-ASCII page under the HTML5 doctype comes
+// out in the Unicode mode whatever the layout.
+TEST(FilterForm, TakesTheOptionsOfABatch)
+{
+    for (int nLayout : {LAYOUT_AUTO, LAYOUT_CLASSIC, LAYOUT_HTML5}) {
+        COptions options;
+        options.m_nLayout = nLayout;
+        std::string out, err;
+        EXPECT_EQ(RunFilter("<!DOCTYPE html><p>&eacute;&#x2014;", options, out, err), 0) << nLayout;
+        EXPECT_EQ(out, "\xC3\xA9\xE2\x80\x94\r\n") << nLayout;
+        EXPECT_EQ(err, "");
+    }
+    COptions options;
+    options.m_bLfLineEnds = true;
+    options.m_strOutputEncoding = "utf-8";
+    std::string out, err;
+    EXPECT_EQ(RunFilter("<p>&#x2014;<br>a", options, out, err), 0);
+    EXPECT_EQ(out, "\xE2\x80\x95\na\n");
+}
+
 TEST(FilterForm, WriteFailureIsReported)
 {
     const pid_t pid = fork();

@@ -57,6 +57,8 @@ void ExpectDefaults(const COptions& options)
     EXPECT_EQ(options.m_strEncoding, "auto");
     EXPECT_EQ(options.m_strOutputEncoding, "auto");
     EXPECT_FALSE(options.m_bLfLineEnds);
+    EXPECT_EQ(options.m_nLayout, LAYOUT_AUTO);
+    EXPECT_EQ(options.m_nRuby, RUBY_BASE);
 }
 
 }  // namespace
@@ -273,6 +275,86 @@ TEST(OptionValues, EncodingNamesAreAutoOrALabel)
             EXPECT_EQ(bTaken, row.value != nullptr) << Escaped(row.text) << (bOutput ? " (output)" : " (input)");
             EXPECT_EQ(value, row.value ? row.value : "unchanged") << Escaped(row.text);
         }
+    }
+}
+
+TEST_F(SettingsTest, LayoutAndRubyValuesAreReadOrPassedOver)
+{
+    struct Row {
+        const char* lines;  // the two keys' lines, or some of them
+        int nLayout;        // Layout as loaded
+        int nRuby;          // Ruby as loaded
+    };
+    const Row rows[] = {
+        {"Layout=auto\nRuby=base\n", LAYOUT_AUTO, RUBY_BASE},
+        {"Layout=classic\nRuby=paren\n", LAYOUT_CLASSIC, RUBY_PAREN},
+        {"Layout=HTML5\nRuby=Paren\n", LAYOUT_HTML5, RUBY_PAREN},
+        {"Layout= html5 \n", LAYOUT_HTML5, RUBY_BASE},
+        {"Layout=html\nRuby=parens\n", LAYOUT_AUTO, RUBY_BASE},
+        {"Layout=2\nRuby=1\n", LAYOUT_AUTO, RUBY_BASE},
+        {"Layout=\nRuby=\n", LAYOUT_AUTO, RUBY_BASE},
+        {"Layout=classic, html5\nRuby=@ByteArray(\xFF)\n", LAYOUT_AUTO, RUBY_BASE},
+        {"Ruby=paren\n", LAYOUT_AUTO, RUBY_PAREN},
+    };
+    for (const Row& row : rows) {
+        Store(std::string("[Settings]\nPageWidth=40\nLineEnds=lf\n") + row.lines);
+        COptions options = LoadOptions();
+        EXPECT_EQ(options.m_nLayout, row.nLayout) << row.lines;
+        EXPECT_EQ(options.m_nRuby, row.nRuby) << row.lines;
+        EXPECT_EQ(options.m_nPageWidth, 40u) << row.lines;  // the other keys are read as ever
+        EXPECT_TRUE(options.m_bLfLineEnds) << row.lines;
+    }
+    // Saved, they are written as their words and read back.
+    for (int nLayout : {LAYOUT_AUTO, LAYOUT_CLASSIC, LAYOUT_HTML5}) {
+        for (int nRuby : {RUBY_BASE, RUBY_PAREN}) {
+            COptions options;
+            options.m_nLayout = nLayout;
+            options.m_nRuby = nRuby;
+            ASSERT_TRUE(SaveOptions(options));
+            const std::string text = ReadFileBytes(File());
+            EXPECT_NE(text.find(std::string("Layout=") + LayoutName(nLayout) + "\n"), std::string::npos) << text;
+            EXPECT_NE(text.find(std::string("Ruby=") + RubyName(nRuby) + "\n"), std::string::npos) << text;
+            COptions back = LoadOptions();
+            EXPECT_EQ(back.m_nLayout, nLayout);
+            EXPECT_EQ(back.m_nRuby, nRuby);
+        }
+    }
+}
+
+TEST(OptionValues, LayoutAndRubyWords)
+{
+    struct Row {
+        const char* text;
+        int nLayout;  // the layout, or -1 when refused
+        int nRuby;    // the ruby choice, or -1 when refused
+    };
+    const Row rows[] = {
+        {"auto", LAYOUT_AUTO, -1},     {"AUTO", LAYOUT_AUTO, -1},        {"classic", LAYOUT_CLASSIC, -1},
+        {" Classic\t", LAYOUT_CLASSIC, -1}, {"html5", LAYOUT_HTML5, -1}, {"HTML5", LAYOUT_HTML5, -1},
+        {"base", -1, RUBY_BASE},       {"BASE ", -1, RUBY_BASE},         {"paren", -1, RUBY_PAREN},
+        {"Paren", -1, RUBY_PAREN},     {"", -1, -1},                     {"html", -1, -1},
+        {"html 5", -1, -1},            {"xhtml5", -1, -1},               {"0", -1, -1},
+        {"parens", -1, -1},            {"auto auto", -1, -1},            {"classic\x01", -1, -1},
+    };
+    const int BEFORE = 7;  // a value no word gives, to see it kept
+    for (const Row& row : rows) {
+        int nLayout = BEFORE;
+        EXPECT_EQ(ParseLayout(row.text, nLayout), row.nLayout >= 0) << Escaped(row.text);
+        EXPECT_EQ(nLayout, row.nLayout >= 0 ? row.nLayout : BEFORE) << Escaped(row.text);
+        int nRuby = BEFORE;
+        EXPECT_EQ(ParseRuby(row.text, nRuby), row.nRuby >= 0) << Escaped(row.text);
+        EXPECT_EQ(nRuby, row.nRuby >= 0 ? row.nRuby : BEFORE) << Escaped(row.text);
+    }
+    // Each stored word reads back as its value.
+    for (int nLayout : {LAYOUT_AUTO, LAYOUT_CLASSIC, LAYOUT_HTML5}) {
+        int back = BEFORE;
+        EXPECT_TRUE(ParseLayout(LayoutName(nLayout), back));
+        EXPECT_EQ(back, nLayout);
+    }
+    for (int nRuby : {RUBY_BASE, RUBY_PAREN}) {
+        int back = BEFORE;
+        EXPECT_TRUE(ParseRuby(RubyName(nRuby), back));
+        EXPECT_EQ(back, nRuby);
     }
 }
 

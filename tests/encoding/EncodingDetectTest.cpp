@@ -395,3 +395,98 @@ TEST(EncodingDetect, ContentBlocksSplitBetweenUnits)
         CheckLongRows(rows);
     }
 }
+
+namespace {
+
+struct SStepRow {
+    std::string m_bytes;
+    EMode m_nMode;
+    EEncodingKind m_nSource;
+    EDetectStep m_nStep;
+};
+
+void CheckSteps(const SStepRow* rows, size_t count, const SEncoding* pForced)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const SStepRow& row = rows[i];
+        SPreparedInput prepared;
+        PrepareInput(reinterpret_cast<const unsigned char*>(row.m_bytes.data()), row.m_bytes.size(), pForced,
+                     prepared);
+        const SOutcome outcome = Prepare(row.m_bytes, pForced);
+        EXPECT_EQ(outcome.m_nMode, row.m_nMode) << "row " << i << ": " << Escape(row.m_bytes);
+        EXPECT_EQ(outcome.m_nSource, row.m_nSource) << "row " << i << ": " << Escape(row.m_bytes);
+        EXPECT_STREQ(DetectStepName(prepared.m_nStep), DetectStepName(row.m_nStep))
+            << "row " << i << ": " << Escape(row.m_bytes);
+        // The ASCII page is read as it is: no copy, nothing passed over.
+        if (row.m_nStep == DETECT_STEP_ASCII_HTML5) {
+            EXPECT_FALSE(prepared.m_bReplaced) << "row " << i << ": " << Escape(row.m_bytes);
+            EXPECT_EQ(prepared.m_nSkip, 0u) << "row " << i << ": " << Escape(row.m_bytes);
+        }
+    }
+}
+
+}  // namespace
+
+// A page of ASCII alone under the HTML5 doctype is UTF-8 when nothing else
+// decided: no mark, no declaration that holds, no byte of 0x80 or above.
+TEST(EncodingDetect, AllAsciiUnderTheHtml5Doctype)
+{
+    const std::string longAscii = "<!DOCTYPE html><p>" + std::string(200000, 'a');
+    const SStepRow rows[] = {
+        {"<!DOCTYPE html><p>&eacute;&rsquo;&#x2014;", MODE_UNICODE_SKIP, ENC_UTF8, DETECT_STEP_ASCII_HTML5},
+        {"\r\n<!-- x --><?xml version=\"1.0\"?><!doctype HTML><p>a", MODE_UNICODE_SKIP, ENC_UTF8,
+         DETECT_STEP_ASCII_HTML5},
+        {"<!DOCTYPE html SYSTEM 'about:legacy-compat'>", MODE_UNICODE_SKIP, ENC_UTF8, DETECT_STEP_ASCII_HTML5},
+        {longAscii, MODE_UNICODE_SKIP, ENC_UTF8, DETECT_STEP_ASCII_HTML5},
+        {Bytes("<!DOCTYPE html><p>a\0b"sv), MODE_UNICODE_SKIP, ENC_UTF8, DETECT_STEP_ASCII_HTML5},
+        // A declaration that holds still decides.
+        {"<!DOCTYPE html><meta charset=Shift_JIS><p>a", MODE_SJIS_ORIGINAL, ENC_SHIFT_JIS,
+         DETECT_STEP_DECLARATION},
+        {"<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><!DOCTYPE html><p>a", MODE_SJIS_ORIGINAL, ENC_SHIFT_JIS,
+         DETECT_STEP_DECLARATION},
+        {"<!DOCTYPE html><meta charset=utf-8><p>a", MODE_UNICODE_SKIP, ENC_UTF8, DETECT_STEP_DECLARATION},
+        {"<!DOCTYPE html><meta charset=euc-jp><p>a", MODE_UNICODE_COPY, ENC_EUC_JP, DETECT_STEP_DECLARATION},
+        {"<!DOCTYPE html><meta charset=windows-1252><p>a", MODE_UNICODE_COPY, ENC_WINDOWS_1252,
+         DETECT_STEP_DECLARATION},
+        // A label that names no encoding, or a declaration that does not hold, counts as none.
+        {"<!DOCTYPE html><meta charset=no-such-thing><p>a", MODE_UNICODE_SKIP, ENC_UTF8, DETECT_STEP_ASCII_HTML5},
+        {"<!DOCTYPE html><meta charset=utf-32><p>a", MODE_UNICODE_SKIP, ENC_UTF8, DETECT_STEP_ASCII_HTML5},
+        {"<!DOCTYPE html><meta charset=ibm037><p>a", MODE_UNICODE_SKIP, ENC_UTF8, DETECT_STEP_ASCII_HTML5},
+        // One byte of 0x80 or above anywhere leaves the page to the content steps.
+        {"<!DOCTYPE html><p>caf\xE9", MODE_SJIS_ORIGINAL, ENC_SHIFT_JIS, DETECT_STEP_FALLBACK},
+        {longAscii + "\x80", MODE_SJIS_ORIGINAL, ENC_SHIFT_JIS, DETECT_STEP_FALLBACK},
+        {longAscii.substr(0, 100000) + "\xFF" + longAscii.substr(100000), MODE_SJIS_ORIGINAL, ENC_SHIFT_JIS,
+         DETECT_STEP_FALLBACK},
+        {"<!DOCTYPE html><p>" UTF8_KANA, MODE_UNICODE_SKIP, ENC_UTF8, DETECT_STEP_UTF8},
+        {"<!DOCTYPE html><p>" EUC_KANA, MODE_UNICODE_COPY, ENC_EUC_JP, DETECT_STEP_EUC_JP},
+        {"<!DOCTYPE html><p>" SJIS_KANA, MODE_SJIS_ORIGINAL, ENC_SHIFT_JIS, DETECT_STEP_FALLBACK},
+        // Without the HTML5 doctype an ASCII page stays in the Shift_JIS mode.
+        {"<p>&eacute;", MODE_SJIS_ORIGINAL, ENC_SHIFT_JIS, DETECT_STEP_FALLBACK},
+        {"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\"><p>a", MODE_SJIS_ORIGINAL, ENC_SHIFT_JIS,
+         DETECT_STEP_FALLBACK},
+        {"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+         "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\"><p>a",
+         MODE_SJIS_ORIGINAL, ENC_SHIFT_JIS, DETECT_STEP_FALLBACK},
+        {std::string(1100, ' ') + "<!DOCTYPE html><p>a", MODE_SJIS_ORIGINAL, ENC_SHIFT_JIS, DETECT_STEP_FALLBACK},
+        {"", MODE_SJIS_ORIGINAL, ENC_SHIFT_JIS, DETECT_STEP_FALLBACK},
+        // A mark decides before it.
+        {"\xEF\xBB\xBF<!DOCTYPE html><p>a", MODE_UNICODE_SKIP, ENC_UTF8, DETECT_STEP_MARK},
+        {Bytes("\xFF\xFE<\0p\0>\0"sv), MODE_UNICODE_COPY, ENC_UTF16LE, DETECT_STEP_MARK},
+    };
+    CheckSteps(rows, std::size(rows), nullptr);
+}
+
+// A named encoding skips every step of detection, this one too.
+TEST(EncodingDetect, NamedEncodingSkipsTheAsciiStep)
+{
+    const SEncoding sjis = Named(ENC_SHIFT_JIS, "CP932");
+    const SEncoding latin = Named(ENC_WINDOWS_1252, "CP1252");
+    const SStepRow sjisRows[] = {
+        {"<!DOCTYPE html><p>&eacute;", MODE_SJIS_ORIGINAL, ENC_SHIFT_JIS, DETECT_STEP_NAMED},
+    };
+    const SStepRow latinRows[] = {
+        {"<!DOCTYPE html><p>&eacute;", MODE_UNICODE_COPY, ENC_WINDOWS_1252, DETECT_STEP_NAMED},
+    };
+    CheckSteps(sjisRows, std::size(sjisRows), &sjis);
+    CheckSteps(latinRows, std::size(latinRows), &latin);
+}

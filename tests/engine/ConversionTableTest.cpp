@@ -21,6 +21,9 @@ struct SConversionCase {
 const std::string BULLET = "\x81\x45";
 const std::string KANA_A = "\x82\xa0";   // hiragana a, U+3042
 const std::string KANA_I = "\x82\xa2";   // hiragana i
+// The defaults with the classic layout asked for, for a page that begins
+// with the HTML5 doctype (the automatic choice would take the HTML5 layout).
+const SConvertOptions CLASSIC{78, true, false, "auto", "auto", false, LAYOUT_CLASSIC};
 const SConvertOptions DEFAULTS{};
 const SConvertOptions COMMENTS{78, true, true};
 const SConvertOptions NO_SCRIPT{78, false, false};
@@ -87,7 +90,7 @@ std::vector<SConversionCase> BuildCases()
         {"tag removed", "a<b>c</b>d", DEFAULTS, "acd\r\n"},
         {"open tag joins lines", "a<b\nc>d", DEFAULTS, "ad\r\n"},
         {"joined tag name has no action", "x<p\nclass=x>y", DEFAULTS, "xy\r\n"},
-        {"declaration over two lines not joined", "<!DOCTYPE\nhtml>x", DEFAULTS, "html>x\r\n"},
+        {"declaration over two lines not joined", "<!DOCTYPE\nhtml>x", CLASSIC, "html>x\r\n"},
         // The open-tag test searches long lines from their end sixteen bytes at a time.
         {"tag open at the end of a long line joins the next", Repeat("x", 20) + "<a\nb>c", DEFAULTS,
          Repeat("x", 20) + "c\r\n"},

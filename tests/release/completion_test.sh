@@ -40,6 +40,11 @@ check "utf-16|utf-16be|utf-16le" --output-encoding = utf-1
 check "euc-jp|euc-kr" --encoding = euc
 check "crlf|lf" --line-ends =
 check "" --page-width ""
+check "--layout" --lay
+check "auto|classic|html5" --layout ""
+check "classic" --layout = c
+check "base|paren" --ruby ""
+check "paren" --ruby p
 check "my pages|sub" --output-dir ""
 check "C.XHTML|a.html|b.htm|my pages|sub|two words.html" ""
 check "a.html" a

@@ -17,10 +17,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "ui/MainDialog.h"
 
 // Readable QStrings in failure messages.
 inline void PrintTo(const QString& text, std::ostream* out)
@@ -146,5 +149,15 @@ private:
     std::vector<std::string> m_texts;
     std::vector<std::string> m_titles;
 };
+
+// A main dialog with the given command-line options, shown.
+inline std::unique_ptr<CMainDialog> OpenMainDialog(const COptionOverrides& overrides = COptionOverrides())
+{
+    auto dialog = std::make_unique<CMainDialog>();
+    dialog->SetOverrides(overrides);
+    dialog->show();
+    EXPECT_TRUE(WaitFor([&] { return dialog->isVisible(); }));
+    return dialog;
+}
 
 }  // namespace uitest

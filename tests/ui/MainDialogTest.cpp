@@ -81,17 +81,20 @@ TEST_F(MainDialogTest, FollowsTheTemplateAndShowsTheFirstRunDefaults)
     EXPECT_EQ(Text(*dialog, IDC_BROWSE), QString::fromUtf8("参照..."));
     EXPECT_EQ(Text(*dialog, IDC_RENAMESAVE), QString::fromUtf8("同名ファイル存在時には名前を変えて保存"));
 
-    // The tab stops in the template's order, the Close button first.
+    // The tab stops in the template's order, the Close button first, then
+    // the group below. A part of a control that hands its focus on to the
+    // control (the text field of a combo or spin box) is no stop of its own,
+    // as Tab passes it over.
     std::vector<QWidget*> stops;
     QWidget* widget = dialog->Control(IDOK);
     do {
-        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(dialog.get()))
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(dialog.get()) && !widget->focusProxy())
             stops.push_back(widget);
         widget = widget->nextInFocusChain();
     } while (widget != dialog->Control(IDOK) && stops.size() < 20);
     std::vector<QWidget*> expected;
     for (int id : {IDOK, IDC_PAGEWIDTH, IDC_SCRIPT, IDC_COMMENT, IDC_SAMEFOLDER, IDC_SAVEFOLDER, IDC_BROWSE,
-                   IDC_RENAMESAVE})
+                   IDC_RENAMESAVE, IDC_LAYOUT, IDC_RUBY, IDC_ENCODING, IDC_OUTPUTENCODING, IDC_LINEENDS, IDC_JOBS})
         expected.push_back(dialog->Control(id));
     EXPECT_EQ(stops, expected);
     EXPECT_EQ(dialog->focusWidget(), dialog->Control(IDOK));

@@ -23,11 +23,7 @@ class SettingsDialogTest : public ::testing::Test {
 protected:
     std::unique_ptr<CMainDialog> Open(const COptionOverrides& overrides = COptionOverrides())
     {
-        auto dialog = std::make_unique<CMainDialog>();
-        dialog->SetOverrides(overrides);
-        dialog->show();
-        EXPECT_TRUE(WaitFor([&] { return dialog->isVisible(); }));
-        return dialog;
+        return OpenMainDialog(overrides);
     }
     static QLineEdit* Edit(CMainDialog& dialog, int id) { return qobject_cast<QLineEdit*>(dialog.Control(id)); }
     static QCheckBox* Check(CMainDialog& dialog, int id) { return qobject_cast<QCheckBox*>(dialog.Control(id)); }
@@ -165,8 +161,8 @@ TEST_F(SettingsDialogTest, CommandLineOptionsAreUsedButNotSaved)
 
 TEST_F(SettingsDialogTest, TheEncodingsAndLineEndsAreUsedAndSavedAsStored)
 {
-    // No control shows them: batches take the stored values with the
-    // command line's, and closing saves the stored ones whatever was given.
+    // Batches take the stored values with the command line's, and closing
+    // saves the stored ones whatever was given, unless changed in the dialog.
     COptions stored;
     stored.m_strEncoding = "euc-jp";
     stored.m_bLfLineEnds = true;
