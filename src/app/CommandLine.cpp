@@ -82,6 +82,12 @@ bool TakeValue(const std::string& name, const std::string& value, COptionOverrid
         }
         overrides.m_strSaveFolder = value;
         overrides.m_bSameFolder = false;
+    } else if (name == "--mirror-root") {
+        if (value.empty()) {
+            error = "option --mirror-root needs a folder";
+            return false;
+        }
+        overrides.m_strMirrorRoot = value;
     } else if (name == "--encoding") {
         std::string encoding;
         if (!ParseInputEncoding(value, encoding)) {
@@ -157,6 +163,8 @@ bool TakeFlag(const std::string& name, CCommandLine& result, std::string& error)
         result.m_overrides.m_bSync = false;
     else if (name == "--null")
         result.m_bNull = true;
+    else if (name == "--summary")
+        result.m_bSummary = true;
     else if (name == "--console")
         result.m_bConsole = true;
     else if (name == "--help")
@@ -245,6 +253,13 @@ bool ParseCommandLine(int argc, char** argv, CCommandLine& result, std::string& 
             return false;
         }
         result.m_bFilter = true;
+    }
+    // The mirrored folders go below the folder given with it; with the
+    // outputs next to their inputs there would be nothing to mirror.
+    if (result.m_overrides.m_strMirrorRoot &&
+        (!result.m_overrides.m_strSaveFolder || result.m_overrides.m_bSameFolder.value_or(true))) {
+        error = "option --mirror-root needs --output-dir";
+        return false;
     }
     if (result.m_bNull && !result.m_bFilesFrom) {
         error = "option --null needs --files-from";

@@ -16,6 +16,7 @@ struct CCommandLine {
     std::string m_strFilesFrom;       // the list's path; "-" for standard input
     bool m_bNull = false;             // --null: the list's names end in NUL, not in LF
     bool m_bConsole = false;          // --console: never open the dialog
+    bool m_bSummary = false;          // --summary: the counts at the end of a console run, always
     bool m_bHelp = false;             // --help
     bool m_bVersion = false;          // --version
 };

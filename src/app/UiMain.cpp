@@ -12,6 +12,7 @@
 #include "batch/BatchRunner.h"
 #include "engine/ConversionJob.h"
 #include "batch/ConsoleServices.h"
+#include "batch/MirrorPath.h"
 #include "platform/StopRequest.h"
 #include "platform/StopSignals.h"
 #include "ui/DialogApp.h"
@@ -22,14 +23,15 @@ namespace {
 // One batch of the named files on its workers, with the stored options and
 // the overrides; status and messages on standard error. A stop signal ends
 // it with one line and the status 128 + the signal's number.
-int RunConsole(const std::string& program, const std::vector<std::string>& files, const COptionOverrides& overrides)
+int RunConsole(const std::string& program, const std::vector<std::string>& files, const COptionOverrides& overrides,
+               bool bSummary)
 {
     COptions options = LoadOptions();
     overrides.Apply(options);
     auto* job = new CConversionJob;
     job->m_files = files;
 
-    CConsoleServices console;
+    CConsoleServices console(2, 0, bSummary);
     if (!StartConversion(job, options, &console))
         return EXIT_SOME_FAILED;
     console.WaitForDone(1);
@@ -57,6 +59,19 @@ int main(int argc, char** argv)
     CCommandLine line;
     if (std::optional<int> status = RunWithoutToolkit(argc, argv, line))
         return *status;
+
+    // The mirror root as a real path, once: every output's folder is found
+    // against it.
+    if (line.m_overrides.m_strMirrorRoot) {
+        std::string resolved;
+        std::string error;
+        if (!ResolveMirrorRoot(*line.m_overrides.m_strMirrorRoot, resolved, error)) {
+            std::fprintf(stderr, "%s: cannot use the mirror root \"%s\": %s\n", program.c_str(),
+                         line.m_overrides.m_strMirrorRoot->c_str(), error.c_str());
+            return EXIT_USAGE;
+        }
+        line.m_overrides.m_strMirrorRoot = resolved;
+    }
 
     std::vector<std::string> files;
     files.reserve(line.m_files.size());
@@ -88,7 +103,7 @@ int main(int argc, char** argv)
             }
             return Usage(program, std::string());
         }
-        status = RunConsole(program, files, line.m_overrides);
+        status = RunConsole(program, files, line.m_overrides, line.m_bSummary);
     }
     WaitForAllBatches();
     if (int signal = StopSignal())

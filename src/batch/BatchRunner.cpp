@@ -221,6 +221,7 @@ void ApplyOptions(CConversionJob& job, const COptions& options, CWindowServices*
     job.m_nLayout = options.m_nLayout;
     job.m_nRuby = options.m_nRuby;
     job.m_strSaveFolder = options.m_bSameFolder ? std::string() : options.m_strSaveFolder;
+    job.m_strMirrorRoot = job.m_strSaveFolder.empty() ? std::string() : options.m_strMirrorRoot;
     job.m_pWindow = window;
 }
 

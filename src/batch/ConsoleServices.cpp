@@ -45,8 +45,9 @@ bool ConvertToLocaleEncoding(std::string& text)
     return true;
 }
 
-CConsoleServices::CConsoleServices(int errorFd, int inputFd)
+CConsoleServices::CConsoleServices(int errorFd, int inputFd, bool bSummary)
     : m_nErrorFd(errorFd), m_nInputFd(inputFd), m_bProgress(isatty(errorFd) == 1),
+      m_bSummary(bSummary || m_bProgress),
       m_start(std::chrono::steady_clock::now()), m_lastDraw(m_start)
 {
 }
@@ -145,7 +146,7 @@ void CConsoleServices::SetStatusText(EStatusLine, const std::string& text)
 void CConsoleServices::PostConvertDone()
 {
     std::lock_guard<std::mutex> hold(m_lock);
-    if (m_bProgress) {
+    if (m_bSummary) {
         ClearProgress();
         if (!StopRequested() && m_nFinished >= m_nTotal) {
             WriteAll(FormatText("%llu converted, %llu skipped, %llu failed in %.1f s\n",
@@ -160,7 +161,7 @@ void CConsoleServices::PostConvertDone()
 
 void CConsoleServices::BeginFiles(size_t count)
 {
-    if (!m_bProgress)
+    if (!m_bSummary)
         return;
     std::lock_guard<std::mutex> hold(m_lock);
     if (m_nTotal == 0)
@@ -171,7 +172,7 @@ void CConsoleServices::BeginFiles(size_t count)
 
 void CConsoleServices::FileFinished(EFileResult result, uint64_t inputBytes)
 {
-    if (!m_bProgress)
+    if (!m_bSummary)
         return;
     std::lock_guard<std::mutex> hold(m_lock);
     ++m_nFinished;
@@ -183,7 +184,7 @@ void CConsoleServices::FileFinished(EFileResult result, uint64_t inputBytes)
     else
         ++m_nFailed;
     auto now = std::chrono::steady_clock::now();
-    if (now - m_lastDraw >= std::chrono::milliseconds(100))
+    if (m_bProgress && now - m_lastDraw >= std::chrono::milliseconds(100))
         DrawProgress();
 }
 

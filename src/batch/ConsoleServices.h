@@ -14,8 +14,9 @@ class CConsoleServices : public CWindowServices {
 public:
     // Lines go to errorFd; answers are read from inputFd when it is a terminal.
     // When errorFd is a terminal, a progress line stands in for the status
-    // lines (see BeginFiles).
-    explicit CConsoleServices(int errorFd = 2, int inputFd = 0);
+    // lines (see BeginFiles). With bSummary the files are counted and the
+    // summary line ends the run whatever errorFd is.
+    explicit CConsoleServices(int errorFd = 2, int inputFd = 0, bool bSummary = false);
 
     // The text of the string table in the locale's encoding, so that a path
     // formatted into it (bytes of the locale's encoding) makes one readable
@@ -29,9 +30,9 @@ public:
     // The status word and each input path become one line each; with the
     // progress line, they are not shown.
     void SetStatusText(EStatusLine line, const std::string& text) override;
-    // With the progress line: the line is cleared and, unless a stop cut
-    // the run short, a summary line follows (converted, skipped, failed,
-    // time).
+    // With the progress line or the summary: the line is cleared and,
+    // unless a stop cut the run short, a summary line follows (converted,
+    // skipped, failed, time).
     void PostConvertDone() override;
     // With the progress line: one line, redrawn in place at most ten times
     // a second as files end: files done of all, percent, MB/s of input, time
@@ -62,6 +63,7 @@ private:
     int m_nErrorFd;                    // where lines are written
     int m_nInputFd;                    // where answers are read
     bool m_bProgress;                  // a progress line instead of status lines
+    bool m_bSummary;                   // files are counted and the summary line ends the run
     bool m_bLineShown = false;         // the progress line stands on the terminal now
     uint64_t m_nTotal = 0;             // files of all batches begun
     uint64_t m_nFinished = 0;          // files ended, however

@@ -39,6 +39,25 @@ const COptionRow OPTION_TABLE[] = {
 this turns the same-folder option off.
 )ROFF",
      EOptionValues::FOLDERS, "", EReadmeRow::ROW, " (turns the same-folder option off)", "ファイル保存フォルダ"},
+    {"--mirror-root", "DIR", "", "",
+     "below the output folder, make the folders of each\n"
+     "input below DIR (with --output-dir)",
+     R"ROFF(With
+.BR \-\-output\-dir ,
+write each output into the folder below the output folder that mirrors the
+input's folder below
+.IR DIR ,
+making the folders as needed:
+.I DIR/a/b/page.html
+becomes
+.IR OUTDIR/a/b/page.txt .
+Folders count where the file system resolves them (symbolic links and
+.B ..
+followed); an input that lies outside
+.I DIR
+is not converted and counts as failed.
+)ROFF",
+     EOptionValues::FOLDERS, "", EReadmeRow::ROW, " (with `--output-dir`)", ""},
     {"--same-folder", "", KEY_SAME_FOLDER, "on",
      "write each output next to its input",
      "Write each output next to its input (the default).\n",
@@ -205,6 +224,13 @@ writes them.
     {"--console", "", "", "",
      "convert on the terminal, without the window",
      "Convert on the terminal, without the window.\n",
+     EOptionValues::NONE, "", EReadmeRow::NONE, "", ""},
+    {"--summary", "", "", "",
+     "end with the counts (converted, skipped, failed, time)\n"
+     "even when standard error is not a terminal",
+     R"ROFF(End a run on the terminal with the summary line (converted, skipped,
+failed, time) even when standard error is not a terminal.
+)ROFF",
      EOptionValues::NONE, "", EReadmeRow::NONE, "", ""},
     {"--help", "", "", "",
      "show this text",

@@ -24,6 +24,7 @@ struct COptions {
     std::string m_strOutputEncoding = "auto";  // output encoding: "auto" (the mode's own) or a label
     bool m_bLfLineEnds = false;     // output lines end in LF alone instead of CR LF
     unsigned m_nJobs = 0;           // workers of a batch: 0 as many as CPUs may be used, 1 one
+    std::string m_strMirrorRoot;    // outputs mirror the folders below this one (a real path); never stored
     bool m_bSync = false;           // each output is flushed to the disk before and after its move into place
     bool m_bOverwrite = false;      // a taken output name is replaced without a question; never stored
     int m_nLayout = LAYOUT_AUTO;    // LAYOUT_AUTO (by each page's doctype), LAYOUT_CLASSIC or LAYOUT_HTML5
@@ -178,6 +179,7 @@ struct COptionOverrides {
     std::optional<std::string> m_strOutputEncoding;  // --output-encoding, as ParseOutputEncoding gives it
     std::optional<bool> m_bLfLineEnds;               // --line-ends
     std::optional<unsigned> m_nJobs;                 // --jobs
+    std::optional<std::string> m_strMirrorRoot;      // --mirror-root, made a real path before a batch starts
     std::optional<bool> m_bSync;                     // --sync, --no-sync
     // --overwrite; --overwrite, --rename and --no-rename are one choice, so
     // each of them sets both this and m_bRenameSave.
@@ -207,6 +209,8 @@ struct COptionOverrides {
             options.m_bLfLineEnds = *m_bLfLineEnds;
         if (m_nJobs)
             options.m_nJobs = *m_nJobs;
+        if (m_strMirrorRoot)
+            options.m_strMirrorRoot = *m_strMirrorRoot;
         if (m_bSync)
             options.m_bSync = *m_bSync;
         if (m_bOverwrite)

@@ -5,6 +5,7 @@
 #include "encoding/AsciiText.h"
 #include "engine/ConversionJob.h"
 #include "platform/MbPath.h"
+#include "batch/MirrorPath.h"
 #include "batch/StringTable.h"
 #include "batch/WindowServices.h"
 
@@ -72,6 +73,13 @@ std::string CConversionJob::CandidateOutputPath(const char* input) const
         candidate = m_strSaveFolder;
         if (candidate.back() != '/')
             candidate += '/';
+        if (!m_strMirrorRoot.empty()) {
+            std::string folder;
+            if (MirrorOf(input, folder) != MIRROR_INSIDE)
+                return std::string();
+            if (!folder.empty())
+                candidate += folder + '/';
+        }
         candidate.append(source, NameStart(source), std::string::npos);
     }
 
@@ -94,13 +102,51 @@ std::string CConversionJob::CandidateOutputPath(const char* input) const
 std::string CConversionJob::NumberingKey(const char* input) const
 {
     std::string candidate = CandidateOutputPath(input);
+    // An input without an output competes with no other: its own name is
+    // a key nothing else has (an output path always ends in a text extension).
+    if (candidate.empty())
+        return input;
     return candidate.substr(0, FindNumberPosition(candidate)) + candidate.substr(ExtensionDot(candidate));
+}
+
+int CConversionJob::MirrorOf(const char* input, std::string& folder) const
+{
+    bool bFileName = false;
+    std::string inputFolder = InputFolder(input, bFileName);
+    if (!bFileName)
+        return MIRROR_OUTSIDE;
+    if (m_nMirrorPlace < 0 || inputFolder != m_strMirrorAsked) {
+        m_nMirrorPlace = MirrorFolderPlace(m_strMirrorRoot, inputFolder, m_strMirrorFolder);
+        m_strMirrorAsked = std::move(inputFolder);
+    }
+    folder = m_strMirrorFolder;
+    return m_nMirrorPlace;
+}
+
+bool CConversionJob::RefuseUnmirrored(const char* input)
+{
+    std::string folder;
+    const unsigned id = MirrorOf(input, folder) == MIRROR_UNREADABLE ? IDS_CANNOT_OPEN : IDS_OUTSIDE_MIRROR_ROOT;
+    m_pWindow->BringToFront();
+    m_pWindow->MessageBox(FormatText(m_pWindow->LoadString(id).c_str(), input), EMessageKind::Warning);
+    m_nFileResult = EFileResult::Failed;
+    return false;
 }
 
 bool CConversionJob::MakeOutputPath(const char* input, std::string& output, bool& bReplace)
 {
     std::string candidate = CandidateOutputPath(input);
     bReplace = false;
+    if (candidate.empty())
+        return RefuseUnmirrored(input);
+    if (!m_strMirrorRoot.empty()) {
+        // The mirrored folders are made here; one that cannot be made
+        // shows when the output is created.
+        std::string folder;
+        MirrorOf(input, folder);
+        if (folder != m_strMirrorMade && MakeMirroredFolders(m_strSaveFolder, folder))
+            m_strMirrorMade = folder;
+    }
     for (int counter = 1; IsTaken(candidate);) {
         if (m_bOverwrite) {
             bReplace = true;  // replaced as an answer of OK would replace it

@@ -13,6 +13,7 @@ std::string LoadResString(unsigned id)
     case IDS_CANNOT_START: return "変換を開始できません。スレッドを作成できませんでした。";
     case IDS_UNKNOWN_INPUT_ENCODING: return "入力の文字コード \"%s\" は使えません。\nauto か文字コード名を入力してください。";
     case IDS_UNKNOWN_OUTPUT_ENCODING: return "出力の文字コード \"%s\" は使えません。\nauto か文字コード名を入力してください。";
+    case IDS_OUTSIDE_MIRROR_ROOT: return "ファイル \"%s\" はミラーするフォルダの外にあるため、変換できません。";
     default: return std::string();
     }
 }

@@ -13,6 +13,7 @@ constexpr unsigned IDS_CANNOT_WRITE = 107;
 constexpr unsigned IDS_CANNOT_START = 108;
 constexpr unsigned IDS_UNKNOWN_INPUT_ENCODING = 109;
 constexpr unsigned IDS_UNKNOWN_OUTPUT_ENCODING = 110;
+constexpr unsigned IDS_OUTSIDE_MIRROR_ROOT = 111;
 
 // The text of string `id`; empty for an id the table does not hold.
 std::string LoadResString(unsigned id);

@@ -290,6 +290,15 @@ public:
     // when it is taken and the user chose to replace the file, false when it
     // was free (the output must then be created only if it still is).
     bool MakeOutputPath(const char* input, std::string& output, bool& bReplace);
+    // Where `input` stands against m_strMirrorRoot (an EMirrorPlace) and,
+    // inside it, its folder below the root. The answer for the last folder
+    // is kept: the inputs of one folder mostly come one after another, and
+    // each is looked up more than once.
+    int MirrorOf(const char* input, std::string& folder) const;
+    // MakeOutputPath's answer for an input that has no mirrored output (it
+    // lies outside m_strMirrorRoot, or its folder cannot be read): the user
+    // is told, the file counts as failed, the result is false.
+    bool RefuseUnmirrored(const char* input);
     int m_nFailedFiles = 0;        // files of the batch skipped or failed; counted by ConvertListed
     int m_nConvertedFiles = 0;     // files of the batch converted; counted by ConvertListed
     EFileResult m_nFileResult{};     // how the last ConvertFile ended (zero: converted)
@@ -317,6 +326,12 @@ public:
     unsigned char* m_pLineLimit;   // end of the room; the buffer grows when the cursor reaches it
     unsigned char* m_pCursor;      // where the line writer stores the next byte
     std::string m_strSaveFolder;   // output folder; empty: next to each input
+    std::string m_strMirrorRoot;   // real path of the folder whose layout the outputs mirror below
+                                   // m_strSaveFolder; empty: every output straight in that folder
+    mutable std::string m_strMirrorAsked;   // the input folder MirrorOf looked up last
+    mutable std::string m_strMirrorFolder;  // its folder below the root, when inside
+    mutable int m_nMirrorPlace = -1;        // its EMirrorPlace; -1 before the first look-up
+    std::string m_strMirrorMade;            // the folder below the root that MakeOutputPath made last
     CListStack m_lists;            // the open lists; changed by the tag actions, cleared by Reset
     std::vector<std::string> m_files;  // the inputs of the batch, in order
     bool m_bLastDoubleByte;        // last character ConvertMarkers wrote was double-byte; kept across files

@@ -415,7 +415,8 @@ COptions CMainDialog::CurrentOptions() const
     options.m_nJobs = m_nJobs;
     options.m_nLayout = m_nLayout;
     options.m_nRuby = m_nRuby;
-    // No control shows this: the stored value with the overrides.
+    // No control shows these: the stored values with the overrides.
+    options.m_strMirrorRoot = m_shownOptions.m_strMirrorRoot;
     options.m_bSync = m_shownOptions.m_bSync;
     // --overwrite holds until the user ticks the renaming box: that choice
     // is the later one.

@@ -169,6 +169,8 @@ TEST_F(CommandLine, HelpIsTheSameTextAsEver)
         "  --script-strings        write the quoted strings inside SCRIPT\n"
         "  --no-script-strings     drop everything inside SCRIPT\n"
         "  --output-dir DIR        write the outputs into DIR\n"
+        "  --mirror-root DIR       below the output folder, make the folders of each\n"
+        "                          input below DIR (with --output-dir)\n"
         "  --same-folder           write each output next to its input\n"
         "  --rename                number an output whose name is taken\n"
         "  --no-rename             ask before replacing a taken output name\n"
@@ -194,6 +196,8 @@ TEST_F(CommandLine, HelpIsTheSameTextAsEver)
         "                          (- reads them from the standard input)\n"
         "  --null                  the names in FILE end in a NUL byte (find -print0)\n"
         "  --console               convert on the terminal, without the window\n"
+        "  --summary               end with the counts (converted, skipped, failed, time)\n"
+        "                          even when standard error is not a terminal\n"
         "  --help                  show this text\n"
         "  --version               show the version\n"
         "  --                      end of the options\n"
@@ -231,6 +235,8 @@ TEST_F(CommandLine, EveryOptionOfTheTableIsTaken)
         for (std::vector<std::string> args : forms) {
             if (std::string(row.m_pszName) == "--null")
                 args.insert(args.begin(), {"--files-from", "x"});
+            if (std::string(row.m_pszName) == "--mirror-root")
+                args.insert(args.begin(), {"--output-dir", "x"});
             args.insert(args.begin(), "--help");
             RunResult r = RunHere(args);
             EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
