@@ -104,7 +104,12 @@ LC_ALL=C awk -v null="$null" -v cwd="$PWD" -v out="$names" -v share="$share" '
     folder = substr(name, 1, slash)
     base = substr(name, slash + 1)
     dot = index(base, ".")
-    key = folder (dot ? substr(base, 1, dot - 1) : base)
+    # The folder in the key is written one way however the list writes it
+    # ("d/a.html", "./d/a.htm" and "d//a.htm" share one folder).
+    kf = "/" folder
+    while (gsub(/\/\.\//, "/", kf)) ;
+    gsub(/\/\/+/, "/", kf)
+    key = kf (dot ? substr(base, 1, dot - 1) : base)
     if (!(key in group)) { group[key] = groups; order[groups++] = key }
     members[key] = members[key] name ORS
     size[key]++
