@@ -139,7 +139,12 @@ LC_ALL=C awk -v shards="$shards" -v state="$state" -v null="$null" '
     folder = slash ? substr(name, 1, slash) : ""
     base = slash ? substr(name, slash + 1) : name
     dot = index(base, ".")
-    key = folder (dot ? substr(base, 1, dot - 1) : base)
+    # The folder in the key is written one way however the list writes it
+    # ("d/a.html", "./d/a.htm" and "d//a.htm" share one folder).
+    kf = "/" folder
+    while (gsub(/\/\.\//, "/", kf)) ;
+    gsub(/\/\/+/, "/", kf)
+    key = kf (dot ? substr(base, 1, dot - 1) : base)
     if (!(key in shard)) shard[key] = groups++ % shards
     s = shard[key]
     print name > (state "/shard." s)

@@ -20,7 +20,8 @@
 # Options of the script:
 #   --null               the names in LIST end in a NUL byte
 #   --mirror-root DIR    the folder whose layout OUTDIR mirrors
-#   --share N            names in each share (default 500)
+#   --share N            names in each share (default 500), more where names
+#                        that compete for one output would be split
 #   --overwrite          OUTDIR may hold files already; outputs replace them
 #   --pelto PATH         the program on every machine (default: pelto)
 # Every other option goes to pelto, as for slurm-convert.sh. GNU parallel
@@ -81,22 +82,37 @@ if [ "$overwrite" -eq 0 ] && [ -n "$(find "$outdir" -mindepth 1 -maxdepth 1 -pri
   fail "$outdir is not empty (give --overwrite to replace what is there)"
 fi
 
-# The names made absolute, each ended by a NUL, and the deepest folder
-# common to them all; the runs' own folders beside OUTDIR, on the same file
-# system.
-names=$(mktemp "${TMPDIR:-/tmp}/pelto-ssh-names.XXXXXX")
+# The names made absolute, each ended by a NUL, split into shares of about
+# --share names each, and the deepest folder common to them all; the shares
+# and the runs' own folders beside OUTDIR, on the same file system. A name's
+# group is its folder and its file name up to the first dot: the names of a
+# group may compete for one output name (a.html and a.htm, p.html and
+# p.1.html), so a group is never split between two shares, whose runs would
+# each give it the same name and replace each other's output. The groups
+# keep the order in which their first names come, and each its names' order.
 stages=$(mktemp -d "$(dirname "$outdir")/.pelto-ssh.XXXXXX")
-trap 'rm -rf -- "$names" "$names.root" "$stages"' EXIT
-LC_ALL=C awk -v null="$null" -v cwd="$PWD" -v out="$names" '
+trap 'rm -rf -- "$stages"' EXIT
+names=$stages/names
+LC_ALL=C awk -v null="$null" -v cwd="$PWD" -v out="$names" -v share="$share" '
   BEGIN { if (null) RS = "\0"; ORS = "\0" }
   {
     name = $0
     if (!null) sub(/\r$/, "", name)
     if (name == "") next
     if (substr(name, 1, 1) != "/") name = cwd "/" name
-    print name > out
     slash = match(name, /\/[^\/]*$/)
     folder = substr(name, 1, slash)
+    base = substr(name, slash + 1)
+    dot = index(base, ".")
+    # The folder in the key is written one way however the list writes it
+    # ("d/a.html", "./d/a.htm" and "d//a.htm" share one folder).
+    kf = "/" folder
+    while (gsub(/\/\.\//, "/", kf)) ;
+    gsub(/\/\/+/, "/", kf)
+    key = kf (dot ? substr(base, 1, dot - 1) : base)
+    if (!(key in group)) { group[key] = groups; order[groups++] = key }
+    members[key] = members[key] name ORS
+    size[key]++
     if (!have_common) { common = folder; have_common = 1 }
     else {
       n = length(common) < length(folder) ? length(common) : length(folder)
@@ -105,20 +121,32 @@ LC_ALL=C awk -v null="$null" -v cwd="$PWD" -v out="$names" '
       sub(/[^\/]*$/, "", common)
     }
   }
-  END { ORS = "\n"; printf "" >> out; print (have_common ? common : "/") > (out ".root") }' "$list"
+  END {
+    shares = 0; filled = 0
+    for (g = 0; g < groups; g++) {
+      if (filled == 0) printf "" > (out "." shares)
+      printf "%s", members[order[g]] > (out "." shares)
+      filled += size[order[g]]
+      if (filled >= share) { close(out "." shares); shares++; filled = 0 }
+    }
+    if (filled > 0) shares++
+    ORS = "\n"
+    print shares > (out ".count")
+    print (have_common ? common : "/") > (out ".root") }' "$list"
 [ -n "$mirror_root" ] || mirror_root=$(cat "$names.root")
 mirror_root=$(realpath -- "$mirror_root") || fail "cannot resolve the mirror root"
 
-# What each run does on its machine: its share (on standard input) into a
-# new folder below STAGES, then, when pelto went through the share (a signal
-# gives 128 and more), into OUTDIR: hard links where it can (a folder made
-# by another run at the same moment can fail one try), copies otherwise,
-# replacing an output that is there.
+# What each run does on its machine: its share (the file names.N below
+# STAGES, on standard input) into a new folder below STAGES, then, when pelto
+# went through the share (a signal gives 128 and more), into OUTDIR: hard
+# links where it can (a folder made by another run at the same moment can
+# fail one try), copies otherwise, replacing an output that is there.
 run='stages=$1
 outdir=$2
-shift 2
+share=$3
+shift 3
 stage=$(mktemp -d "$stages/share.XXXXXX") || exit 3
-"$@" --output-dir "$stage"
+"$@" --output-dir "$stage" <"$stages/names.$share"
 status=$?
 if [ "$status" -lt 126 ]; then
   cp -al --remove-destination -- "$stage/." "$outdir/" 2>/dev/null ||
@@ -127,6 +155,9 @@ if [ "$status" -lt 126 ]; then
 fi
 rm -rf -- "$stage"
 exit "$status"'
-parallel --will-cite -q -0 --pipe --recend '\0' -N "$share" --retries 2 --sshlogin "$hosts" \
-  sh -c "$run" sh "$stages" "$outdir" \
-  "$pelto" --console --summary --files-from - --null --mirror-root "$mirror_root" "${options[@]}" <"$names"
+shares=$(cat "$names.count")
+[ "$shares" -gt 0 ] || exit 0
+parallel --will-cite -q --retries 2 --sshlogin "$hosts" \
+  sh -c "$run" sh "$stages" "$outdir" {} \
+  "$pelto" --console --summary --files-from - --null --mirror-root "$mirror_root" "${options[@]}" \
+  ::: $(seq 0 $((shares - 1)))

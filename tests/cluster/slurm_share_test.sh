@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# scripts/cluster/slurm-convert.sh on a Slurm cluster of one node started
+# here, with as many shards as names: names of one folder that compete for
+# one output name, the folder written as "d", "./d" and "d//", come out under
+# the same names and with the same bytes as from one local run, none
+# replacing another's output. Needs root (exit status 77 when it cannot run).
+#   slurm_share_test.sh PELTO SOURCE_DIR
+set -euo pipefail
+pelto=$(realpath "$1")
+source_dir=$(realpath "$2")
+here=$source_dir/tests/cluster
+. "$here/slurm_cluster.sh"
+. "$here/make_pages.sh"
+missing=$(slurm_cluster_missing)
+if [ -n "$missing" ]; then
+  echo "SKIP: $missing"
+  exit 77
+fi
+work=$(mktemp -d "${TMPDIR:-/tmp}/pelto-slurm-share.XXXXXX")
+chmod 711 "$work"
+cleanup() {
+  stop_slurm_cluster
+  rm -rf -- "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+start_slurm_cluster "$work/slurm"
+cd "$work"
+export XDG_CONFIG_HOME=$work/config
+mkdir -p pages/d
+for name in e.html e.htm e.xhtml; do
+  printf '<p>page %s\n' "$name" >"pages/d/$name"
+done
+printf '%s\0' pages/d/e.html ./pages/d/e.htm pages//d/e.xhtml >list
+options=(--rename --line-ends lf --output-encoding utf-8)
+mkdir single
+"$pelto" --console "${options[@]}" --mirror-root pages --output-dir single --files-from list --null 2>single.log ||
+  { echo "the local run failed"; cat single.log; exit 1; }
+bash "$source_dir/scripts/cluster/slurm-convert.sh" --null --mirror-root pages --pelto "$pelto" "${options[@]}" \
+  list spread 3 >summary 2>convert.log || { echo "slurm-convert failed:"; cat summary convert.log; exit 1; }
+same_tree single spread
+[ "$(find spread -type f | wc -l)" -eq 3 ] || { echo "not three outputs"; find spread; exit 1; }
+echo ok

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# scripts/cluster/ssh-convert.sh on this machine alone (host ":", no ssh),
+# with shares of one name: names that compete for one output name (a.html
+# and a.htm, p.html and p.1.html, x.txt and x.pelto.html, the same folder written as "d", "./d" and
+# "d//") come out under the
+# same names and with the same bytes as from one local run, none replacing
+# another's output.
+#   ssh_share_test.sh PELTO SOURCE_DIR
+set -euo pipefail
+pelto=$(realpath "$1")
+source_dir=$(realpath "$2")
+. "$source_dir/tests/cluster/make_pages.sh"
+
+command -v parallel >/dev/null || { echo "SKIP: GNU parallel is missing"; exit 77; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/pelto-share-test.XXXXXX")
+trap 'rm -rf -- "$work"' EXIT
+cd "$work"
+export XDG_CONFIG_HOME=$work/config
+
+mkdir -p pages/d "pages/with blank"
+: >list
+for name in a.html a.htm p.html p.1.html x.txt x.pelto.html b.html "with blank/c.html" "with blank/c.htm"; do
+  printf '<p>page %s\n' "$name" >"pages/$name"
+  printf '%s\0' "pages/$name" >>list
+done
+# One folder written three ways: the three names still compete for e.txt.
+for name in e.html e.htm e.xhtml; do
+  printf '<p>page d/%s\n' "$name" >"pages/d/$name"
+done
+printf '%s\0' pages/d/e.html ./pages/d/e.htm pages//d/e.xhtml >>list
+options=(--rename --line-ends lf --output-encoding utf-8)
+mkdir single
+"$pelto" --console "${options[@]}" --mirror-root pages --output-dir single --files-from list --null 2>single.log ||
+  { echo "the local run failed"; cat single.log; exit 1; }
+bash "$source_dir/scripts/cluster/ssh-convert.sh" --null --share 1 --mirror-root pages --pelto "$pelto" "${options[@]}" \
+  list shared : 2>convert.log || { echo "ssh-convert failed:"; tail convert.log; exit 1; }
+same_tree single shared
+[ "$(find shared -type f | wc -l)" -eq 12 ] || { echo "not twelve outputs"; find shared; exit 1; }
+if ls -A | grep -q '^\.pelto-ssh'; then echo "the runs' folder was left"; exit 1; fi
+echo ok
