@@ -1120,13 +1120,50 @@ void CConversionJob::PrepareFile()
     m_bPlainOutput = m_outputEncoder.IsPlain();
 }
 
+template <bool bPairs, bool bVector>
+inline bool CConversionJob::ScanNextChunkHtml5()
+{
+    // A line, scanned where it lies (the common chunk, a line that is not
+    // empty); the scanner joins the lines behind it while a tag stays open,
+    // within CHUNK_ROOM bytes of lines (their line ends counted) as the
+    // classic chunks are. Every other chunk is read by ScanOtherChunkHtml5.
+    uint64_t length = 0;
+    const unsigned char* line = m_input.ReadLineInPlace(length);
+    if (line && length != 0) {
+        m_nJoinRoom = int64_t(CHUNK_ROOM) - int64_t(length + 1);
+        ScanChunkHtml5<bPairs, bVector>(line, size_t(length));
+        m_nJoinRoom = 0;
+        return true;
+    }
+    return ScanOtherChunkHtml5(line);
+}
+
+template <bool bPairs, bool bVector>
+void CConversionJob::ScanChunksHtml5()
+{
+    while (ScanNextChunkHtml5<bPairs, bVector>()) {
+        if (StopRequested()) {
+            m_bStopped = true;
+            break;
+        }
+    }
+}
+
+// A function of its own (not inlined into ConvertOpenFiles): its loop is the
+// whole conversion, and it keeps its registers to itself.
 template <bool bVector>
-void CConversionJob::ScanChunks()
+__attribute__((noinline)) void CConversionJob::ScanChunks()
 {
     // The HTML5 layout reads its chunks its own way (its scanner joins the
-    // lines where a tag is open at a line's end).
-    const bool bHtml5 = m_bHtml5;
-    while (bHtml5 ? ScanNextChunkHtml5() : ScanNextChunk<bVector>()) {
+    // lines where a tag is open at a line's end), in the file's mode.
+    if (m_bHtml5) {
+        if (m_bUnicode)
+            ScanChunksHtml5<false, bVector>();
+        else
+            ScanChunksHtml5<true, bVector>();
+        return;
+    }
+    while (ScanNextChunk<bVector>()) {
         if (StopRequested()) {
             m_bStopped = true;
             break;

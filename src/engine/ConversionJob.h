@@ -384,8 +384,18 @@ private:
     // The scanner of the HTML5 layout, for one mode and one form.
     template <bool bPairs, bool bVector>
     void ScanChunkHtml5(const unsigned char* chunk, size_t length);
-    // ScanNextChunk in the HTML5 layout, where the scanner joins lines itself.
+    // ScanNextChunk in the HTML5 layout, where the scanner joins lines
+    // itself, for one mode and one form; inline in the loop of
+    // ScanChunksHtml5, which calls it for every line.
+    template <bool bPairs, bool bVector>
     bool ScanNextChunkHtml5();
+    // ScanNextChunkHtml5 for every chunk but a line scanned where it lies:
+    // line is what ReadLineInPlace gave (null: the input cannot be read in
+    // place; else the line is empty).
+    bool ScanOtherChunkHtml5(const unsigned char* line);
+    // The loop of ScanChunks in the HTML5 layout.
+    template <bool bPairs, bool bVector>
+    void ScanChunksHtml5();
     // The markup at p (a '<' that an ASCII letter, '/', '!' or '?' follows)
     // in the HTML5 layout: a tag (its action run), a comment begun, a
     // declaration or processing instruction skipped. base and end are the
