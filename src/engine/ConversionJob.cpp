@@ -688,18 +688,23 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadM
                 q = hit;
                 break;
             }
-            const unsigned char* before = hit;
             const unsigned char* const from = base + attributes;
-            while (before > from && IsHtmlSpace(before[-1]))
-                --before;
-            if (before == from || before[-1] != '=') {
-                q = hit + 1;  // a quote of no value: an ordinary byte
-                continue;
+            // The common value, a quote right behind its '=', at once.
+            if (!(hit[-1] == '=' && hit > from)) {
+                const unsigned char* before = hit;
+                while (before > from && IsHtmlSpace(before[-1]))
+                    --before;
+                if (before == from || before[-1] != '=') {
+                    q = hit + 1;  // a quote of no value: an ordinary byte
+                    continue;
+                }
             }
-            const unsigned char quote = *hit;
+            const bool bDouble = *hit == '"';
             size_t value = size_t(hit + 1 - base);
             for (;;) {
-                const unsigned char* const close = FindValueEnd<bVector>(base + value, end, quote);
+                // Each quote's own search, so that it is a constant there.
+                const unsigned char* const close = bDouble ? FindValueEnd<bVector>(base + value, end, '"')
+                                                           : FindValueEnd<bVector>(base + value, end, '\'');
                 if (close != end) {
                     q = close + 1;
                     break;
