@@ -579,11 +579,12 @@ void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
 
 namespace {
 
-// The tag name from byte I of name on, packed into key as HandleHtml5Tag
+// The tag name from byte I of name on, packed into low and high (the halves
+// of an STag5Key) as HandleHtml5Tag
 // packs it: the name's length, or TAG5_NAME_MAX + 1 for a longer name, whose
 // bytes behind that are not read. Written out byte by byte, as PackTagName.
 template <int I>
-inline int PackTag5Name(const unsigned char* name, STag5Key& key)
+inline int PackTag5Name(const unsigned char* name, uint64_t& low, uint64_t& high)
 {
     if constexpr (I > TAG5_NAME_MAX) {
         return I;
@@ -593,10 +594,10 @@ inline int PackTag5Name(const unsigned char* name, STag5Key& key)
             return I;
         const uint64_t byte = static_cast<unsigned char>(b);
         if constexpr (I < 8)
-            key.m_nLow |= byte << (8 * I);
+            low |= byte << (8 * I);
         else
-            key.m_nHigh |= byte << (8 * (I - 8));
-        return PackTag5Name<I + 1>(name, key);
+            high |= byte << (8 * (I - 8));
+        return PackTag5Name<I + 1>(name, low, high);
     }
 }
 
@@ -636,13 +637,16 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadM
     // What follows the '<' (IsMarkupStart holds for it): a letter (a start
     // tag, the most common markup), '/', '!' or '?', all three below 'A'.
     const unsigned char kind = p[1];
-    STag5Key key{0, 0};
+    // The packed name (STag5Key's two halves) in two integers of their own,
+    // which stay in registers: the key itself is made only for an action.
+    uint64_t low = 0;
+    uint64_t high = 0;
     int length;
     if (kind >= 'A') {
-        length = PackTag5Name<0>(p + 1, key);
+        length = PackTag5Name<0>(p + 1, low, high);
     } else if (kind == '/') {
-        key.m_nLow = '/';
-        length = PackTag5Name<1>(p + 1, key);
+        low = '/';
+        length = PackTag5Name<1>(p + 1, low, high);
     } else if (kind == '!' && p[2] == '-' && p[3] == '-') {
         // A comment; its "-->" is looked for from the first '-' on, so that
         // "<!-->" is a whole comment.
@@ -658,7 +662,8 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadM
     // of an end tag first). A name longer than TAG5_NAME_MAX has no action.
     const unsigned char* q = p + 1 + length;
     if (length > TAG5_NAME_MAX) {
-        key = TAG5_KEY_LONG;
+        low = TAG5_KEY_LONG.m_nLow;
+        high = TAG5_KEY_LONG.m_nHigh;
         for (; length < TAG_NAME_SIZE - 1 && TAG5_NAME_BYTES.m_bytes[*q] != 0; ++length)
             ++q;
     }
@@ -728,8 +733,9 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadM
     // The look into the name's slot inline, by its first eight bytes: most
     // names have no action (HandleHtml5TagKey compares the whole name). In
     // a hidden part every tag is counted.
-    const size_t slot = Tag5Slot(key.m_nLow);
-    if ((!bShown && m_nHidden != HIDDEN_NONE) || TAG5_SLOT_KEYS.m_keys[slot].m_nLow == key.m_nLow) {
+    const size_t slot = Tag5Slot(low);
+    if ((!bShown && m_nHidden != HIDDEN_NONE) || TAG5_SLOT_KEYS.m_keys[slot].m_nLow == low) {
+        const STag5Key key{low, high};
         const bool bSelfClosing = !bCut && q[-1] == '/';
         if (HandleHtml5TagKey(key, slot, bSelfClosing) && next == end)
             bPreAtEnd = true;
