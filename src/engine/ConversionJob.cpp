@@ -580,9 +580,9 @@ void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
 namespace {
 
 // The tag name from byte I of name on, packed into low and high (the halves
-// of an STag5Key) as HandleHtml5Tag
-// packs it: the name's length, or TAG5_NAME_MAX + 1 for a longer name, whose
-// bytes behind that are not read. Written out byte by byte, as PackTagName.
+// of an STag5Key) as HandleHtml5Tag packs it: the name's length, or
+// TAG5_NAME_MAX + 1 for a longer name, whose bytes behind that are not read.
+// Written out byte by byte, as PackTagName.
 template <int I>
 inline int PackTag5Name(const unsigned char* name, uint64_t& low, uint64_t& high)
 {
