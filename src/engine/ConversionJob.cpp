@@ -1158,10 +1158,8 @@ void CConversionJob::ScanChunksHtml5()
     }
 }
 
-// A function of its own (not inlined into ConvertOpenFiles): its loop is the
-// whole conversion, and it keeps its registers to itself.
 template <bool bVector>
-__attribute__((noinline)) void CConversionJob::ScanChunks()
+void CConversionJob::ScanChunks()
 {
     // The HTML5 layout reads its chunks its own way (its scanner joins the
     // lines where a tag is open at a line's end), in the file's mode.
