@@ -605,6 +605,23 @@ inline bool IsHtmlSpace(unsigned char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
 
+// The first byte of a tag's name in the HTML5 layout, by the byte behind its
+// '<': an ASCII letter lower-cased (as TAG5_NAME_BYTES has it), or the '/'
+// of an end tag; 0 for any other byte.
+struct STag5FirstBytes {
+    char m_bytes[256];
+    constexpr STag5FirstBytes() : m_bytes()
+    {
+        for (int c = 'a'; c <= 'z'; ++c) {
+            m_bytes[c] = static_cast<char>(c);
+            m_bytes[c - 'a' + 'A'] = static_cast<char>(c);
+        }
+        m_bytes['/'] = '/';
+    }
+};
+
+constexpr STag5FirstBytes TAG5_FIRST_BYTES;
+
 // Whether a '<' followed by c begins markup in the HTML5 layout: a tag (an
 // ASCII letter or '/'), a comment or declaration ('!'), a processing
 // instruction ('?'). Any other '<' is text. One look into a table of the
@@ -633,28 +650,26 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadM
     const unsigned char* p, const unsigned char*& base, const unsigned char*& end, bool& bPreAtEnd, bool& bState)
 {
     // What follows the '<' (IsMarkupStart holds for it): a letter (a start
-    // tag, the most common markup), '/', '!' or '?', all three below 'A'.
+    // tag, the most common markup), '/', '!' or '?'. The first byte of a
+    // tag's name, a letter lower-cased or the '/' of an end tag, comes from
+    // one table, which has none for the other two.
     const unsigned char kind = p[1];
     // The packed name (STag5Key's two halves) in two integers of their own,
     // which stay in registers: the key itself is made only for an action.
-    uint64_t low = 0;
+    uint64_t low = static_cast<unsigned char>(TAG5_FIRST_BYTES.m_bytes[kind]);
     uint64_t high = 0;
-    int length;
-    if (kind >= 'A') {
-        length = PackTag5Name<0>(p + 1, low, high);
-    } else if (kind == '/') {
-        low = '/';
-        length = PackTag5Name<1>(p + 1, low, high);
-    } else if (kind == '!' && p[2] == '-' && p[3] == '-') {
-        // A comment; its "-->" is looked for from the first '-' on, so that
-        // "<!-->" is a whole comment.
-        m_nMode |= MODE_COMMENT;
-        bState = true;
-        return PassComment(p, p + 2, end);
-    } else {
+    if (low == 0) {
+        if (kind == '!' && p[2] == '-' && p[3] == '-') {
+            // A comment; its "-->" is looked for from the first '-' on, so
+            // that "<!-->" is a whole comment.
+            m_nMode |= MODE_COMMENT;
+            bState = true;
+            return PassComment(p, p + 2, end);
+        }
         // Any other "<!", and "<?".
         return SkipDeclaration(p + 2, base, end);
     }
+    int length = PackTag5Name<1>(p + 1, low, high);
     // A tag: its name, lower-cased and packed, up to ASCII whitespace, '/',
     // '>' or the end of the chunk, at most TAG_NAME_SIZE - 1 bytes (the '/'
     // of an end tag first). A name longer than TAG5_NAME_MAX has no action.
