@@ -605,41 +605,33 @@ inline bool IsHtmlSpace(unsigned char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
 
-// The first byte of a tag's name in the HTML5 layout, by the byte behind its
-// '<': an ASCII letter lower-cased (as TAG5_NAME_BYTES has it), or the '/'
-// of an end tag; 0 for any other byte.
-struct STag5FirstBytes {
-    char m_bytes[256];
-    constexpr STag5FirstBytes() : m_bytes()
+// Whether a '<' followed by c begins markup in the HTML5 layout, and how:
+// a tag (an ASCII letter or '/'), a comment or declaration ('!'), a
+// processing instruction ('?'). Any other '<' is text. For a tag the kind
+// is the first byte of its name as it is packed: the letter lower-cased (as
+// TAG5_NAME_BYTES has it), or the '/' of an end tag. One look into a table
+// of the bytes.
+constexpr unsigned char MARKUP_NONE = 0;   // no markup: the '<' is text
+constexpr unsigned char MARKUP_OTHER = 1;  // '!' or '?'
+struct SMarkupKinds {
+    unsigned char m_kinds[256];
+    constexpr SMarkupKinds() : m_kinds()
     {
         for (int c = 'a'; c <= 'z'; ++c) {
-            m_bytes[c] = static_cast<char>(c);
-            m_bytes[c - 'a' + 'A'] = static_cast<char>(c);
+            m_kinds[c] = static_cast<unsigned char>(c);
+            m_kinds[c - 'a' + 'A'] = static_cast<unsigned char>(c);
         }
-        m_bytes['/'] = '/';
+        m_kinds['/'] = '/';
+        m_kinds['!'] = MARKUP_OTHER;
+        m_kinds['?'] = MARKUP_OTHER;
     }
 };
 
-constexpr STag5FirstBytes TAG5_FIRST_BYTES;
+constexpr SMarkupKinds MARKUP_KINDS;
 
-// Whether a '<' followed by c begins markup in the HTML5 layout: a tag (an
-// ASCII letter or '/'), a comment or declaration ('!'), a processing
-// instruction ('?'). Any other '<' is text. One look into a table of the
-// bytes.
-struct SMarkupStarts {
-    bool m_bStarts[256];
-    constexpr SMarkupStarts() : m_bStarts()
-    {
-        for (int c = 0; c < 256; ++c)
-            m_bStarts[c] = unsigned((c | 0x20) - 'a') < 26 || c == '/' || c == '!' || c == '?';
-    }
-};
-
-constexpr SMarkupStarts MARKUP_STARTS;
-
-inline bool IsMarkupStart(unsigned char c)
+inline unsigned char MarkupKind(unsigned char c)
 {
-    return MARKUP_STARTS.m_bStarts[c];
+    return MARKUP_KINDS.m_kinds[c];
 }
 
 }  // namespace
@@ -647,19 +639,16 @@ inline bool IsMarkupStart(unsigned char c)
 // Inlined into the HTML5 scanner's loop, which reads every tag through it.
 template <bool bShown, bool bVector>
 __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadMarkup(
-    const unsigned char* p, const unsigned char*& base, const unsigned char*& end, bool& bPreAtEnd, bool& bState)
+    const unsigned char* p, unsigned char kind, const unsigned char*& base, const unsigned char*& end,
+    bool& bPreAtEnd, bool& bState)
 {
-    // What follows the '<' (IsMarkupStart holds for it): a letter (a start
-    // tag, the most common markup), '/', '!' or '?'. The first byte of a
-    // tag's name, a letter lower-cased or the '/' of an end tag, comes from
-    // one table, which has none for the other two.
-    const unsigned char kind = p[1];
     // The packed name (STag5Key's two halves) in two integers of their own,
     // which stay in registers: the key itself is made only for an action.
-    uint64_t low = static_cast<unsigned char>(TAG5_FIRST_BYTES.m_bytes[kind]);
+    // Its first byte is the kind.
+    uint64_t low = kind;
     uint64_t high = 0;
-    if (low == 0) {
-        if (kind == '!' && p[2] == '-' && p[3] == '-') {
+    if (kind == MARKUP_OTHER) {
+        if (p[1] == '!' && p[2] == '-' && p[3] == '-') {
             // A comment; its "-->" is looked for from the first '-' on, so
             // that "<!-->" is a whole comment.
             m_nMode |= MODE_COMMENT;
@@ -796,7 +785,7 @@ void CConversionJob::ScanChunkHtml5(const unsigned char* chunk, size_t length)
                 if (p == end)
                     break;
                 m_pszRawText = nullptr;
-                p = ReadMarkup<false, bVector>(p, base, end, bPreAtEnd, bState);
+                p = ReadMarkup<false, bVector>(p, '/', base, end, bPreAtEnd, bState);
             } else if (m_nMode & MODE_COMMENT) {
                 p = PassComment(p, p, end);
                 if (p == end)
@@ -807,7 +796,8 @@ void CConversionJob::ScanChunkHtml5(const unsigned char* chunk, size_t length)
                 p = SkipHiddenText<bPairs>(p, end);
                 if (p == end)
                     break;
-                p = IsMarkupStart(p[1]) ? ReadMarkup<false, bVector>(p, base, end, bPreAtEnd, bState) : p + 1;
+                const unsigned char kind = MarkupKind(p[1]);
+                p = kind != MARKUP_NONE ? ReadMarkup<false, bVector>(p, kind, base, end, bPreAtEnd, bState) : p + 1;
             }
         }
         if (p == end)
@@ -829,8 +819,8 @@ void CConversionJob::ScanChunkHtml5(const unsigned char* chunk, size_t length)
                     PutChar((m_nMode & MODE_PRE) ? '\t' : ' ');
                 ++p;
             } else if (c == '<') {
-                if (IsMarkupStart(p[1])) {
-                    p = ReadMarkup<true, bVector>(p, base, end, bPreAtEnd, bState);
+                if (const unsigned char kind = MarkupKind(p[1]); kind != MARKUP_NONE) {
+                    p = ReadMarkup<true, bVector>(p, kind, base, end, bPreAtEnd, bState);
                 } else {
                     PutChar('<');
                     ++p;

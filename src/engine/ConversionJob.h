@@ -342,15 +342,16 @@ private:
     void ScanChunksHtml5();
     // The markup at p (a '<' that an ASCII letter, '/', '!' or '?' follows)
     // in the HTML5 layout: a tag (its action run), a comment begun, a
-    // declaration or processing instruction skipped. base and end are the
+    // declaration or processing instruction skipped; kind is MarkupKind of
+    // the byte behind the '<' (ConversionJob.cpp). base and end are the
     // chunk's, moved where a line is joined; bPreAtEnd is set when a "pre"
     // tag's skip ends at the chunk's end, bState where the markup may have
     // begun or ended a part that is not shown (a comment, raw text, a
     // hidden part). bShown: read in shown text (no hidden
     // part open). Returns where scanning goes on.
     template <bool bShown, bool bVector>
-    const unsigned char* ReadMarkup(const unsigned char* p, const unsigned char*& base, const unsigned char*& end,
-                                    bool& bPreAtEnd, bool& bState);
+    const unsigned char* ReadMarkup(const unsigned char* p, unsigned char kind, const unsigned char*& base,
+                                    const unsigned char*& end, bool& bPreAtEnd, bool& bState);
     // A declaration or processing instruction from p (behind its "<!" or
     // "<?") up to and including the next '>', joining lines as a tag does;
     // returns where scanning goes on.
