@@ -735,11 +735,19 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadM
     // The look into the name's slot inline, by its first eight bytes: most
     // names have no action (HandleHtml5TagKey compares the whole name). In
     // a hidden part every tag is counted.
+    // Read in shown text, no hidden part is open, and a name its slot holds
+    // has its action at once.
     const size_t slot = Tag5Slot(low);
-    if ((!bShown && m_nHidden != HIDDEN_NONE) || TAG5_SLOT_KEYS.m_keys[slot].m_nLow == low) {
+    const STag5Key& slotKey = TAG5_SLOT_KEYS.m_keys[slot];
+    if ((!bShown && m_nHidden != HIDDEN_NONE) || slotKey.m_nLow == low) {
         const STag5Key key{low, high};
         const bool bSelfClosing = !bCut && q[-1] == '/';
-        if (HandleHtml5TagKey(key, slot, bSelfClosing) && next == end)
+        bool bPre = false;
+        if (!bShown)
+            bPre = HandleHtml5TagKey(key, slot, bSelfClosing);
+        else if (slotKey.m_nHigh == high)
+            bPre = RunHtml5TagAction(key, slot, bSelfClosing);
+        if (bPre && next == end)
             bPreAtEnd = true;
         // Read in shown text, the tag may have begun raw text or a hidden
         // part.

@@ -201,6 +201,9 @@ public:
     // The same for a name packed as STag5Key (TAG5_KEY_LONG for a name
     // longer than TAG5_NAME_MAX), whose slot is Tag5Slot(key.m_nLow).
     bool HandleHtml5TagKey(const STag5Key& key, size_t slot, bool bSelfClosing);
+    // HandleHtml5TagKey for the name its slot holds (TAG5_SLOT_KEYS), outside
+    // a hidden part: the tag's action.
+    bool RunHtml5TagAction(const STag5Key& key, size_t slot, bool bSelfClosing);
     // Joins the next source line onto a chunk whose end lies inside a tag,
     // a quoted value or a declaration: the chunk [base, end) is copied into
     // m_strChunk (unless it is there), a line break and the next line are

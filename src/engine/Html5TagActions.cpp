@@ -236,6 +236,12 @@ bool CConversionJob::HandleHtml5TagKey(const STag5Key& key, size_t slot, bool bS
     }
     if (!entry)
         return false;
+    return RunHtml5TagAction(key, slot, bSelfClosing);
+}
+
+bool CConversionJob::RunHtml5TagAction(const STag5Key& key, size_t slot, bool bSelfClosing)
+{
+    const STag5Entry* entry = &TAG5_INDEX.m_slots[slot];
     switch (entry->m_nAction) {
     case TAG5_LINE_START:
         Html5LineStart();
