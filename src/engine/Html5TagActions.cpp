@@ -185,6 +185,27 @@ constexpr const char* UTF8_RIGHT_PAREN = "\xEF\xBC\x89";
 
 constinit const STag5SlotKeys TAG5_SLOT_KEYS = MakeSlotKeys5();
 
+// Inline in the actions below, the only ones that use them.
+inline void CConversionJob::Html5LineStart()
+{
+    if (m_nMode & MODE_NOSPACE)
+        return;
+    if (m_bInCell)
+        PutChar(' ');
+    else
+        EnsureLineStart();
+}
+
+inline void CConversionJob::Html5BlankLine()
+{
+    if (m_nMode & MODE_NOSPACE)
+        return;
+    if (m_bInCell)
+        PutChar(' ');
+    else
+        EnsureBlankLine();
+}
+
 bool CConversionJob::HandleHtml5Tag(const char* name, bool bSelfClosing)
 {
     STag5Key key{0, 0};
@@ -330,26 +351,6 @@ bool CConversionJob::RunHtml5TagAction(const STag5Key& key, size_t slot, bool bS
         break;
     }
     return false;
-}
-
-void CConversionJob::Html5LineStart()
-{
-    if (m_nMode & MODE_NOSPACE)
-        return;
-    if (m_bInCell)
-        PutChar(' ');
-    else
-        EnsureLineStart();
-}
-
-void CConversionJob::Html5BlankLine()
-{
-    if (m_nMode & MODE_NOSPACE)
-        return;
-    if (m_bInCell)
-        PutChar(' ');
-    else
-        EnsureBlankLine();
 }
 
 void CConversionJob::EndCell()
