@@ -678,24 +678,25 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadM
     // into the chunk stay valid when a join moves it.
     bool bCut = false;
     if (*q != '>') {
-        size_t attributes = size_t(q - base);
+        const unsigned char* from = q;  // where the attributes behind the name or the last value begin
         for (;;) {
             const unsigned char* hit = FindTagStop<bVector>(q, end);
             if (hit == end) {
                 const size_t at = size_t(end - base);
+                const size_t attributes = size_t(from - base);
                 if (!JoinNextLine(base, end)) {
                     bCut = true;
                     q = end;
                     break;
                 }
                 q = base + at;
+                from = base + attributes;
                 continue;
             }
             if (*hit == '>') {
                 q = hit;
                 break;
             }
-            const unsigned char* const from = base + attributes;
             // The common value, a quote right behind its '=', at once.
             if (!(hit[-1] == '=' && hit > from)) {
                 const unsigned char* before = hit;
@@ -707,28 +708,29 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadM
                 }
             }
             const bool bDouble = *hit == '"';
-            size_t value = size_t(hit + 1 - base);
+            const unsigned char* value = hit + 1;
             for (;;) {
                 // Each quote's own search, so that it is a constant there.
-                const unsigned char* const close = bDouble ? FindValueEnd<bVector>(base + value, end, '"')
-                                                           : FindValueEnd<bVector>(base + value, end, '\'');
+                const unsigned char* const close = bDouble ? FindValueEnd<bVector>(value, end, '"')
+                                                           : FindValueEnd<bVector>(value, end, '\'');
                 if (close != end) {
                     q = close + 1;
                     break;
                 }
-                value = size_t(end - base);
+                const size_t at = size_t(end - base);
                 if (!JoinNextLine(base, end)) {
                     bCut = true;
                     q = end;
                     break;
                 }
+                value = base + at;
             }
             if (bCut)
                 break;
             // Most values are the tag's last attribute: its '>' follows.
             if (*q == '>')
                 break;
-            attributes = size_t(q - base);
+            from = q;
         }
     }
     const unsigned char* const next = bCut ? end : q + 1;
