@@ -35,6 +35,10 @@ CConversionJob::CConversionJob()
       m_pLineStart(nullptr),
       m_pLineLimit(nullptr),
       m_pCursor(nullptr),
+      m_nPendingBreaks(0),
+      m_nMarkerColumns(0),
+      m_nIndentBlanks(0),
+      m_bLineMarkers(false),
       m_bLastDoubleByte(false),
       m_bUnicode(false),
       m_nLastChar(' '),
@@ -58,6 +62,10 @@ void CConversionJob::Reset()
     m_pLineStart = m_pLineBuffer + LINE_HISTORY;
     m_pCursor = m_pLineStart;
     m_pLineLimit = m_pLineBuffer + m_nLineBufferSize - LINE_SLACK;
+    m_nPendingBreaks = 0;
+    m_nMarkerColumns = 0;
+    m_nIndentBlanks = 0;
+    m_bLineMarkers = false;
     m_nMode = 0;
     // Line feeds ahead of the line start: each file begins as if a blank line
     // had just been written. The rest of the buffer is written before it is read.
@@ -156,7 +164,7 @@ namespace {
 
 // Byte classes of the chunk scanner.
 enum : unsigned char {
-    SCAN_SPECIAL = 0,  // terminator, control bytes, '<', '>', '&': decided one by one
+    SCAN_SPECIAL = 0,  // terminator, control bytes, '<', '>', '&', 0xFF: decided one by one
     SCAN_PLAIN = 1,    // a single-byte character that is stored as it is
     SCAN_LEAD = 2,     // the lead byte of a double-byte character
     SCAN_BLANK = 3,    // a blank: stored unless it follows one
@@ -174,7 +182,7 @@ struct SScanClasses {
     {
         for (int c = 0; c < 256; ++c) {
             const unsigned char b = static_cast<unsigned char>(c);
-            if (b < 0x20 || b == '<' || b == '>' || b == '&')
+            if (IsScanSpecial(b))
                 m_classes[c] = SCAN_SPECIAL;
             else if (b == ' ')
                 m_classes[c] = SCAN_BLANK;
@@ -306,6 +314,15 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::Store
     // (one test, the usual case), else at most STORE_WINDOW bytes, for
     // which the line grows; without memory for that, the bytes go the
     // ordinary way.
+    if (m_nPendingBreaks != 0) {
+        SettleBreaks(p, end);
+        // A blank right behind the breaks is kept, as behind their markers.
+        if (*p == ' ') {
+            if (m_pCursor >= m_pLineLimit)
+                GrowLine();
+            *m_pCursor++ = *p++;
+        }
+    }
     const unsigned char* limit = end;
     if (size_t(m_pLineLimit - m_pCursor) < size_t(end - p) + 2) {
         const size_t want = std::min(size_t(end - p), STORE_WINDOW) + 2;
@@ -457,20 +474,9 @@ template <bool bPairs, bool bVector>
 void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
 {
     const SScanClasses& classes = ScanClasses<bPairs>();
-    // The source line break ahead of this chunk. Where no filter applies and
-    // the line has room, PutChar would only end MODE_NOSPACE and store the
-    // two bytes, so that is done at once.
-    if (!(m_nMode & MODE_PRE) && m_pCursor[-1] != '\n') {
-        if (!(m_nMode & (MODE_SCRIPT | MODE_COMMENT)) && m_pLineLimit - m_pCursor >= 2) {
-            m_nMode &= ~MODE_NOSPACE;
-            m_pCursor[0] = MARK_LEAD;
-            m_pCursor[1] = MARK_SOFTBREAK;
-            m_pCursor += 2;
-        } else {
-            PutChar(MARK_LEAD);
-            PutChar(MARK_SOFTBREAK);
-        }
-    }
+    // The source line break ahead of this chunk.
+    if (!(m_nMode & MODE_PRE) && m_pCursor[-1] != '\n')
+        PutSoftBreak();
     const unsigned char* p = chunk;
     const unsigned char* const end = chunk + length;
     // Up to the terminator, one byte or one run of bytes at a time; the
@@ -747,16 +753,8 @@ void CConversionJob::ScanChunkHtml5(const unsigned char* chunk, size_t length)
     // inside raw text or a hidden part. Where no filter applies and the line
     // has room, PutChar would only store the two bytes.
     if (!(m_nMode & (MODE_PRE | MODE_NOSPACE)) && !m_pszRawText && m_nHidden == HIDDEN_NONE &&
-        m_pCursor[-1] != '\n') {
-        if (!(m_nMode & MODE_COMMENT) && m_pLineLimit - m_pCursor >= 2) {
-            m_pCursor[0] = MARK_LEAD;
-            m_pCursor[1] = MARK_SOFTBREAK;
-            m_pCursor += 2;
-        } else {
-            PutChar(MARK_LEAD);
-            PutChar(MARK_SOFTBREAK);
-        }
-    }
+        m_pCursor[-1] != '\n')
+        PutSoftBreak();
     bool bPreAtEnd = false;
     bool bState = false;  // set where markup may have begun or ended a part not shown
     const unsigned char* p = chunk;
@@ -841,6 +839,14 @@ namespace {
 
 // The hard space marker as packed bytes.
 constexpr uint64_t PACKED_HARDSPACE = MARK_LEAD | (uint64_t(MARK_HARDSPACE) << 8);
+
+// Whether packed bytes hold a 0xFF (a marker's first byte): whether their
+// complement holds a zero byte.
+constexpr bool HasMarkerByte(uint64_t bytes)
+{
+    const uint64_t v = ~bytes;
+    return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) != 0;
+}
 
 // The one of the five names of the Shift_JIS mode that text starts with, in
 // any case: its length, or 0 when none; bytes receives what it stands for.
@@ -1052,11 +1058,20 @@ const unsigned char* CConversionJob::DecodeReference(const unsigned char* text)
     // reference's own.
     const unsigned char first = bytes.At(0);
     if (next && !(m_nMode & (MODE_SCRIPT | MODE_COMMENT)) && m_pCursor[-1] != '\n' && first != ' ' &&
-        first != '\n' && size_t(m_pLineLimit - m_pCursor) >= REFERENCE_BYTES_MAX) {
-        m_nMode &= ~MODE_NOSPACE;
-        StorePacked(m_pCursor, bytes.m_nBytes);
-        m_pCursor += bytes.m_nLength;
-        return next;
+        first != '\n') {
+        if (m_nPendingBreaks != 0) {
+            unsigned char text[REFERENCE_BYTES_MAX];
+            StorePacked(text, bytes.m_nBytes);
+            SettleBreaks(text, text + bytes.m_nLength);
+        }
+        if (size_t(m_pLineLimit - m_pCursor) >= REFERENCE_BYTES_MAX) {
+            m_nMode &= ~MODE_NOSPACE;
+            if (HasMarkerByte(bytes.m_nBytes))
+                m_bLineMarkers = true;
+            StorePacked(m_pCursor, bytes.m_nBytes);
+            m_pCursor += bytes.m_nLength;
+            return next;
+        }
     }
     return DecodeReferenceAside(text, next, bytes);
 }

@@ -219,6 +219,7 @@ public:
     // the removal. Inline: most lines end in neither.
     void TrimLineEnd()
     {
+        m_nPendingBreaks = 0;
         const unsigned char last = m_pCursor[-1];
         if (last == ' ' || last == MARK_SOFTBREAK)
             TrimLineEndFrom();
@@ -265,6 +266,27 @@ public:
     void EnsureBlankLine();
     // Ends the line unless the output already stands at a line start.
     void EnsureLineStart();
+    // A source line break on a line that has begun: a soft break, held as
+    // pending until the next byte is stored or the line ends (see
+    // SettleBreaks); where that cannot be, a marker in the line.
+    void PutSoftBreak()
+    {
+        if (!(m_nMode & (MODE_SCRIPT | MODE_COMMENT | MODE_CENTER)) && m_pCursor != m_pLineStart) {
+            m_nMode &= ~MODE_NOSPACE;
+            ++m_nPendingBreaks;
+        } else {
+            PutChar(MARK_LEAD);
+            PutChar(MARK_SOFTBREAK);
+        }
+    }
+    // Settles the pending soft breaks ahead of the text [next, end), which
+    // holds at least the whole first character stored behind them (next ==
+    // end: the line ends there): what converting their markers would make
+    // of them, a blank or nothing, goes into the line at once. On a line
+    // that holds markers or none of its own text they go in as markers.
+    void SettleBreaks(const unsigned char* next, const unsigned char* end);
+    // Stores the pending soft breaks as markers.
+    void MaterializeBreaks();
 
     // --- batch (worker thread; defined in src/batch) ---
     bool MakeOutputPath(const char* input, std::string& output);
@@ -325,6 +347,13 @@ public:
     unsigned char* m_pLineStart;   // first byte of the line, behind the history; moves only when the buffer grows
     unsigned char* m_pLineLimit;   // end of the room; the buffer grows when the cursor reaches it
     unsigned char* m_pCursor;      // where the line writer stores the next byte
+    uint32_t m_nPendingBreaks;     // soft breaks behind the line's last byte, not yet stored (PutSoftBreak)
+    uint64_t m_nMarkerColumns;     // columns the line's settled soft breaks lack against their markers
+                                   // (two each), for centring; emptying the line clears it
+    size_t m_nIndentBlanks;        // the line's indentation: hard spaces written as blanks at its start
+                                   // (IndentLine); emptying the line clears it
+    bool m_bLineMarkers;           // the line may hold a marker or a 0xFF at a character's start, or goes on
+                                   // from a piece already written: its end converts it by the markers' rules
     std::string m_strSaveFolder;   // output folder; empty: next to each input
     std::string m_strMirrorRoot;   // real path of the folder whose layout the outputs mirror below
                                    // m_strSaveFolder; empty: every output straight in that folder
@@ -491,7 +520,9 @@ inline void CConversionJob::PutChar(unsigned char c)
         if (mode & MODE_SCRIPT) {
             if (!m_bScriptString)
                 return;
-            if (c == '"' && m_pCursor[-1] != '\\') {
+            // (A pending soft break stands between the quote and the byte
+            // before it.)
+            if (c == '"' && (m_nPendingBreaks != 0 || m_pCursor[-1] != '\\')) {
                 m_nMode ^= MODE_QUOTE;
                 if (m_nMode & MODE_QUOTE)
                     EnsureLineStart();
@@ -504,18 +535,34 @@ inline void CConversionJob::PutChar(unsigned char c)
         }
     }
     if (c == ' ' && !(mode & MODE_PRE)) {
-        const unsigned char prev = m_pCursor[-1];
-        if (prev == '\n' || prev == ' ' || (mode & MODE_NOSPACE))
+        if (mode & MODE_NOSPACE)
             return;
+        // Behind a pending soft break a blank is kept, as behind its marker.
+        if (m_nPendingBreaks == 0) {
+            const unsigned char prev = m_pCursor[-1];
+            if (prev == '\n' || prev == ' ')
+                return;
+        }
     }
     m_nMode &= ~MODE_NOSPACE;
     if (c == '\n') {
         EndLine();
         return;
     }
+    if (m_nPendingBreaks != 0) {
+        // The breaks are settled on the character c begins: a byte below
+        // 0x80 is one, a marker's 0xFF stands for none in the Unicode mode;
+        // a longer UTF-8 character is not known yet.
+        if (!m_bUnicode || c < 0x80 || c == MARK_LEAD)
+            SettleBreaks(&c, &c + 1);
+        else
+            MaterializeBreaks();
+    }
     if (m_pCursor[-1] == '\n')
         StartLine();
     if (m_pCursor >= m_pLineLimit)
         GrowLine();
+    if (c == MARK_LEAD)
+        m_bLineMarkers = true;
     *m_pCursor++ = c;
 }

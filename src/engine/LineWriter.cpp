@@ -228,6 +228,64 @@ size_t ConvertMarkersUtf8(const unsigned char* source, size_t length, unsigned c
     return ConvertMarkersUtf8In(source, length, dest, lastChar);
 }
 
+void CConversionJob::SettleBreaks(const unsigned char* next, const unsigned char* end)
+{
+    const uint32_t count = m_nPendingBreaks;
+    if (m_bLineMarkers || m_pCursor == m_pLineStart) {
+        // The characters around the breaks are not simply the line's last
+        // one and the next: the markers' conversion decides.
+        MaterializeBreaks();
+        return;
+    }
+    // The rules of ConvertMarkers for `count` soft-break markers followed
+    // by next, on a line that holds none: the first break sees the line's
+    // last character before it, each later one a marker (no character);
+    // the one behind the last break is next's, and a break sees a marker
+    // as its next where another break follows. A break becomes a blank
+    // unless it joins its neighbours or a blank stands before it.
+    unsigned char last = m_pCursor[-1];
+    for (uint32_t i = 0; i < count && last != ' '; ++i) {
+        const bool bLast = i + 1 == count;
+        bool bJoins;
+        if (m_bUnicode) {
+            uint32_t after = 0;
+            if (bLast && next != end && *next != MARK_LEAD)
+                after = FirstUtf8CharOf(next, end);
+            const uint32_t before = i == 0 ? LastUtf8CharOf(m_pLineStart, m_pCursor) : ' ';
+            bJoins = IsSoftBreakJoinerUtf8(before, after);
+        } else {
+            const unsigned char after = !bLast ? MARK_LEAD : next != end ? *next : 0;
+            // Behind a marker, the character before counts as single-byte.
+            bJoins = IsLeadByte(after) && i == 0 &&
+                     EndsDoubleByte(m_pLineStart, 0, size_t(m_pCursor - m_pLineStart),
+                                    LeadRunBefore(m_pLineStart, m_pCursor), false);
+        }
+        if (!bJoins)
+            last = ' ';
+    }
+    m_nPendingBreaks = 0;
+    // Each marker would have counted two columns in centring.
+    const bool bBlank = last == ' ' && m_pCursor[-1] != ' ';
+    m_nMarkerColumns += 2 * uint64_t(count) - (bBlank ? 1 : 0);
+    if (bBlank) {
+        if (m_pCursor >= m_pLineLimit)
+            GrowLine();
+        *m_pCursor++ = ' ';
+    }
+}
+
+void CConversionJob::MaterializeBreaks()
+{
+    for (; m_nPendingBreaks != 0; --m_nPendingBreaks) {
+        if (m_pLineLimit - m_pCursor < 2)
+            GrowLine();
+        m_pCursor[0] = MARK_LEAD;
+        m_pCursor[1] = MARK_SOFTBREAK;
+        m_pCursor += 2;
+        m_bLineMarkers = true;
+    }
+}
+
 void CConversionJob::PutString(const char* text)
 {
     for (; *text; ++text)
@@ -283,12 +341,29 @@ void CConversionJob::PutRule(unsigned char c, int64_t count)
 
 void CConversionJob::IndentLine()
 {
-    for (int n = m_lists.GetIndent(); n > 0; --n) {
-        if (m_pCursor + 1 >= m_pLineLimit)
-            GrowLine();
-        *m_pCursor++ = MARK_LEAD;
-        *m_pCursor++ = MARK_HARDSPACE;
+    // Hard spaces, written as the blanks they become: at the line's start,
+    // with the line's first byte (never a blank) behind them, no rule tells
+    // them from a blank but centring, which counts a hard space's marker as
+    // two columns.
+    const int n = m_lists.GetIndent();
+    if (n <= 0)
+        return;
+    if (size_t(m_pLineLimit - m_pCursor) < size_t(n))
+        GrowLine(size_t(n));
+    if (size_t(m_pLineLimit - m_pCursor) < size_t(n)) {
+        // No memory for a longer line: the markers the plain way.
+        for (int i = 0; i < n; ++i) {
+            if (m_pCursor + 1 >= m_pLineLimit)
+                GrowLine();
+            *m_pCursor++ = MARK_LEAD;
+            *m_pCursor++ = MARK_HARDSPACE;
+            m_bLineMarkers = true;
+        }
+        return;
     }
+    std::memset(m_pCursor, ' ', size_t(n));
+    m_pCursor += n;
+    m_nIndentBlanks = size_t(n);
 }
 
 void CConversionJob::GrowLine(size_t need)
@@ -302,6 +377,7 @@ void CConversionJob::GrowLine(size_t need)
         // No memory for a longer line: write what there is as a piece of
         // the line, without a line end, and go on in the same buffer.
         FlushLine();
+        m_bLineMarkers = true;
         return;
     }
     std::memcpy(buffer, m_pLineBuffer, LINE_HISTORY + used);
@@ -315,9 +391,13 @@ void CConversionJob::GrowLine(size_t need)
 
 void CConversionJob::FlushLine()
 {
+    if (m_nPendingBreaks != 0)
+        SettleBreaks(nullptr, nullptr);
     const size_t length = size_t(m_pCursor - m_pLineStart);
     if (length == 0) {
         m_pCursor = m_pLineStart;
+        m_nMarkerColumns = 0;
+    m_nIndentBlanks = 0;
         return;
     }
     if (m_nMode & MODE_CENTER) {
@@ -331,11 +411,23 @@ void CConversionJob::FlushLine()
 
 uint64_t CConversionJob::LineColumns(const unsigned char* text, size_t length) const
 {
-    return m_bUnicode ? Utf8LineColumns(text, length) : length;
+    // The soft breaks settled and the hard spaces written as blanks on the
+    // line count as their markers would.
+    return (m_bUnicode ? Utf8LineColumns(text, length) : length) + m_nMarkerColumns + m_nIndentBlanks;
 }
 
 size_t CConversionJob::ConvertLineMarkers(unsigned char* piece, size_t length)
 {
+    if (!m_bLineMarkers) {
+        // No marker to convert: the piece is written as it is; only the
+        // last character is noted, as the conversion would.
+        if (m_bUnicode)
+            m_nLastChar = LastUtf8CharOf(piece, piece + length);
+        else
+            m_bLastDoubleByte = EndsDoubleByte(piece, 0, length, LeadRunBefore(piece, piece + length), m_bLastDoubleByte);
+        return length;
+    }
+    m_bLineMarkers = false;
     return m_bUnicode ? ConvertMarkersUtf8In(piece, length, piece, m_nLastChar)
                       : ConvertMarkersIn(piece, length, piece, m_bLastDoubleByte);
 }
@@ -345,6 +437,8 @@ void CConversionJob::WriteLine(unsigned char* piece, size_t length)
     if (length > 0)
         WritePlain(piece, ConvertLineMarkers(piece, length));
     m_pCursor = m_pLineStart;
+    m_nMarkerColumns = 0;
+    m_nIndentBlanks = 0;
 }
 
 void CConversionJob::WriteEncoded(const char* text, size_t length)
@@ -403,6 +497,10 @@ inline void CConversionJob::WriteEndedLine(size_t length, bool bBlankLine)
     // the first one already follows a line end, which is when the line
     // wrote nothing behind one.
     static_assert(LINE_SLACK >= 4, "two CR LF fit behind a full line");
+    if (m_nPendingBreaks != 0) {
+        SettleBreaks(nullptr, nullptr);
+        length = size_t(m_pCursor - m_pLineStart);
+    }
     unsigned char* piece = m_pLineStart;
     const size_t n = ConvertLineMarkers(piece, length);
     const unsigned char last = n > 0 ? piece[n - 1] : m_pLineStart[-1];
@@ -417,6 +515,8 @@ inline void CConversionJob::WriteEndedLine(size_t length, bool bBlankLine)
     m_pLineStart[-2] = bBlankLine ? '\n' : last;
     m_pLineStart[-1] = '\n';
     m_pCursor = m_pLineStart;
+    m_nMarkerColumns = 0;
+    m_nIndentBlanks = 0;
 }
 
 void CConversionJob::TrimLineEndFrom()
@@ -424,7 +524,8 @@ void CConversionJob::TrimLineEndFrom()
     // From the end: blanks and soft-break markers, each only where a
     // character starts (in the Shift_JIS mode, not behind an odd run of lead
     // bytes, where it is the second byte of a pair).
-    const unsigned char* const start = m_pLineStart;
+    // (The indentation's hard spaces, written as blanks, stay.)
+    const unsigned char* const start = m_pLineStart + m_nIndentBlanks;
     unsigned char* e = m_pCursor;
     for (;;) {
         size_t n = 0;
@@ -445,6 +546,8 @@ void CConversionJob::EndLine()
     // its end.
     if (m_bHtml5 && !(m_nMode & MODE_PRE))
         TrimLineEnd();
+    if (m_nPendingBreaks != 0)
+        SettleBreaks(nullptr, nullptr);
     const size_t length = size_t(m_pCursor - m_pLineStart);
     if (length == 0) {
         // FlushLine would write nothing.
