@@ -10,7 +10,7 @@
 
 #include "app/StartUp.h"
 #include "batch/BatchRunner.h"
-#include "engine/ConversionJob.h"
+#include "batch/BatchWorker.h"
 #include "batch/ConsoleServices.h"
 #include "batch/MirrorPath.h"
 #include "platform/StopRequest.h"
@@ -28,11 +28,11 @@ int RunConsole(const std::string& program, const std::vector<std::string>& files
 {
     COptions options = LoadOptions();
     overrides.Apply(options);
-    auto* job = new CConversionJob;
-    job->m_files = files;
+    auto* worker = new CBatchWorker;
+    worker->m_files = files;
 
     CConsoleServices console(2, 0, bSummary);
-    if (!StartConversion(job, options, &console))
+    if (!StartConversion(worker, options, &console))
         return EXIT_SOME_FAILED;
     console.WaitForDone(1);
     WaitForAllBatches();

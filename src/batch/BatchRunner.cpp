@@ -14,24 +14,25 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/ConversionJob.h"
 #include "platform/StopRequest.h"
+#include "batch/BatchWorker.h"
 #include "batch/StringTable.h"
 #include "batch/WindowServices.h"
 
 namespace {
 
-// One started worker. Finished workers are joined when the next batch
-// starts and by WaitForAllBatches, so no thread is ever left detached.
-struct CWorker {
-    std::thread m_thread;   // the worker
-    bool m_bFinished = false;  // its batch is done and its job freed
+// The thread of one started batch. Finished threads are joined when the
+// next batch starts and by WaitForAllBatches, so no thread is ever left
+// detached.
+struct CBatchThread {
+    std::thread m_thread;      // the thread
+    bool m_bFinished = false;  // its batch is done and its worker freed
 };
 
 std::mutex g_lock;                   // guards everything below
-std::condition_variable g_finished;  // signalled when a worker finishes
-std::list<CWorker> g_workers;        // started and not yet joined
-int g_nRunning = 0;                  // workers whose batch has not finished
+std::condition_variable g_finished;  // signalled when a batch finishes
+std::list<CBatchThread> g_threads;   // started and not yet joined
+int g_nRunning = 0;                  // batches that have not finished
 int g_nFailedFiles = 0;              // files skipped or failed, all batches
 int g_nConvertedFiles = 0;           // files converted, all batches
 bool g_bThreadStartFails = false;    // test seam
@@ -68,13 +69,13 @@ private:
 
 // The files of a batch in groups that share a numbering key, each in the
 // order given; the groups in the order of their first file.
-std::vector<std::vector<size_t>> GroupByNumberingKey(const CConversionJob& job)
+std::vector<std::vector<size_t>> GroupByNumberingKey(const CBatchWorker& batch)
 {
     std::vector<std::vector<size_t>> groups;
     std::unordered_map<std::string, size_t> groupOf;
-    groupOf.reserve(job.m_files.size());
-    for (size_t i = 0; i < job.m_files.size(); ++i) {
-        auto [it, bNew] = groupOf.emplace(job.NumberingKey(job.m_files[i].c_str()), groups.size());
+    groupOf.reserve(batch.m_files.size());
+    for (size_t i = 0; i < batch.m_files.size(); ++i) {
+        auto [it, bNew] = groupOf.emplace(batch.NumberingKey(batch.m_files[i].c_str()), groups.size());
         if (bNew)
             groups.emplace_back();
         groups[it->second].push_back(i);
@@ -89,32 +90,32 @@ std::vector<std::vector<size_t>> GroupByNumberingKey(const CConversionJob& job)
 // workers' links into that folder hold by turns: with many workers those
 // checks queued behind the links. The look-ups themselves share the lock
 // with each other and meet no link yet.
-void WarmNameCache(const CConversionJob& job)
+void WarmNameCache(const CBatchWorker& batch)
 {
     struct stat info;
-    for (const std::string& file : job.m_files)
-        lstat(job.CandidateOutputPath(file.c_str()).c_str(), &info);
+    for (const std::string& file : batch.m_files)
+        lstat(batch.CandidateOutputPath(file.c_str()).c_str(), &info);
 }
 
-// Runs the batch of `job` on up to nWorkers threads (this one included),
-// each with a job of its own holding every option. A worker takes a whole
-// group at a time, so files that may compete for numbered names are
-// converted one after the other by one worker, in their order, and come out
-// with the same names in every run.
+// Runs the files of `batch` on up to nWorkers threads: `batch` itself works
+// on this one, and each other thread has a CBatchWorker of its own holding
+// every option. A worker takes a whole group at a time, so files that may
+// compete for numbered names are converted one after the other by one
+// worker, in their order, and come out with the same names in every run.
 //
 // With the automatic count, the workers beyond the first four retire once
 // the files prove small: creating many small files in one folder is held up
 // by the kernel's lock on that folder, and more workers only wait on it.
-void RunParallelBatch(CConversionJob& job, const COptions& options, unsigned nWorkers, bool bAutomatic)
+void RunParallelBatch(CBatchWorker& batch, const COptions& options, unsigned nWorkers, bool bAutomatic)
 {
-    std::vector<std::vector<size_t>> groups = GroupByNumberingKey(job);
+    std::vector<std::vector<size_t>> groups = GroupByNumberingKey(batch);
     if (nWorkers > groups.size())
         nWorkers = static_cast<unsigned>(groups.size());
 
-    CWindowServices* window = job.m_pWindow;
+    CWindowServices* window = batch.m_pWindow;
     CSerialWindow serial(window);
-    job.BeginBatch();
-    WarmNameCache(job);
+    batch.BeginBatch();
+    WarmNameCache(batch);
     std::atomic<size_t> nextGroup{0};
     std::atomic<uint64_t> nFinished{0};
     std::atomic<uint64_t> nBytes{0};
@@ -122,7 +123,7 @@ void RunParallelBatch(CConversionJob& job, const COptions& options, unsigned nWo
         const uint64_t n = nFinished.load();
         return n >= SMALL_FILES_SAMPLE && nBytes.load() / n < SMALL_FILE_BYTES;
     };
-    auto work = [&](CConversionJob& worker, unsigned index) {
+    auto work = [&](CBatchWorker& worker, unsigned index) {
         for (;;) {
             if (bAutomatic && index >= SMALL_FILES_WORKERS && bSmallFiles())
                 return;
@@ -132,18 +133,18 @@ void RunParallelBatch(CConversionJob& job, const COptions& options, unsigned nWo
             for (size_t i : groups[g]) {
                 if (StopRequested())
                     return;
-                worker.ConvertListed(job.m_files[i]);
+                worker.ConvertListed(batch.m_files[i]);
                 nBytes.fetch_add(worker.m_nInputBytes);
                 nFinished.fetch_add(1);
             }
         }
     };
 
-    std::vector<std::unique_ptr<CConversionJob>> helpers;
+    std::vector<std::unique_ptr<CBatchWorker>> helpers;
     std::vector<std::thread> threads;
-    job.m_pWindow = &serial;
+    batch.m_pWindow = &serial;
     for (unsigned w = 1; w < nWorkers; ++w) {
-        auto helper = std::make_unique<CConversionJob>();
+        auto helper = std::make_unique<CBatchWorker>();
         ApplyOptions(*helper, options, &serial);
         try {
             threads.emplace_back(work, std::ref(*helper), w);
@@ -152,29 +153,29 @@ void RunParallelBatch(CConversionJob& job, const COptions& options, unsigned nWo
         }
         helpers.push_back(std::move(helper));
     }
-    work(job, 0);
+    work(batch, 0);
     for (std::thread& thread : threads)
         thread.join();
-    job.m_pWindow = window;
+    batch.m_pWindow = window;
     for (const auto& helper : helpers) {
-        job.m_nFailedFiles += helper->m_nFailedFiles;
-        job.m_nConvertedFiles += helper->m_nConvertedFiles;
+        batch.m_nFailedFiles += helper->m_nFailedFiles;
+        batch.m_nConvertedFiles += helper->m_nConvertedFiles;
     }
-    job.EndBatch();
+    batch.EndBatch();
 }
 
-// The worker's entry: runs the batch, frees the job, reports the end.
-void ConversionThread(CConversionJob* job, COptions options, CWorker* self)
+// The batch thread's entry: runs the batch, frees its worker, reports the end.
+void ConversionThread(CBatchWorker* batch, COptions options, CBatchThread* self)
 {
     const bool bAutomatic = options.m_nJobs == 0;
     unsigned nWorkers = bAutomatic ? AutomaticWorkerCount() : options.m_nJobs;
-    if (nWorkers > 1 && job->m_files.size() > 1)
-        RunParallelBatch(*job, options, nWorkers, bAutomatic);
+    if (nWorkers > 1 && batch->m_files.size() > 1)
+        RunParallelBatch(*batch, options, nWorkers, bAutomatic);
     else
-        job->RunBatch();
-    int failed = job->m_nFailedFiles;
-    int converted = job->m_nConvertedFiles;
-    delete job;
+        batch->RunBatch();
+    int failed = batch->m_nFailedFiles;
+    int converted = batch->m_nConvertedFiles;
+    delete batch;
     std::lock_guard<std::mutex> hold(g_lock);
     g_nFailedFiles += failed;
     g_nConvertedFiles += converted;
@@ -183,46 +184,51 @@ void ConversionThread(CConversionJob* job, COptions options, CWorker* self)
     g_finished.notify_all();
 }
 
-// Takes the finished workers out of the list (with g_lock held); the caller
+// Takes the finished threads out of the list (with g_lock held); the caller
 // joins them after letting go of the lock.
-std::list<CWorker> TakeFinished()
+std::list<CBatchThread> TakeFinished()
 {
-    std::list<CWorker> done;
-    for (auto it = g_workers.begin(); it != g_workers.end();) {
+    std::list<CBatchThread> done;
+    for (auto it = g_threads.begin(); it != g_threads.end();) {
         auto next = std::next(it);
         if (it->m_bFinished)
-            done.splice(done.end(), g_workers, it);
+            done.splice(done.end(), g_threads, it);
         it = next;
     }
     return done;
 }
 
-void JoinAll(std::list<CWorker>& workers)
+void JoinAll(std::list<CBatchThread>& threads)
 {
-    for (CWorker& worker : workers) {
-        if (worker.m_thread.joinable())
-            worker.m_thread.join();
+    for (CBatchThread& thread : threads) {
+        if (thread.m_thread.joinable())
+            thread.m_thread.join();
     }
 }
 
 }  // namespace
 
-void ApplyOptions(CConversionJob& job, const COptions& options, CWindowServices* window)
+void ApplyConversionOptions(CConversionJob& job, const COptions& options)
 {
     job.m_nPageWidth = JobPageWidth(options.m_nPageWidth);
     job.m_bScriptString = options.m_bScriptString;
     job.m_bComment = options.m_bComment;
-    job.m_bRenameSave = options.m_bRenameSave;
-    job.m_bOverwrite = options.m_bOverwrite;
-    job.m_bSync = options.m_bSync;
     job.m_strEncoding = options.m_strEncoding;
     job.m_strOutputEncoding = options.m_strOutputEncoding;
     job.m_bLfLineEnds = options.m_bLfLineEnds;
     job.m_nLayout = options.m_nLayout;
     job.m_nRuby = options.m_nRuby;
-    job.m_strSaveFolder = options.m_bSameFolder ? std::string() : options.m_strSaveFolder;
-    job.m_strMirrorRoot = job.m_strSaveFolder.empty() ? std::string() : options.m_strMirrorRoot;
-    job.m_pWindow = window;
+}
+
+void ApplyOptions(CBatchWorker& worker, const COptions& options, CWindowServices* window)
+{
+    ApplyConversionOptions(worker.m_job, options);
+    worker.m_bRenameSave = options.m_bRenameSave;
+    worker.m_bOverwrite = options.m_bOverwrite;
+    worker.m_bSync = options.m_bSync;
+    worker.m_strSaveFolder = options.m_bSameFolder ? std::string() : options.m_strSaveFolder;
+    worker.m_strMirrorRoot = worker.m_strSaveFolder.empty() ? std::string() : options.m_strMirrorRoot;
+    worker.m_pWindow = window;
 }
 
 unsigned AutomaticWorkerCount()
@@ -235,26 +241,26 @@ unsigned AutomaticWorkerCount()
     return n > 0 ? n : 1;
 }
 
-bool StartConversion(CConversionJob* job, const COptions& options, CWindowServices* window)
+bool StartConversion(CBatchWorker* worker, const COptions& options, CWindowServices* window)
 {
-    ApplyOptions(*job, options, window);
+    ApplyOptions(*worker, options, window);
 
-    std::list<CWorker> done;
+    std::list<CBatchThread> done;
     bool bStarted = false;
     {
         std::lock_guard<std::mutex> hold(g_lock);
         done = TakeFinished();
-        g_workers.emplace_back();
-        CWorker* worker = &g_workers.back();
+        g_threads.emplace_back();
+        CBatchThread* thread = &g_threads.back();
         try {
             if (g_bThreadStartFails)
                 throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-            // The worker cannot finish before it takes g_lock, which is held here.
-            worker->m_thread = std::thread(ConversionThread, job, options, worker);
+            // The thread cannot finish before it takes g_lock, which is held here.
+            thread->m_thread = std::thread(ConversionThread, worker, options, thread);
             ++g_nRunning;
             bStarted = true;
         } catch (const std::system_error&) {
-            g_workers.pop_back();
+            g_threads.pop_back();
         }
     }
     JoinAll(done);
@@ -265,7 +271,7 @@ bool StartConversion(CConversionJob* job, const COptions& options, CWindowServic
         window->BringToFront();
         window->MessageBox(window->LoadString(IDS_CANNOT_START), EMessageKind::Error);
     }
-    delete job;
+    delete worker;
     return false;
 }
 
@@ -277,11 +283,11 @@ int RunningBatches()
 
 void WaitForAllBatches()
 {
-    std::list<CWorker> all;
+    std::list<CBatchThread> all;
     {
         std::unique_lock<std::mutex> hold(g_lock);
         g_finished.wait(hold, [] { return g_nRunning == 0; });
-        all.splice(all.end(), g_workers);
+        all.splice(all.end(), g_threads);
     }
     JoinAll(all);
 }

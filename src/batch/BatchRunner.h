@@ -3,26 +3,32 @@
 
 #include "batch/Options.h"
 
+class CBatchWorker;
 class CConversionJob;
 class CWindowServices;
 
-// Copies the options into the job (the save folder only when the same-folder
-// option is off) and records the window.
-void ApplyOptions(CConversionJob& job, const COptions& options, CWindowServices* window);
+// Copies the conversion options (page width, script strings, comments, the
+// encodings, the line ends, the layout, ruby) into the engine's job.
+void ApplyConversionOptions(CConversionJob& job, const COptions& options);
+
+// Copies the options into the worker and its job (the save folder only when
+// the same-folder option is off) and records the window.
+void ApplyOptions(CBatchWorker& worker, const COptions& options, CWindowServices* window);
 
 // The number of CPUs this process may run on (the worker count of Jobs 0).
 unsigned AutomaticWorkerCount();
 
-// Applies the options and starts a worker thread that runs the batch and
-// deletes the job. A batch of more than one file is shared out among up to
-// options.m_nJobs workers (0: AutomaticWorkerCount), each with a job of its
-// own; files with the same NumberingKey go to the same worker in their
-// order, so every output and its name are those of a single worker. The
-// window sees one batch: one "Converting...", one question at a time, one
-// "Done." and one done notice, after the last worker. The caller keeps no pointer to the job.
-// When no thread can be started the user is told, the job is freed and the
-// result is false.
-bool StartConversion(CConversionJob* job, const COptions& options, CWindowServices* window);
+// Applies the options and starts a thread that runs the batch of `worker`
+// (its m_files) and deletes it. A batch of more than one file is shared out
+// among up to options.m_nJobs workers (0: AutomaticWorkerCount), each a
+// CBatchWorker of its own on a thread of its own; files with the same
+// NumberingKey go to the same worker in their order, so every output and
+// its name are those of a single worker. The window sees one batch: one
+// "Converting...", one question at a time, one "Done." and one done notice,
+// after the last worker. The caller keeps no pointer to the worker.
+// When no thread can be started the user is told, the worker is freed and
+// the result is false.
+bool StartConversion(CBatchWorker* worker, const COptions& options, CWindowServices* window);
 
 // The number of batches whose workers have not finished yet.
 int RunningBatches();

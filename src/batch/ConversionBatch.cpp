@@ -1,3 +1,8 @@
+// A worker's batch: its files one after another, each output written aside
+// and put in place once complete.
+
+#include "batch/BatchWorker.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/file.h>
@@ -10,7 +15,6 @@
 #include <string>
 #include <unordered_set>
 
-#include "engine/ConversionJob.h"
 #include "fileio/TemporaryOutput.h"
 #include "platform/MbPath.h"
 #include "platform/StopRequest.h"
@@ -84,13 +88,13 @@ void ClearStaleTemporaryFilesOnce(const std::string& output)
 
 }  // namespace
 
-void CConversionJob::BeginBatch()
+void CBatchWorker::BeginBatch()
 {
     m_pWindow->SetStatusText(EStatusLine::Status, STATUS_CONVERTING);
     m_pWindow->BeginFiles(m_files.size());
 }
 
-void CConversionJob::ConvertListed(const std::string& path)
+void CBatchWorker::ConvertListed(const std::string& path)
 {
     m_pWindow->SetStatusText(EStatusLine::FileName, path);
     if (ConvertFile(path.c_str()))
@@ -100,7 +104,7 @@ void CConversionJob::ConvertListed(const std::string& path)
     m_pWindow->FileFinished(m_nFileResult, m_nInputBytes);
 }
 
-void CConversionJob::EndBatch()
+void CBatchWorker::EndBatch()
 {
     // After a stop the batch is not done; the notice still tells that it
     // has ended.
@@ -109,7 +113,7 @@ void CConversionJob::EndBatch()
     m_pWindow->PostConvertDone();
 }
 
-bool CConversionJob::RunBatch()
+bool CBatchWorker::RunBatch()
 {
     BeginBatch();
     for (const std::string& path : m_files) {
@@ -121,9 +125,9 @@ bool CConversionJob::RunBatch()
     return true;
 }
 
-bool CConversionJob::ConvertFile(const char* input)
+bool CBatchWorker::ConvertFile(const char* input)
 {
-    Reset();
+    m_job.Reset();
     m_nInputBytes = 0;
     m_nFileResult = EFileResult::Skipped;
     std::string output;
@@ -132,11 +136,11 @@ bool CConversionJob::ConvertFile(const char* input)
         return false;
 
     m_nFileResult = EFileResult::Failed;
-    if (m_input.Open(input, TF_OPEN_INPUT) != 1) {
+    if (m_job.m_input.Open(input, TF_OPEN_INPUT) != 1) {
         WarnAboutFile(m_pWindow, IDS_CANNOT_OPEN, input);
         return false;
     }
-    m_nInputBytes = m_input.GetLength();
+    m_nInputBytes = m_job.m_input.GetLength();
 
     // The output is written into a file of its own and put in place once it
     // is complete: its final name never holds a partial file, and a file it
@@ -144,29 +148,29 @@ bool CConversionJob::ConvertFile(const char* input)
     ClearStaleTemporaryFilesOnce(output);
     const bool bOver = bReplace || m_bOverwrite;
     uint64_t token = 0;
-    if (OpenRecordedOutput(m_output, output, bOver, token) != 1) {
-        m_input.Close();
+    if (OpenRecordedOutput(m_job.m_output, output, bOver, token) != 1) {
+        m_job.m_input.Close();
         WarnAboutFile(m_pWindow, IDS_CANNOT_OPEN, output);
         return false;
     }
     char temporaryPath[PATH_MAX + 1];
-    const std::string temporary = m_output.GetFilePath(temporaryPath, sizeof temporaryPath);
-    const bool bUnnamed = m_output.IsUnnamed();
+    const std::string temporary = m_job.m_output.GetFilePath(temporaryPath, sizeof temporaryPath);
+    const bool bUnnamed = m_job.m_output.IsUnnamed();
 
-    ConvertOpenFiles();
-    m_input.Close();
+    m_job.ConvertOpenFiles();
+    m_job.m_input.Close();
 
     // Stopped half-way: the file goes, and nobody is asked about it.
-    if (m_bStopped) {
-        m_output.Discard();
+    if (m_job.m_bStopped) {
+        m_job.m_output.Discard();
         FinishOutput(token);
         m_nFileResult = EFileResult::Stopped;
         return false;
     }
     // A write that failed (a full disk) leaves an incomplete file: it goes,
     // and the file counts as failed.
-    if (!m_output.Flush() || m_output.WriteFailed() || (m_bSync && !m_output.Sync())) {
-        m_output.Discard();
+    if (!m_job.m_output.Flush() || m_job.m_output.WriteFailed() || (m_bSync && !m_job.m_output.Sync())) {
+        m_job.m_output.Discard();
         FinishOutput(token);
         WarnAboutFile(m_pWindow, IDS_CANNOT_WRITE, output);
         return false;
@@ -174,8 +178,8 @@ bool CConversionJob::ConvertFile(const char* input)
     // A named file is closed before its move, so that a write the close
     // reports (a network file system) still keeps it out of place.
     if (!bUnnamed) {
-        m_output.Close();
-        if (m_output.WriteFailed()) {
+        m_job.m_output.Close();
+        if (m_job.m_output.WriteFailed()) {
             unlink(temporary.c_str());
             FinishOutput(token);
             WarnAboutFile(m_pWindow, IDS_CANNOT_WRITE, output);
@@ -188,7 +192,7 @@ bool CConversionJob::ConvertFile(const char* input)
     // name taken meanwhile (another run) gives the next number.
     auto giveUp = [&] {
         if (bUnnamed)
-            m_output.Discard();
+            m_job.m_output.Discard();
         else
             unlink(temporary.c_str());
         FinishOutput(token);
@@ -196,7 +200,7 @@ bool CConversionJob::ConvertFile(const char* input)
     for (int attempt = 0;; ++attempt) {
         EMoveResult moved = EMoveResult::MOVE_FAILED;
         if (bUnnamed)
-            moved = m_output.LinkAs(output.c_str());
+            moved = m_job.m_output.LinkAs(output.c_str());
         else if (!(bOver && HeldByAWriter(output)))
             moved = MoveIntoPlace(temporary, output, bOver);
         if (moved == EMoveResult::MOVE_DONE)
@@ -214,10 +218,10 @@ bool CConversionJob::ConvertFile(const char* input)
     }
     FinishOutput(token);
     if (bUnnamed) {
-        m_output.Close();
+        m_job.m_output.Close();
         // Not seen on a local file system, whose unnamed files close
         // without writing; the output in place is then not whole.
-        if (m_output.WriteFailed()) {
+        if (m_job.m_output.WriteFailed()) {
             unlink(output.c_str());
             WarnAboutFile(m_pWindow, IDS_CANNOT_WRITE, output);
             return false;

@@ -11,8 +11,9 @@
 int ConvertStandardStreams(const COptions& options)
 {
     CConversionJob job;
-    // The options a batch's jobs take; no window: the filter asks nothing.
-    ApplyOptions(job, options, nullptr);
+    // The conversion options, as a batch's engine takes them; the filter
+    // names no output and asks nothing.
+    ApplyConversionOptions(job, options);
 
     if (!job.m_input.Attach(0, TF_OPEN_INPUT, "-")) {
         std::fprintf(stderr, "pelto: cannot read the standard input\n");

@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include "encoding/AsciiText.h"
-#include "engine/ConversionJob.h"
 #include "platform/MbPath.h"
+#include "batch/BatchWorker.h"
 #include "batch/MirrorPath.h"
 #include "batch/StringTable.h"
 #include "batch/WindowServices.h"
@@ -55,13 +55,13 @@ size_t FindNumberPosition(const std::string& path)
     return dot;
 }
 
-bool CConversionJob::MakeOutputPath(const char* input, std::string& output)
+bool CBatchWorker::MakeOutputPath(const char* input, std::string& output)
 {
     bool bReplace = false;
     return MakeOutputPath(input, output, bReplace);
 }
 
-std::string CConversionJob::CandidateOutputPath(const char* input) const
+std::string CBatchWorker::CandidateOutputPath(const char* input) const
 {
     std::string source = input;
 
@@ -99,7 +99,7 @@ std::string CConversionJob::CandidateOutputPath(const char* input) const
     return candidate;
 }
 
-std::string CConversionJob::NumberingKey(const char* input) const
+std::string CBatchWorker::NumberingKey(const char* input) const
 {
     std::string candidate = CandidateOutputPath(input);
     // An input without an output competes with no other: its own name is
@@ -109,7 +109,7 @@ std::string CConversionJob::NumberingKey(const char* input) const
     return candidate.substr(0, FindNumberPosition(candidate)) + candidate.substr(ExtensionDot(candidate));
 }
 
-int CConversionJob::MirrorOf(const char* input, std::string& folder) const
+int CBatchWorker::MirrorOf(const char* input, std::string& folder) const
 {
     bool bFileName = false;
     std::string inputFolder = InputFolder(input, bFileName);
@@ -123,7 +123,7 @@ int CConversionJob::MirrorOf(const char* input, std::string& folder) const
     return m_nMirrorPlace;
 }
 
-bool CConversionJob::RefuseUnmirrored(const char* input)
+bool CBatchWorker::RefuseUnmirrored(const char* input)
 {
     std::string folder;
     const unsigned id = MirrorOf(input, folder) == MIRROR_UNREADABLE ? IDS_CANNOT_OPEN : IDS_OUTSIDE_MIRROR_ROOT;
@@ -133,7 +133,7 @@ bool CConversionJob::RefuseUnmirrored(const char* input)
     return false;
 }
 
-bool CConversionJob::MakeOutputPath(const char* input, std::string& output, bool& bReplace)
+bool CBatchWorker::MakeOutputPath(const char* input, std::string& output, bool& bReplace)
 {
     std::string candidate = CandidateOutputPath(input);
     bReplace = false;

@@ -32,7 +32,7 @@ enum class EAnswer {
 
 // How one file of a batch ended, as FileFinished reports it.
 enum class EFileResult {
-    Converted = 0,  // the output is complete (a new job's value)
+    Converted = 0,  // the output is complete (a new worker's value)
     Skipped,    // its output name was refused (the question, or no free number)
     Failed,     // the input or the output could not be opened, read or written
     Stopped,    // a stop came while it was converted; its output is removed

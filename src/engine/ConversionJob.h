@@ -1,24 +1,18 @@
 #pragma once
-// CConversionJob: the state of one worker's conversions, file after file.
-// The engine's part (scanner, tag actions, line writer) is defined in
-// src/engine; the batch's part (running a list of files, per-file opening
-// and naming of outputs) in src/batch, and no engine file calls it. The
-// worker thread that runs it owns it; nothing in it is shared.
+// CConversionJob: the engine's state for one worker's conversions, file
+// after file: the conversion options, the scanner, the tag actions and the
+// line writer, from an open input to an open output. The batch
+// (CBatchWorker, src/batch) owns one per worker, opens its files and sets
+// its options; no engine file calls the batch. Nothing in it is shared.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "encoding/ShiftJis.h"
 #include "engine/ListStack.h"
 #include "encoding/OutputEncoder.h"
 #include "fileio/TextFile.h"
-
-// The batch's side of a job (the window it reports to, how a file ended)
-// is declared by the batch; the engine only holds them.
-class CWindowServices;
-enum class EFileResult;
 
 // Mode flags, bits of the low byte of m_nMode.
 constexpr uint32_t MODE_PRE = 0x02;      // preformatted: spaces kept, every source line ends a line
@@ -288,53 +282,11 @@ public:
     // Stores the pending soft breaks as markers.
     void MaterializeBreaks();
 
-    // --- batch (worker thread; defined in src/batch) ---
-    bool MakeOutputPath(const char* input, std::string& output);
-    bool RunBatch();
-    bool ConvertFile(const char* input);
-    // The start of a batch on the window: "Converting..." and the
-    // number of files.
-    void BeginBatch();
-    // Shows `path` as the file being converted, converts it, counts it and
-    // reports it as finished.
-    void ConvertListed(const std::string& path);
-    // The end of a batch on the window: "Done." (unless a stop cut it short)
-    // and the done notice.
-    void EndBatch();
-    // The output path of `input` before any number is put in (MakeOutputPath's
-    // first candidate).
-    std::string CandidateOutputPath(const char* input) const;
-    // The name that the numbering of `input`'s output starts from: the
-    // candidate with a number in front of its extension taken out. Inputs
-    // with the same key may compete for the same numbered names.
-    std::string NumberingKey(const char* input) const;
-    // MakeOutputPath that also tells how the name was found: bReplace true
-    // when it is taken and the user chose to replace the file, false when it
-    // was free (the output must then be created only if it still is).
-    bool MakeOutputPath(const char* input, std::string& output, bool& bReplace);
-    // Where `input` stands against m_strMirrorRoot (an EMirrorPlace) and,
-    // inside it, its folder below the root. The answer for the last folder
-    // is kept: the inputs of one folder mostly come one after another, and
-    // each is looked up more than once.
-    int MirrorOf(const char* input, std::string& folder) const;
-    // MakeOutputPath's answer for an input that has no mirrored output (it
-    // lies outside m_strMirrorRoot, or its folder cannot be read): the user
-    // is told, the file counts as failed, the result is false.
-    bool RefuseUnmirrored(const char* input);
-    int m_nFailedFiles = 0;        // files of the batch skipped or failed; counted by ConvertListed
-    int m_nConvertedFiles = 0;     // files of the batch converted; counted by ConvertListed
-    EFileResult m_nFileResult{};     // how the last ConvertFile ended (zero: converted)
-    uint64_t m_nInputBytes = 0;    // size of the last input ConvertFile opened; 0 when none
-    bool m_bStopped = false;       // ConvertOpenFiles ended early on a stop request
-    bool m_bOverwrite = false;     // a taken output name is replaced without a question
-    bool m_bSync = false;          // each output is flushed to the disk before and after its move into place
-
     // The converter's state, in this order.
     uint32_t m_nMode;              // mode flags; set by Reset, tags, the scanner and the line writer
     int32_t m_nPageWidth;          // page width in columns: rule length and centring
     bool m_bScriptString;          // quoted text inside SCRIPT is written
     bool m_bComment;               // comments are written
-    bool m_bRenameSave;            // a taken output name is numbered instead of asking
     std::string m_strEncoding;     // input encoding: "auto" (or empty) detects it per file, else a label
     std::string m_strOutputEncoding;  // output encoding: "auto" (or empty) writes the mode's own, else a label
     bool m_bLfLineEnds;            // output lines end in LF alone instead of CR LF
@@ -342,7 +294,7 @@ public:
     int m_nRuby;                   // RUBY_BASE or RUBY_PAREN, as the user chose (HTML5 layout only)
     CTextFile m_input;             // the HTML input, opened and closed per file
     CTextFile m_output;            // the text output, opened and closed per file
-    CWindowServices* m_pWindow;    // the window that started the batch; not owned
+    bool m_bStopped = false;       // the last ConvertOpenFiles ended early on a stop request; set by it
     unsigned char* m_pLineBuffer;  // line buffer: history, line, slack; grown by the line writer
     unsigned char* m_pLineStart;   // first byte of the line, behind the history; moves only when the buffer grows
     unsigned char* m_pLineLimit;   // end of the room; the buffer grows when the cursor reaches it
@@ -354,15 +306,7 @@ public:
                                    // (IndentLine); emptying the line clears it
     bool m_bLineMarkers;           // the line may hold a marker or a 0xFF at a character's start, or goes on
                                    // from a piece already written: its end converts it by the markers' rules
-    std::string m_strSaveFolder;   // output folder; empty: next to each input
-    std::string m_strMirrorRoot;   // real path of the folder whose layout the outputs mirror below
-                                   // m_strSaveFolder; empty: every output straight in that folder
-    mutable std::string m_strMirrorAsked;   // the input folder MirrorOf looked up last
-    mutable std::string m_strMirrorFolder;  // its folder below the root, when inside
-    mutable int m_nMirrorPlace = -1;        // its EMirrorPlace; -1 before the first look-up
-    std::string m_strMirrorMade;            // the folder below the root that MakeOutputPath made last
     CListStack m_lists;            // the open lists; changed by the tag actions, cleared by Reset
-    std::vector<std::string> m_files;  // the inputs of the batch, in order
     bool m_bLastDoubleByte;        // last character ConvertMarkers wrote was double-byte; kept across files
     bool m_bUnicode;               // the file is converted in the Unicode mode (UTF-8 text); set per file
     uint32_t m_nLastChar;          // Unicode mode: last character ConvertMarkersUtf8 wrote; kept across files

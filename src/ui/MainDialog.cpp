@@ -32,7 +32,7 @@
 #include <memory>
 
 #include "batch/BatchRunner.h"
-#include "engine/ConversionJob.h"
+#include "batch/BatchWorker.h"
 #include "platform/StopRequest.h"
 #include "batch/StringTable.h"
 #include "batch/WindowServices.h"
@@ -506,19 +506,19 @@ void CMainDialog::EnableFolderControls()
 
 void CMainDialog::OnDropFiles(const std::vector<std::string>& paths)
 {
-    auto* job = new CConversionJob;
-    job->m_files = paths;
+    auto* worker = new CBatchWorker;
+    worker->m_files = paths;
     // A failed exchange has shown its message; the batch still starts, with
     // the options last exchanged.
     UpdateData(true);
-    StartConversion(job, CurrentOptions(), &m_services);
+    StartConversion(worker, CurrentOptions(), &m_services);
 }
 
 void CMainDialog::OnStartConvert()
 {
-    auto* job = new CConversionJob;
-    job->m_files = m_files;
-    StartConversion(job, CurrentOptions(), &m_services);
+    auto* worker = new CBatchWorker;
+    worker->m_files = m_files;
+    StartConversion(worker, CurrentOptions(), &m_services);
 }
 
 void CMainDialog::OnConvertDone()

@@ -7,7 +7,7 @@
 
 #include "batch/BatchTestSupport.h"
 #include "batch/BatchRunner.h"
-#include "engine/ConversionJob.h"
+#include "batch/BatchWorker.h"
 #include "batch/StringTable.h"
 #include "fileio/TemporaryOutput.h"
 
@@ -33,10 +33,10 @@ TEST(ConversionBatch, MiddleFileMissing)
     WriteFileBytes(root / "one.html", "<p>one");
     WriteFileBytes(root / "three.html", "three<br>");
     CRecordingWindow window;
-    CConversionJob job;
-    job.m_pWindow = &window;
-    job.m_files = {root / "one.html", root / "two.html", root / "three.html"};
-    EXPECT_TRUE(job.RunBatch());
+    CBatchWorker worker;
+    worker.m_pWindow = &window;
+    worker.m_files = {root / "one.html", root / "two.html", root / "three.html"};
+    EXPECT_TRUE(worker.RunBatch());
 
     std::vector<std::string> expected = {
         "status:Converting...",
@@ -52,15 +52,15 @@ TEST(ConversionBatch, MiddleFileMissing)
     EXPECT_EQ(Escaped(ReadFileBytes(root / "one.txt")), "one\\r\\n");
     EXPECT_EQ(Escaped(ReadFileBytes(root / "three.txt")), "three\\r\\n");
     EXPECT_FALSE(FileExists(root / "two.txt"));
-    EXPECT_EQ(job.m_nFailedFiles, 1);
+    EXPECT_EQ(worker.m_nFailedFiles, 1);
 }
 
 TEST(ConversionBatch, EmptyBatchStillEnds)
 {
     CRecordingWindow window;
-    CConversionJob job;
-    job.m_pWindow = &window;
-    job.RunBatch();
+    CBatchWorker worker;
+    worker.m_pWindow = &window;
+    worker.RunBatch();
     std::vector<std::string> expected = {"status:Converting...", "status:Done.", "done"};
     EXPECT_EQ(window.Calls(), expected);
 }
@@ -70,9 +70,9 @@ TEST(ConversionBatch, EmptyInputGivesEmptyOutput)
     CTempFolder root;
     WriteFileBytes(root / "e.html", "");
     CRecordingWindow window;
-    CConversionJob job;
-    job.m_pWindow = &window;
-    EXPECT_TRUE(job.ConvertFile((root / "e.html").c_str()));
+    CBatchWorker worker;
+    worker.m_pWindow = &window;
+    EXPECT_TRUE(worker.ConvertFile((root / "e.html").c_str()));
     bool bExists = false;
     EXPECT_EQ(ReadFileBytes(root / "e.txt", &bExists), "");
     EXPECT_TRUE(bExists);
@@ -92,9 +92,9 @@ TEST(ConversionBatch, OutputHeldByAnotherBatchIsNamedInTheMessage)
     // The name is taken, so the user is asked; the answer OK does not let
     // the file be replaced while its writer holds it.
     CRecordingWindow window;
-    CConversionJob job;
-    job.m_pWindow = &window;
-    EXPECT_FALSE(job.ConvertFile((root / "a.html").c_str()));
+    CBatchWorker worker;
+    worker.m_pWindow = &window;
+    EXPECT_FALSE(worker.ConvertFile((root / "a.html").c_str()));
     std::vector<std::string> expected = {"front", "box:" + WARNING + ":" + Message(IDS_OVERWRITE, root / "a.txt"),
                                          "front", WarningBox(IDS_CANNOT_OPEN, root / "a.txt")};
     EXPECT_EQ(window.Calls(), expected);
@@ -109,9 +109,9 @@ TEST(ConversionBatch, ReplacesATakenNameOnlyWhenTheUserSaysSo)
     WriteFileBytes(root / "a.html", "<p>new");
     WriteFileBytes(root / "a.txt", "old");
     CRecordingWindow window;
-    CConversionJob job;
-    job.m_pWindow = &window;
-    EXPECT_TRUE(job.ConvertFile((root / "a.html").c_str()));
+    CBatchWorker worker;
+    worker.m_pWindow = &window;
+    EXPECT_TRUE(worker.ConvertFile((root / "a.html").c_str()));
     EXPECT_EQ(Escaped(ReadFileBytes(root / "a.txt")), "new\\r\\n");
     ASSERT_EQ(window.Boxes().size(), 1u);
 }
@@ -123,19 +123,19 @@ TEST(ConversionBatch, InputIsClosedAfterTheCannotCreateMessage)
         WriteFileBytes(root / "a.html", "<p>x");
         CRecordingWindow window;
         window.m_answer = answer;
-        CConversionJob job;
-        job.m_pWindow = &window;
-        job.m_strSaveFolder = root / "missing-folder";
-        EXPECT_FALSE(job.ConvertFile((root / "a.html").c_str()));
+        CBatchWorker worker;
+        worker.m_pWindow = &window;
+        worker.m_strSaveFolder = root / "missing-folder";
+        EXPECT_FALSE(worker.ConvertFile((root / "a.html").c_str()));
         std::vector<std::string> expected = {
             "front", WarningBox(IDS_CANNOT_OPEN, root / "missing-folder/a.txt")};
         EXPECT_EQ(window.Calls(), expected);
-        // Nobody may take the input exclusively while the job still holds it.
+        // Nobody may take the input exclusively while the worker still holds it.
         CTextFile exclusive;
         EXPECT_EQ(exclusive.Open((root / "a.html").c_str(), TF_WRITE | TF_SHARE_EXCLUSIVE), 1)
             << "answer " << answer;
         char path[16] = "x";
-        EXPECT_STREQ(job.m_input.GetFilePath(path, sizeof path), "");
+        EXPECT_STREQ(worker.m_job.m_input.GetFilePath(path, sizeof path), "");
     }
 }
 
@@ -152,10 +152,10 @@ TEST(ConversionBatch, FailedWriteRemovesTheOutputAndTheBatchGoesOn)
     // The disk is full for the first file; the user makes room during the message.
     window.m_onBox = [](const std::string&) { CTextFile::SetWriteFailureForTesting(UINT64_MAX); };
     CTextFile::SetWriteFailureForTesting(1000);
-    CConversionJob job;
-    job.m_pWindow = &window;
-    job.m_files = {root / "big.html", root / "next.html"};
-    job.RunBatch();
+    CBatchWorker worker;
+    worker.m_pWindow = &window;
+    worker.m_files = {root / "big.html", root / "next.html"};
+    worker.RunBatch();
     CTextFile::SetWriteFailureForTesting(UINT64_MAX);
 
     std::vector<std::string> expected = {
@@ -170,7 +170,7 @@ TEST(ConversionBatch, FailedWriteRemovesTheOutputAndTheBatchGoesOn)
     EXPECT_EQ(window.Calls(), expected);
     EXPECT_FALSE(FileExists(root / "big.txt"));
     EXPECT_EQ(Escaped(ReadFileBytes(root / "next.txt")), "next\\r\\n");
-    EXPECT_EQ(job.m_nFailedFiles, 1);
+    EXPECT_EQ(worker.m_nFailedFiles, 1);
 }
 
 TEST(ConversionBatch, PathTheSystemRefusesIsReported)
@@ -178,9 +178,9 @@ TEST(ConversionBatch, PathTheSystemRefusesIsReported)
     CTempFolder root;
     std::string name = root / (std::string(300, 'x') + ".html");  // one part over 255 bytes
     CRecordingWindow window;
-    CConversionJob job;
-    job.m_pWindow = &window;
-    EXPECT_FALSE(job.ConvertFile(name.c_str()));
+    CBatchWorker worker;
+    worker.m_pWindow = &window;
+    EXPECT_FALSE(worker.ConvertFile(name.c_str()));
     std::vector<std::string> expected = {"front", WarningBox(IDS_CANNOT_OPEN, name)};
     EXPECT_EQ(window.Calls(), expected);
 }
@@ -202,12 +202,12 @@ TEST(BatchRunner, StartedBatchesAreWaitedFor)
 
     int failedBefore = FailedFileCount();
     CRecordingWindow first, second;
-    auto* job1 = new CConversionJob;
-    job1->m_files = {root / "a.html", root / "missing.html"};
-    auto* job2 = new CConversionJob;
-    job2->m_files = {root / "b.html"};
-    ASSERT_TRUE(StartConversion(job1, options, &first));
-    ASSERT_TRUE(StartConversion(job2, nextToInput, &second));
+    auto* worker1 = new CBatchWorker;
+    worker1->m_files = {root / "a.html", root / "missing.html"};
+    auto* worker2 = new CBatchWorker;
+    worker2->m_files = {root / "b.html"};
+    ASSERT_TRUE(StartConversion(worker1, options, &first));
+    ASSERT_TRUE(StartConversion(worker2, nextToInput, &second));
     WaitForAllBatches();
 
     EXPECT_EQ(RunningBatches(), 0);
@@ -221,10 +221,10 @@ TEST(BatchRunner, StartedBatchesAreWaitedFor)
 TEST(BatchRunner, ThreadThatCannotStartIsReported)
 {
     CRecordingWindow window;
-    auto* job = new CConversionJob;
-    job->m_files = {"/pelto-no-such-file.html"};
+    auto* worker = new CBatchWorker;
+    worker->m_files = {"/pelto-no-such-file.html"};
     SetThreadStartFailsForTest(true);
-    bool bStarted = StartConversion(job, COptions(), &window);
+    bool bStarted = StartConversion(worker, COptions(), &window);
     SetThreadStartFailsForTest(false);
     EXPECT_FALSE(bStarted);
     ASSERT_EQ(window.Boxes().size(), 1u);
@@ -249,10 +249,10 @@ TEST(ConversionBatch, NameTakenAfterTheTestIsNotReplaced)
     CTempFolder root;
     WriteFileBytes(root / "a.html", "<p>x");
     CRecordingWindow window;
-    CConversionJob job;
-    job.m_pWindow = &window;
+    CBatchWorker worker;
+    worker.m_pWindow = &window;
     SetBeforeMoveForTesting(TakeTheNameMeanwhile);
-    EXPECT_FALSE(job.ConvertFile((root / "a.html").c_str()));
+    EXPECT_FALSE(worker.ConvertFile((root / "a.html").c_str()));
     SetBeforeMoveForTesting(nullptr);
     std::vector<std::string> expected = {"front", WarningBox(IDS_CANNOT_OPEN, root / "a.txt")};
     EXPECT_EQ(window.Calls(), expected);
@@ -260,7 +260,7 @@ TEST(ConversionBatch, NameTakenAfterTheTestIsNotReplaced)
     EXPECT_EQ(ListFolder(root.Path()), (std::vector<std::string>{"a.html", "a.txt"}));
 }
 
-// Every job of a batch gets the options through one function: each
+// Every worker of a batch gets the options through one function: each
 // conversion option arrives as given, in two sets that differ in all of them.
 TEST(BatchRunner, ApplyOptionsCopiesEveryConversionOption)
 {
@@ -280,17 +280,17 @@ TEST(BatchRunner, ApplyOptionsCopiesEveryConversionOption)
     second.m_nPageWidth = 60;
     second.m_nLayout = LAYOUT_CLASSIC;
     for (const COptions& options : {first, second, COptions()}) {
-        CConversionJob job;
-        ApplyOptions(job, options, nullptr);
-        EXPECT_EQ(job.m_nPageWidth, JobPageWidth(options.m_nPageWidth));
-        EXPECT_EQ(job.m_bScriptString, options.m_bScriptString);
-        EXPECT_EQ(job.m_bComment, options.m_bComment);
-        EXPECT_EQ(job.m_strSaveFolder, options.m_bSameFolder ? "" : options.m_strSaveFolder);
-        EXPECT_EQ(job.m_bRenameSave, options.m_bRenameSave);
-        EXPECT_EQ(job.m_strEncoding, options.m_strEncoding);
-        EXPECT_EQ(job.m_strOutputEncoding, options.m_strOutputEncoding);
-        EXPECT_EQ(job.m_bLfLineEnds, options.m_bLfLineEnds);
-        EXPECT_EQ(job.m_nLayout, options.m_nLayout);
-        EXPECT_EQ(job.m_nRuby, options.m_nRuby);
+        CBatchWorker worker;
+        ApplyOptions(worker, options, nullptr);
+        EXPECT_EQ(worker.m_job.m_nPageWidth, JobPageWidth(options.m_nPageWidth));
+        EXPECT_EQ(worker.m_job.m_bScriptString, options.m_bScriptString);
+        EXPECT_EQ(worker.m_job.m_bComment, options.m_bComment);
+        EXPECT_EQ(worker.m_strSaveFolder, options.m_bSameFolder ? "" : options.m_strSaveFolder);
+        EXPECT_EQ(worker.m_bRenameSave, options.m_bRenameSave);
+        EXPECT_EQ(worker.m_job.m_strEncoding, options.m_strEncoding);
+        EXPECT_EQ(worker.m_job.m_strOutputEncoding, options.m_strOutputEncoding);
+        EXPECT_EQ(worker.m_job.m_bLfLineEnds, options.m_bLfLineEnds);
+        EXPECT_EQ(worker.m_job.m_nLayout, options.m_nLayout);
+        EXPECT_EQ(worker.m_job.m_nRuby, options.m_nRuby);
     }
 }

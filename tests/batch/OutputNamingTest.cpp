@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "batch/BatchTestSupport.h"
-#include "engine/ConversionJob.h"
+#include "batch/BatchWorker.h"
 #include "batch/OutputNaming.h"
 #include "batch/StringTable.h"
 
@@ -48,12 +48,12 @@ TEST(OutputNaming, NamesFollowTheInput)
     CTempFolder root;
     for (const NameCase& row : NAME_CASES) {
         CRecordingWindow window;
-        CConversionJob job;
-        job.m_pWindow = &window;
-        job.m_strSaveFolder = JoinRoot(root.Path(), row.folder);
+        CBatchWorker worker;
+        worker.m_pWindow = &window;
+        worker.m_strSaveFolder = JoinRoot(root.Path(), row.folder);
         std::string input = root / row.input;
         std::string output = "unchanged";
-        EXPECT_TRUE(job.MakeOutputPath(input.c_str(), output)) << Escaped(row.input);
+        EXPECT_TRUE(worker.MakeOutputPath(input.c_str(), output)) << Escaped(row.input);
         EXPECT_EQ(output, root / row.output)
             << "folder \"" << row.folder << "\", input \"" << Escaped(row.input) << "\"";
         EXPECT_TRUE(window.Calls().empty());
@@ -64,22 +64,22 @@ TEST(OutputNaming, SaveFolderWithTrailingSlashGetsNoSecondOne)
 {
     CTempFolder root;
     CRecordingWindow window;
-    CConversionJob job;
-    job.m_pWindow = &window;
-    job.m_strSaveFolder = root.Path() + "/out/";
+    CBatchWorker worker;
+    worker.m_pWindow = &window;
+    worker.m_strSaveFolder = root.Path() + "/out/";
     std::string output;
-    ASSERT_TRUE(job.MakeOutputPath("/elsewhere/web/a.html", output));
+    ASSERT_TRUE(worker.MakeOutputPath("/elsewhere/web/a.html", output));
     EXPECT_EQ(output, root.Path() + "/out/a.txt");
 }
 
 TEST(OutputNaming, RootFolderAsSaveFolder)
 {
     CRecordingWindow window;
-    CConversionJob job;
-    job.m_pWindow = &window;
-    job.m_strSaveFolder.assign(1, '/');
+    CBatchWorker worker;
+    worker.m_pWindow = &window;
+    worker.m_strSaveFolder.assign(1, '/');
     std::string output;
-    ASSERT_TRUE(job.MakeOutputPath("/web/pelto-no-such-name.html", output));
+    ASSERT_TRUE(worker.MakeOutputPath("/web/pelto-no-such-name.html", output));
     EXPECT_EQ(output, "/pelto-no-such-name.txt");
 }
 
@@ -87,11 +87,11 @@ TEST(OutputNaming, NameWithoutFolderInSaveFolder)
 {
     CTempFolder root;
     CRecordingWindow window;
-    CConversionJob job;
-    job.m_pWindow = &window;
-    job.m_strSaveFolder = root.Path();
+    CBatchWorker worker;
+    worker.m_pWindow = &window;
+    worker.m_strSaveFolder = root.Path();
     std::string output;
-    ASSERT_TRUE(job.MakeOutputPath("index.htm", output));
+    ASSERT_TRUE(worker.MakeOutputPath("index.htm", output));
     EXPECT_EQ(output, root / "index.txt");
 }
 
@@ -136,11 +136,11 @@ TEST(OutputNaming, TakenNamesAreNumbered)
         for (const char* name : row.taken)
             WriteFileBytes(root / name, "taken");
         CRecordingWindow window;
-        CConversionJob job;
-        job.m_pWindow = &window;
-        job.m_bRenameSave = true;
+        CBatchWorker worker;
+        worker.m_pWindow = &window;
+        worker.m_bRenameSave = true;
         std::string output;
-        EXPECT_TRUE(job.MakeOutputPath((root / row.input).c_str(), output)) << row.input;
+        EXPECT_TRUE(worker.MakeOutputPath((root / row.input).c_str(), output)) << row.input;
         EXPECT_EQ(output, root / row.output) << row.input;
         EXPECT_TRUE(window.Calls().empty()) << row.input;
     }
@@ -153,12 +153,12 @@ TEST(OutputNaming, NumbersRunOutAfter998)
     for (int i = 1; i <= 998; ++i)
         WriteFileBytes(root / ("a." + std::to_string(i) + ".txt"), "");
     CRecordingWindow window;
-    CConversionJob job;
-    job.m_pWindow = &window;
-    job.m_bRenameSave = true;
+    CBatchWorker worker;
+    worker.m_pWindow = &window;
+    worker.m_bRenameSave = true;
     std::string output = "unchanged";
     // a.999.txt does not exist: had it been looked at, it would have been taken.
-    EXPECT_FALSE(job.MakeOutputPath((root / "a.html").c_str(), output));
+    EXPECT_FALSE(worker.MakeOutputPath((root / "a.html").c_str(), output));
     EXPECT_EQ(output, "unchanged");
     std::vector<std::string> expected = {"box:" + std::string("error") + ":" +
                                          LoadResString(IDS_TOO_MANY_FILES)};
@@ -173,11 +173,11 @@ TEST(OutputNaming, TakenNameAsksAndOkReplaces)
     for (EAnswer answer : {EAnswer::Ok, EAnswer::Cancel}) {
         CRecordingWindow window;
         window.m_answer = answer;
-        CConversionJob job;
-        job.m_pWindow = &window;
+        CBatchWorker worker;
+        worker.m_pWindow = &window;
         std::string output = "unchanged";
         bool bReplace = false;
-        bool bResult = job.MakeOutputPath((root / "a.html").c_str(), output, bReplace);
+        bool bResult = worker.MakeOutputPath((root / "a.html").c_str(), output, bReplace);
         std::string candidate = root / "a.txt";
         std::vector<std::string> expected = {
             "front",
@@ -200,22 +200,22 @@ TEST(OutputNaming, FreeNameIsNotMarkedForReplacing)
 {
     CTempFolder root;
     CRecordingWindow window;
-    CConversionJob job;
-    job.m_pWindow = &window;
+    CBatchWorker worker;
+    worker.m_pWindow = &window;
     std::string output;
     bool bReplace = true;
-    ASSERT_TRUE(job.MakeOutputPath((root / "a.html").c_str(), output, bReplace));
+    ASSERT_TRUE(worker.MakeOutputPath((root / "a.html").c_str(), output, bReplace));
     EXPECT_FALSE(bReplace);
 }
 
 TEST(OutputNaming, LongPathsAreNotCut)
 {
     CRecordingWindow window;
-    CConversionJob job;
-    job.m_pWindow = &window;
-    job.m_strSaveFolder = "/pelto-no-such-folder/" + std::string(1500, 'd');
+    CBatchWorker worker;
+    worker.m_pWindow = &window;
+    worker.m_strSaveFolder = "/pelto-no-such-folder/" + std::string(1500, 'd');
     std::string name = std::string(1200, 'n') + ".html";
     std::string output;
-    ASSERT_TRUE(job.MakeOutputPath(("/in/" + name).c_str(), output));
-    EXPECT_EQ(output, job.m_strSaveFolder + "/" + std::string(1200, 'n') + ".txt");
+    ASSERT_TRUE(worker.MakeOutputPath(("/in/" + name).c_str(), output));
+    EXPECT_EQ(output, worker.m_strSaveFolder + "/" + std::string(1200, 'n') + ".txt");
 }

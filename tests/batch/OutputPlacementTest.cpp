@@ -13,7 +13,7 @@
 
 #include "batch/BatchTestSupport.h"
 #include "batch/StringTable.h"
-#include "engine/ConversionJob.h"
+#include "batch/BatchWorker.h"
 #include "fileio/TemporaryOutput.h"
 #include "platform/StopRequest.h"
 
@@ -81,12 +81,12 @@ TEST(OutputPlacement, FailedOverwriteKeepsTheOldOutput)
             CRecordingWindow window;
             if (row.meanwhile && !bOverwrite)
                 row.meanwhile(window);
-            CConversionJob job;
-            job.m_pWindow = &window;
-            job.m_bOverwrite = bOverwrite;
+            CBatchWorker worker;
+            worker.m_pWindow = &window;
+            worker.m_bOverwrite = bOverwrite;
             if (row.meanwhile && bOverwrite)
                 RequestStop(SIGTERM);  // no question: the stop is there before the conversion
-            EXPECT_FALSE(job.ConvertFile((root / "a.html").c_str())) << row.what;
+            EXPECT_FALSE(worker.ConvertFile((root / "a.html").c_str())) << row.what;
             CTextFile::SetWriteFailureForTesting(UINT64_MAX);
             ClearStopRequestForTest();
 
@@ -123,10 +123,10 @@ TEST(OutputPlacement, AcceptedOverwriteReplacesInOneStepAndKeepsThePermissions)
         struct stat before;
         ASSERT_EQ(stat((root / "a.txt").c_str(), &before), 0);
         CRecordingWindow window;
-        CConversionJob job;
-        job.m_pWindow = &window;
-        job.m_bOverwrite = bOverwrite;
-        EXPECT_TRUE(job.ConvertFile((root / "a.html").c_str()));
+        CBatchWorker worker;
+        worker.m_pWindow = &window;
+        worker.m_bOverwrite = bOverwrite;
+        EXPECT_TRUE(worker.ConvertFile((root / "a.html").c_str()));
         EXPECT_EQ(window.Calls().size(), bOverwrite ? 0u : 2u);
         EXPECT_EQ(Escaped(ReadFileBytes(root / "a.txt")), "new\\r\\n");
         struct stat after;
@@ -161,13 +161,13 @@ TEST(OutputPlacement, NameTakenMeanwhile)
         CTempFolder root;
         WriteFileBytes(root / "a.html", "<p>x");
         CRecordingWindow window;
-        CConversionJob job;
-        job.m_pWindow = &window;
-        job.m_bRenameSave = !bOverwrite;
-        job.m_bOverwrite = bOverwrite;
+        CBatchWorker worker;
+        worker.m_pWindow = &window;
+        worker.m_bRenameSave = !bOverwrite;
+        worker.m_bOverwrite = bOverwrite;
         g_nNamesToTake = 2;
         SetBeforeMoveForTesting(TakeNameMeanwhile);
-        const bool bConverted = job.ConvertFile((root / "a.html").c_str());
+        const bool bConverted = worker.ConvertFile((root / "a.html").c_str());
         SetBeforeMoveForTesting(nullptr);
         EXPECT_TRUE(bConverted);
         EXPECT_TRUE(window.Calls().empty());
@@ -212,17 +212,17 @@ TEST(OutputPlacement, AnythingUnderTheNameTakesIt)
         // Asked; Cancel skips it.
         CRecordingWindow asked;
         asked.m_answer = EAnswer::Cancel;
-        CConversionJob job;
-        job.m_pWindow = &asked;
-        EXPECT_FALSE(job.ConvertFile((root / "a.html").c_str())) << row.what;
+        CBatchWorker worker;
+        worker.m_pWindow = &asked;
+        EXPECT_FALSE(worker.ConvertFile((root / "a.html").c_str())) << row.what;
         EXPECT_EQ(asked.Calls(), (std::vector<std::string>{"front", Question(root / "a.txt")})) << row.what;
         EXPECT_EQ(ListFolder(root.Path()), before) << row.what;
 
         // Numbered.
         CRecordingWindow numbered;
-        job.m_pWindow = &numbered;
-        job.m_bRenameSave = true;
-        EXPECT_TRUE(job.ConvertFile((root / "a.html").c_str())) << row.what;
+        worker.m_pWindow = &numbered;
+        worker.m_bRenameSave = true;
+        EXPECT_TRUE(worker.ConvertFile((root / "a.html").c_str())) << row.what;
         EXPECT_TRUE(numbered.Calls().empty()) << row.what;
         EXPECT_EQ(Escaped(ReadFileBytes(root / "a.1.txt")), "x\\r\\n") << row.what;
         EXPECT_FALSE(FileExists(root / "elsewhere.txt")) << row.what;
@@ -244,18 +244,18 @@ TEST(OutputPlacement, TheParentFolderIsNotLookedIn)
     for (bool bRename : {false, true}) {
         unlink("page.txt");
         CRecordingWindow window;
-        CConversionJob job;
-        job.m_pWindow = &window;
-        job.m_bRenameSave = bRename;
-        EXPECT_TRUE(job.ConvertFile("page.html"));
+        CBatchWorker worker;
+        worker.m_pWindow = &window;
+        worker.m_bRenameSave = bRename;
+        EXPECT_TRUE(worker.ConvertFile("page.html"));
         EXPECT_TRUE(window.Calls().empty()) << bRename;
         EXPECT_EQ(Escaped(ReadFileBytes("page.txt")), "page\\r\\n");
         EXPECT_FALSE(FileExists("page.1.txt"));
     }
     CRecordingWindow window;
-    CConversionJob job;
-    job.m_pWindow = &window;
-    EXPECT_FALSE(job.ConvertFile("only.html"));
+    CBatchWorker worker;
+    worker.m_pWindow = &window;
+    EXPECT_FALSE(worker.ConvertFile("only.html"));
     EXPECT_EQ(window.Calls(), (std::vector<std::string>{"front", Warning(IDS_CANNOT_OPEN, "only.html")}));
     EXPECT_FALSE(FileExists("only.txt"));
     ASSERT_EQ(chdir(old), 0);

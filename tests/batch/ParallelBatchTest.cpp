@@ -15,7 +15,7 @@
 
 #include "batch/BatchTestSupport.h"
 #include "batch/BatchRunner.h"
-#include "engine/ConversionJob.h"
+#include "batch/BatchWorker.h"
 #include "fileio/TextFile.h"
 #include "platform/StopRequest.h"
 #include "batch/StringTable.h"
@@ -55,9 +55,9 @@ std::map<std::string, std::string> FolderContents(const std::string& folder)
 std::vector<std::string> RunBatchOf(const std::vector<std::string>& files, const COptions& options,
                                     CRecordingWindow& window)
 {
-    auto* job = new CConversionJob;
-    job->m_files = files;
-    EXPECT_TRUE(StartConversion(job, options, &window));
+    auto* worker = new CBatchWorker;
+    worker->m_files = files;
+    EXPECT_TRUE(StartConversion(worker, options, &window));
     WaitForAllBatches();
     return window.Calls();
 }
@@ -168,11 +168,11 @@ TEST(ParallelBatch, NumberingKeyGroupsTheNamesThatMayCompete)
         {"/w/123.html", "/w/123.txt"},
         {"/v1.2/b.html", "/v1.2/b.txt"},
     };
-    CConversionJob job;
+    CBatchWorker worker;
     for (const Row& row : rows)
-        EXPECT_EQ(job.NumberingKey(row.input), row.key) << row.input;
-    job.m_strSaveFolder = "/out";
-    EXPECT_EQ(job.NumberingKey("/w/x/a.3.html"), "/out/a.txt");
+        EXPECT_EQ(worker.NumberingKey(row.input), row.key) << row.input;
+    worker.m_strSaveFolder = "/out";
+    EXPECT_EQ(worker.NumberingKey("/w/x/a.3.html"), "/out/a.txt");
 }
 
 TEST(ParallelBatch, QuestionsComeOneAtATime)
@@ -271,10 +271,10 @@ TEST(ParallelBatch, ALockedNameIsTakenWhenRenaming)
     ASSERT_EQ(other.Open((root / "a.txt").c_str(), TF_OPEN_OUTPUT), 1);
     other.WriteText("being written");
     CRecordingWindow window;
-    CConversionJob job;
-    job.m_pWindow = &window;
-    job.m_bRenameSave = true;
-    EXPECT_TRUE(job.ConvertFile((root / "a.html").c_str()));
+    CBatchWorker worker;
+    worker.m_pWindow = &window;
+    worker.m_bRenameSave = true;
+    EXPECT_TRUE(worker.ConvertFile((root / "a.html").c_str()));
     other.Close();
     EXPECT_TRUE(window.Boxes().empty());
     EXPECT_EQ(Escaped(ReadFileBytes(root / "a.1.txt")), "new\\r\\n");
