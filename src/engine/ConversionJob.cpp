@@ -1058,9 +1058,13 @@ const unsigned char* CConversionJob::DecodeReference(const unsigned char* text)
     if (next && !(m_nMode & (MODE_SCRIPT | MODE_COMMENT)) && m_pCursor[-1] != '\n' && first != ' ' &&
         first != '\n') {
         if (m_nPendingBreaks != 0) {
+            // As PutChar settles them, on the reference's first character.
             unsigned char text[REFERENCE_BYTES_MAX];
             StorePacked(text, bytes.m_nBytes);
-            SettleBreaks(text, text + bytes.m_nLength);
+            if (first == MARK_LEAD)
+                MaterializeBreaks();
+            else
+                SettleBreaks(text, text + bytes.m_nLength);
         }
         if (size_t(m_pLineLimit - m_pCursor) >= REFERENCE_BYTES_MAX) {
             m_nMode &= ~MODE_NOSPACE;

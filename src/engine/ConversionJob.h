@@ -494,10 +494,11 @@ inline void CConversionJob::PutChar(unsigned char c)
         return;
     }
     if (m_nPendingBreaks != 0) {
-        // The breaks are settled on the character c begins: a byte below
-        // 0x80 is one, a marker's 0xFF stands for none in the Unicode mode;
-        // a longer UTF-8 character is not known yet.
-        if (!m_bUnicode || c < 0x80 || c == MARK_LEAD)
+        // The breaks are settled on the character c begins (a byte below
+        // 0x80 is one; a longer UTF-8 character is not known yet). Ahead of
+        // a marker they go in as markers: a marker right behind a soft
+        // break's marker converts as behind no character.
+        if (c != MARK_LEAD && (!m_bUnicode || c < 0x80))
             SettleBreaks(&c, &c + 1);
         else
             MaterializeBreaks();

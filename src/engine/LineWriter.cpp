@@ -231,7 +231,11 @@ size_t ConvertMarkersUtf8(const unsigned char* source, size_t length, unsigned c
 void CConversionJob::SettleBreaks(const unsigned char* next, const unsigned char* end)
 {
     const uint32_t count = m_nPendingBreaks;
-    if (m_bLineMarkers || m_pCursor == m_pLineStart) {
+    // In the Shift_JIS mode, a line that ends in a lead byte without its
+    // partner (a double quote that a script string took) takes the next
+    // byte stored as that partner, a marker's too.
+    const size_t leadRun = m_bUnicode ? 0 : LeadRunBefore(m_pLineStart, m_pCursor);
+    if (m_bLineMarkers || m_pCursor == m_pLineStart || (leadRun & 1)) {
         // The characters around the breaks are not simply the line's last
         // one and the next: the markers' conversion decides.
         MaterializeBreaks();
@@ -257,8 +261,7 @@ void CConversionJob::SettleBreaks(const unsigned char* next, const unsigned char
             const unsigned char after = !bLast ? MARK_LEAD : next != end ? *next : 0;
             // Behind a marker, the character before counts as single-byte.
             bJoins = IsLeadByte(after) && i == 0 &&
-                     EndsDoubleByte(m_pLineStart, 0, size_t(m_pCursor - m_pLineStart),
-                                    LeadRunBefore(m_pLineStart, m_pCursor), false);
+                     EndsDoubleByte(m_pLineStart, 0, size_t(m_pCursor - m_pLineStart), leadRun, false);
         }
         if (!bJoins)
             last = ' ';
