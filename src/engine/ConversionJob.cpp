@@ -20,55 +20,21 @@
 #include "platform/StopRequest.h"
 
 CConversionJob::CConversionJob()
-    : m_nMode(0),
-      m_nPageWidth(78),
-      m_bScriptString(true),
-      m_bComment(false),
-      m_strEncoding("auto"),
+    : m_strEncoding("auto"),
       m_strOutputEncoding("auto"),
       m_bLfLineEnds(false),
       m_nLayout(LAYOUT_AUTO),
       m_nRuby(RUBY_BASE),
-      m_pLineBuffer(nullptr),
-      m_pLineStart(nullptr),
-      m_pLineLimit(nullptr),
-      m_pCursor(nullptr),
-      m_nPendingBreaks(0),
-      m_nMarkerColumns(0),
-      m_nIndentBlanks(0),
-      m_bLineMarkers(false),
-      m_bLastDoubleByte(false),
-      m_bUnicode(false),
-      m_nLastChar(' '),
-      m_bHtml5(false),
-      m_nLineBufferSize(0),
-      m_bPlainOutput(true),
       m_bVectorScan(ScanKernelsChosen())
 {
-    m_nLineBufferSize = LINE_HISTORY + LINE_INITIAL_ROOM + LINE_SLACK;
-    m_pLineBuffer = new unsigned char[m_nLineBufferSize];
     Reset();
 }
 
-CConversionJob::~CConversionJob()
-{
-    delete[] m_pLineBuffer;
-}
+CConversionJob::~CConversionJob() = default;
 
 void CConversionJob::Reset()
 {
-    m_pLineStart = m_pLineBuffer + LINE_HISTORY;
-    m_pCursor = m_pLineStart;
-    m_pLineLimit = m_pLineBuffer + m_nLineBufferSize - LINE_SLACK;
-    m_nPendingBreaks = 0;
-    m_nMarkerColumns = 0;
-    m_nIndentBlanks = 0;
-    m_bLineMarkers = false;
-    m_nMode = 0;
-    // Line feeds ahead of the line start: each file begins as if a blank line
-    // had just been written. The rest of the buffer is written before it is read.
-    std::memset(m_pLineBuffer, '\n', LINE_HISTORY);
-    m_lists.Clear();
+    ResetLine();
     m_pszRawText = nullptr;
     m_nHidden = HIDDEN_NONE;
     m_hiddenKey = TAG5_KEY_NONE;

@@ -81,6 +81,11 @@ std::vector<SConversionCase> BuildCases()
         // takes the next byte stored as its partner, even a marker's.
         {"lone lead byte before soft breaks", "<p>a\n<script>\nx=\"\xc5\xf1\";\n</script>\n\n<p>b", DEFAULTS,
          "a \r\n\xc5\xf1\xff\xa1 \r\n\r\nb\r\n"},
+        // A line that ends in a soft break leaves the next line's first
+        // marker behind no character: the page's own soft break there is a
+        // blank, though the line's last character is double-byte.
+        {"page's soft break at a line's start", "\xda\x96\n<p>\xff\xa1\x82\xa0", DEFAULTS,
+         "\xda\x96 \r\n\r\n \x82\xa0\r\n"},
         {"line break before a hard space, Unicode mode", "\xe4\xb8\x80\n</b>&nbsp;\xe4\xb8\x80", Utf8(DEFAULTS),
          "\xe4\xb8\x80  \xe4\xb8\x80\r\n"},
         // Text runs are searched sixteen bytes at a time: second bytes that
