@@ -20,47 +20,21 @@
 #include "platform/StopRequest.h"
 
 CConversionJob::CConversionJob()
-    : m_nMode(0),
-      m_nPageWidth(78),
-      m_bScriptString(true),
-      m_bComment(false),
-      m_strEncoding("auto"),
+    : m_strEncoding("auto"),
       m_strOutputEncoding("auto"),
       m_bLfLineEnds(false),
       m_nLayout(LAYOUT_AUTO),
       m_nRuby(RUBY_BASE),
-      m_pLineBuffer(nullptr),
-      m_pLineStart(nullptr),
-      m_pLineLimit(nullptr),
-      m_pCursor(nullptr),
-      m_bLastDoubleByte(false),
-      m_bUnicode(false),
-      m_nLastChar(' '),
-      m_bHtml5(false),
-      m_nLineBufferSize(0),
-      m_bPlainOutput(true),
       m_bVectorScan(ScanKernelsChosen())
 {
-    m_nLineBufferSize = LINE_HISTORY + LINE_INITIAL_ROOM + LINE_SLACK;
-    m_pLineBuffer = new unsigned char[m_nLineBufferSize];
     Reset();
 }
 
-CConversionJob::~CConversionJob()
-{
-    delete[] m_pLineBuffer;
-}
+CConversionJob::~CConversionJob() = default;
 
 void CConversionJob::Reset()
 {
-    m_pLineStart = m_pLineBuffer + LINE_HISTORY;
-    m_pCursor = m_pLineStart;
-    m_pLineLimit = m_pLineBuffer + m_nLineBufferSize - LINE_SLACK;
-    m_nMode = 0;
-    // Line feeds ahead of the line start: each file begins as if a blank line
-    // had just been written. The rest of the buffer is written before it is read.
-    std::memset(m_pLineBuffer, '\n', LINE_HISTORY);
-    m_lists.Clear();
+    ResetLine();
     m_pszRawText = nullptr;
     m_nHidden = HIDDEN_NONE;
     m_hiddenKey = TAG5_KEY_NONE;
@@ -154,7 +128,7 @@ namespace {
 
 // Byte classes of the chunk scanner.
 enum : unsigned char {
-    SCAN_SPECIAL = 0,  // terminator, control bytes, '<', '>', '&': decided one by one
+    SCAN_SPECIAL = 0,  // terminator, control bytes, '<', '>', '&', 0xFF: decided one by one
     SCAN_PLAIN = 1,    // a single-byte character that is stored as it is
     SCAN_LEAD = 2,     // the lead byte of a double-byte character
     SCAN_BLANK = 3,    // a blank: stored unless it follows one
@@ -172,7 +146,7 @@ struct SScanClasses {
     {
         for (int c = 0; c < 256; ++c) {
             const unsigned char b = static_cast<unsigned char>(c);
-            if (b < 0x20 || b == '<' || b == '>' || b == '&')
+            if (IsScanSpecial(b))
                 m_classes[c] = SCAN_SPECIAL;
             else if (b == ' ')
                 m_classes[c] = SCAN_BLANK;
@@ -304,6 +278,15 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::Store
     // (one test, the usual case), else at most STORE_WINDOW bytes, for
     // which the line grows; without memory for that, the bytes go the
     // ordinary way.
+    if (m_nPendingBreaks != 0) {
+        SettleBreaks(p, end);
+        // A blank right behind the breaks is kept, as behind their markers.
+        if (*p == ' ') {
+            if (m_pCursor >= m_pLineLimit)
+                GrowLine();
+            *m_pCursor++ = *p++;
+        }
+    }
     const unsigned char* limit = end;
     if (size_t(m_pLineLimit - m_pCursor) < size_t(end - p) + 2) {
         const size_t want = std::min(size_t(end - p), STORE_WINDOW) + 2;
@@ -455,20 +438,9 @@ template <bool bPairs, bool bVector>
 void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
 {
     const SScanClasses& classes = ScanClasses<bPairs>();
-    // The source line break ahead of this chunk. Where no filter applies and
-    // the line has room, PutChar would only end MODE_NOSPACE and store the
-    // two bytes, so that is done at once.
-    if (!(m_nMode & MODE_PRE) && m_pCursor[-1] != '\n') {
-        if (!(m_nMode & (MODE_SCRIPT | MODE_COMMENT)) && m_pLineLimit - m_pCursor >= 2) {
-            m_nMode &= ~MODE_NOSPACE;
-            m_pCursor[0] = MARK_LEAD;
-            m_pCursor[1] = MARK_SOFTBREAK;
-            m_pCursor += 2;
-        } else {
-            PutChar(MARK_LEAD);
-            PutChar(MARK_SOFTBREAK);
-        }
-    }
+    // The source line break ahead of this chunk.
+    if (!(m_nMode & MODE_PRE) && m_pCursor[-1] != '\n')
+        PutSoftBreak();
     const unsigned char* p = chunk;
     const unsigned char* const end = chunk + length;
     // Up to the terminator, one byte or one run of bytes at a time; the
@@ -770,16 +742,8 @@ void CConversionJob::ScanChunkHtml5(const unsigned char* chunk, size_t length)
     // inside raw text or a hidden part. Where no filter applies and the line
     // has room, PutChar would only store the two bytes.
     if (!(m_nMode & (MODE_PRE | MODE_NOSPACE)) && !m_pszRawText && m_nHidden == HIDDEN_NONE &&
-        m_pCursor[-1] != '\n') {
-        if (!(m_nMode & MODE_COMMENT) && m_pLineLimit - m_pCursor >= 2) {
-            m_pCursor[0] = MARK_LEAD;
-            m_pCursor[1] = MARK_SOFTBREAK;
-            m_pCursor += 2;
-        } else {
-            PutChar(MARK_LEAD);
-            PutChar(MARK_SOFTBREAK);
-        }
-    }
+        m_pCursor[-1] != '\n')
+        PutSoftBreak();
     bool bPreAtEnd = false;
     bool bState = false;  // set where markup may have begun or ended a part not shown
     const unsigned char* p = chunk;
@@ -865,6 +829,14 @@ namespace {
 
 // The hard space marker as packed bytes.
 constexpr uint64_t PACKED_HARDSPACE = MARK_LEAD | (uint64_t(MARK_HARDSPACE) << 8);
+
+// Whether packed bytes hold a 0xFF (a marker's first byte): whether their
+// complement holds a zero byte.
+constexpr bool HasMarkerByte(uint64_t bytes)
+{
+    const uint64_t v = ~bytes;
+    return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) != 0;
+}
 
 // The one of the five names of the Shift_JIS mode that text starts with, in
 // any case: its length, or 0 when none; bytes receives what it stands for.
@@ -1076,11 +1048,24 @@ const unsigned char* CConversionJob::DecodeReference(const unsigned char* text)
     // reference's own.
     const unsigned char first = bytes.At(0);
     if (next && !(m_nMode & (MODE_SCRIPT | MODE_COMMENT)) && m_pCursor[-1] != '\n' && first != ' ' &&
-        first != '\n' && size_t(m_pLineLimit - m_pCursor) >= REFERENCE_BYTES_MAX) {
-        m_nMode &= ~MODE_NOSPACE;
-        StorePacked(m_pCursor, bytes.m_nBytes);
-        m_pCursor += bytes.m_nLength;
-        return next;
+        first != '\n') {
+        if (m_nPendingBreaks != 0) {
+            // As PutChar settles them, on the reference's first character.
+            unsigned char text[REFERENCE_BYTES_MAX];
+            StorePacked(text, bytes.m_nBytes);
+            if (first == MARK_LEAD)
+                MaterializeBreaks();
+            else
+                SettleBreaks(text, text + bytes.m_nLength);
+        }
+        if (size_t(m_pLineLimit - m_pCursor) >= REFERENCE_BYTES_MAX) {
+            m_nMode &= ~MODE_NOSPACE;
+            if (HasMarkerByte(bytes.m_nBytes))
+                m_bLineMarkers = true;
+            StorePacked(m_pCursor, bytes.m_nBytes);
+            m_pCursor += bytes.m_nLength;
+            return next;
+        }
     }
     return DecodeReferenceAside(text, next, bytes);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // CConversionJob: the engine's state for one worker's conversions, file
-// after file: the conversion options, the scanner, the tag actions and the
-// line writer, from an open input to an open output. The batch
+// after file: the conversion options, the chunk reader, the scanner and the
+// tag actions, from an open input to an open output. It is built on the line
+// writer (CLineWriter, LineWriter.h), which it drives. The batch
 // (CBatchWorker, src/batch) owns one per worker, opens its files and sets
 // its options; no engine file calls the batch. Nothing in it is shared.
 
@@ -10,17 +11,8 @@
 #include <string>
 
 #include "encoding/ShiftJis.h"
-#include "engine/ListStack.h"
-#include "encoding/OutputEncoder.h"
+#include "engine/LineWriter.h"
 #include "fileio/TextFile.h"
-
-// Mode flags, bits of the low byte of m_nMode.
-constexpr uint32_t MODE_PRE = 0x02;      // preformatted: spaces kept, every source line ends a line
-constexpr uint32_t MODE_CENTER = 0x04;   // lines are centred on the page width
-constexpr uint32_t MODE_SCRIPT = 0x08;   // inside SCRIPT: only quoted strings, if at all
-constexpr uint32_t MODE_QUOTE = 0x10;    // inside a quoted string of a script
-constexpr uint32_t MODE_NOSPACE = 0x20;  // spaces dropped until another byte is stored
-constexpr uint32_t MODE_COMMENT = 0x40;  // inside a comment
 
 // Layouts, the value of m_nLayout: the classic rules, the HTML5 layout for
 // pages written for today's browsers, or the choice made per file by the
@@ -33,18 +25,6 @@ constexpr int LAYOUT_HTML5 = 2;
 // (the base text only), or written in full-width parentheses after the base.
 constexpr int RUBY_BASE = 0;
 constexpr int RUBY_PAREN = 1;
-
-// Line-buffer markers: 0xFF followed by one of these.
-constexpr unsigned char MARK_LEAD = 0xFF;
-constexpr unsigned char MARK_HARDSPACE = 0xA0;  // a blank that is always written
-constexpr unsigned char MARK_SOFTBREAK = 0xA1;  // a source line break: a blank or nothing
-
-// Line buffer layout: LINE_HISTORY bytes ahead of the line start (the last
-// bytes written to the output), the room for the line, and LINE_SLACK bytes
-// behind the limit (the second byte of an indentation marker, a terminator).
-constexpr size_t LINE_HISTORY = 4;
-constexpr size_t LINE_INITIAL_ROOM = 4096;
-constexpr size_t LINE_SLACK = 4;
 
 // Room accounting of ReadChunk: how many bytes of lines a chunk joins at
 // most while a tag stays open.
@@ -96,23 +76,6 @@ constexpr int HIDDEN_NONE = 0;
 constexpr int HIDDEN_ELEMENT = 1;
 constexpr int HIDDEN_RUBY = 2;
 
-// Converts the markers of a piece of the line buffer into output bytes:
-// a hard space into a blank, a soft break into a blank or nothing, any other
-// 0xFF into itself. dest may be source itself (the result is never longer).
-// bLastDoubleByte carries whether the last character written was double-byte
-// from one piece to the next. Returns the length written to dest; a
-// terminating zero is added behind it.
-size_t ConvertMarkers(const unsigned char* source, size_t length, unsigned char* dest,
-                      bool& bLastDoubleByte);
-
-// ConvertMarkers for the Unicode mode's UTF-8 text: a soft break vanishes
-// next to a ZERO WIDTH SPACE or between two wide characters (see
-// IsSoftBreakJoinerUtf8), else after a blank, else it is one blank.
-// lastChar carries the last character written from one piece to the next
-// (a blank after a marker or a run: a character that is not wide).
-size_t ConvertMarkersUtf8(const unsigned char* source, size_t length, unsigned char* dest,
-                          uint32_t& lastChar);
-
 // The bytes that a character reference stands for, in the order PutChar is
 // to receive them: one or two characters of up to four bytes each, or the
 // hard space marker. They are packed into one integer, first byte lowest,
@@ -149,7 +112,7 @@ extern const STagSlotKeys TAG_SLOT_KEYS;
 // the first byte not copied.
 const unsigned char* ReadTagName(const unsigned char* source, char* name, int size);
 
-class CConversionJob {
+class CConversionJob : public CLineWriter {
 public:
     CConversionJob();
     ~CConversionJob();
@@ -211,17 +174,6 @@ public:
     // when the room of m_nJoinRoom is used up, at an empty line (which is
     // consumed) and at the end of the input.
     bool JoinNextLine(const unsigned char*& base, const unsigned char*& end);
-    // Removes the spaces and soft-break markers at the end of the buffered
-    // line; a blank that is the second byte of a double-byte character ends
-    // the removal. Inline: most lines end in neither.
-    void TrimLineEnd()
-    {
-        const unsigned char last = m_pCursor[-1];
-        if (last == ' ' || last == MARK_SOFTBREAK)
-            TrimLineEndFrom();
-    }
-    // TrimLineEnd where the line may end in a blank or a marker.
-    void TrimLineEndFrom();
     // The end of a file in the HTML5 layout: an annotation written in
     // parentheses that is still open is closed (after any hidden part, raw
     // text or comment open around it).
@@ -240,51 +192,14 @@ public:
             RunTagAction(slot);
     }
 
-    // --- line writer ---
-    // Filters one byte by the mode flags and stores it in the line; LF ends
-    // the line.
-    inline void PutChar(unsigned char c);
-    // PutChar for every byte of a zero-terminated string.
-    void PutString(const char* text);
-    // PutChar(c) count times (none when count <= 0), then PutChar('\n'), for
-    // a c other than a blank, a double quote or LF (the rule of "hr"). A long
-    // run is written out in pieces instead of being buffered whole.
-    void PutRule(unsigned char c, int64_t count);
-    // Writes the buffered line (centred under MODE_CENTER) without a line
-    // end and empties the line.
-    void FlushLine();
-    // Converts the markers of a piece in place (it needs one writable byte
-    // behind it), writes it, keeps the history; empties the line.
-    void WriteLine(unsigned char* piece, size_t length);
-    // Writes one line end.
-    void NewLine();
-    // Ends the line and makes the last two bytes written line ends.
-    void EnsureBlankLine();
-    // Ends the line unless the output already stands at a line start.
-    void EnsureLineStart();
-
     // The converter's state, in this order.
-    uint32_t m_nMode;              // mode flags; set by Reset, tags, the scanner and the line writer
-    int32_t m_nPageWidth;          // page width in columns: rule length and centring
-    bool m_bScriptString;          // quoted text inside SCRIPT is written
-    bool m_bComment;               // comments are written
     std::string m_strEncoding;     // input encoding: "auto" (or empty) detects it per file, else a label
     std::string m_strOutputEncoding;  // output encoding: "auto" (or empty) writes the mode's own, else a label
     bool m_bLfLineEnds;            // output lines end in LF alone instead of CR LF
     int m_nLayout;                 // LAYOUT_AUTO, LAYOUT_CLASSIC or LAYOUT_HTML5, as the user chose
     int m_nRuby;                   // RUBY_BASE or RUBY_PAREN, as the user chose (HTML5 layout only)
     CTextFile m_input;             // the HTML input, opened and closed per file
-    CTextFile m_output;            // the text output, opened and closed per file
     bool m_bStopped = false;       // the last ConvertOpenFiles ended early on a stop request; set by it
-    unsigned char* m_pLineBuffer;  // line buffer: history, line, slack; grown by the line writer
-    unsigned char* m_pLineStart;   // first byte of the line, behind the history; moves only when the buffer grows
-    unsigned char* m_pLineLimit;   // end of the room; the buffer grows when the cursor reaches it
-    unsigned char* m_pCursor;      // where the line writer stores the next byte
-    CListStack m_lists;            // the open lists; changed by the tag actions, cleared by Reset
-    bool m_bLastDoubleByte;        // last character ConvertMarkers wrote was double-byte; kept across files
-    bool m_bUnicode;               // the file is converted in the Unicode mode (UTF-8 text); set per file
-    uint32_t m_nLastChar;          // Unicode mode: last character ConvertMarkersUtf8 wrote; kept across files
-    bool m_bHtml5;                 // the file is converted in the HTML5 layout; set per file by PrepareFile
     // The HTML5 layout's state; cleared by Reset, changed by its scanner and tag actions.
     const char* m_pszRawText;      // the raw-text element ("script", ...) whose end tag the scanner looks for; null: none
     int m_nHidden;                 // HIDDEN_NONE, HIDDEN_ELEMENT or HIDDEN_RUBY: the part not shown
@@ -296,12 +211,8 @@ public:
     int64_t m_nJoinRoom;           // bytes of source lines the scanner may still join to the chunk
 
     // Engine internals.
-    size_t m_nLineBufferSize;      // bytes allocated at m_pLineBuffer
     std::string m_strChunk;        // the chunk buffer of the loop, reused from file to file
     CShiftJisEncoder m_encoder;     // encodes numeric character references; opened once per job
-    COutputEncoder m_outputEncoder;  // output encoding and line ends of the present file
-    bool m_bPlainOutput;           // the output needs neither conversion nor other line ends
-    std::string m_strEncoded;      // scratch for encoded output text
     bool m_bVectorScan;            // the scanner runs its vector form (the process's kernel set); set once
 
     // Decides the mode of the file open in m_input (the encoding the user
@@ -389,13 +300,6 @@ private:
     // where scanning goes on.
     const unsigned char* DecodeReferenceAside(const unsigned char* text, const unsigned char* next,
                                            const SReferenceBytes& bytes);
-    // Converts the markers of a piece in place by the file's mode.
-    size_t ConvertLineMarkers(unsigned char* piece, size_t length);
-    // Writes text through the output encoder (another encoding or LF line ends).
-    void WriteEncoded(const char* text, size_t length);
-    // Columns of a buffered line for centring: bytes in the Shift_JIS mode,
-    // columns of characters in the Unicode mode; markers count 2.
-    uint64_t LineColumns(const unsigned char* text, size_t length) const;
     // Stores the run of text bytes at p as PutChar would while no mode
     // filter applies and the line is not empty; returns the first byte not
     // stored.
@@ -414,66 +318,4 @@ private:
     // returns it.
     template <bool bPairs, bool bVector>
     const unsigned char* SkipDroppedText(const unsigned char* p, const unsigned char* end);
-    // Indents a line that receives its first byte (list indentation).
-    // Inline: with no list open there is no indentation.
-    void StartLine()
-    {
-        if (m_lists.GetDepth() != 0)
-            IndentLine();
-    }
-    // StartLine while a list is open.
-    void IndentLine();
-    // Makes room for at least need more bytes in the line: grows the
-    // buffer, or writes the line out as a piece when no memory can be had
-    // (the room is then at least two bytes).
-    void GrowLine(size_t need = 2);
-    // Writes bytes that hold no marker and no LF, keeping the history.
-    void WritePlain(const unsigned char* text, size_t length);
-    // Writes count copies of c in pieces, keeping the history.
-    void WriteRun(unsigned char c, uint64_t count);
-    // Whether PutChar would store a byte other than a blank, a double quote
-    // or LF in the present mode.
-    bool PassesFilters() const;
-    // Ends the line: FlushLine, then NewLine.
-    void EndLine();
-    // FlushLine and NewLine in one write, for a line of length > 0 bytes
-    // while the output is plain and not centred; with bBlankLine also the
-    // second NewLine of EnsureBlankLine.
-    void WriteEndedLine(size_t length, bool bBlankLine);
 };
-
-inline void CConversionJob::PutChar(unsigned char c)
-{
-    const uint32_t mode = m_nMode;
-    if (mode & (MODE_SCRIPT | MODE_COMMENT)) {
-        if (mode & MODE_SCRIPT) {
-            if (!m_bScriptString)
-                return;
-            if (c == '"' && m_pCursor[-1] != '\\') {
-                m_nMode ^= MODE_QUOTE;
-                if (m_nMode & MODE_QUOTE)
-                    EnsureLineStart();
-                return;
-            }
-            if (!(mode & MODE_QUOTE))
-                return;
-        } else if (!m_bComment) {
-            return;
-        }
-    }
-    if (c == ' ' && !(mode & MODE_PRE)) {
-        const unsigned char prev = m_pCursor[-1];
-        if (prev == '\n' || prev == ' ' || (mode & MODE_NOSPACE))
-            return;
-    }
-    m_nMode &= ~MODE_NOSPACE;
-    if (c == '\n') {
-        EndLine();
-        return;
-    }
-    if (m_pCursor[-1] == '\n')
-        StartLine();
-    if (m_pCursor >= m_pLineLimit)
-        GrowLine();
-    *m_pCursor++ = c;
-}

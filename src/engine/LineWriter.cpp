@@ -5,7 +5,7 @@
 // two bytes written, so that a line start or a blank line can be recognised
 // after the text has left the buffer.
 
-#include "engine/ConversionJob.h"
+#include "engine/LineWriter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -216,6 +216,53 @@ inline size_t ConvertMarkersUtf8In(const unsigned char* source, size_t length, u
 
 }  // namespace
 
+CLineWriter::CLineWriter()
+    : m_nMode(0),
+      m_nPageWidth(78),
+      m_bScriptString(true),
+      m_bComment(false),
+      m_pLineBuffer(nullptr),
+      m_pLineStart(nullptr),
+      m_pLineLimit(nullptr),
+      m_pCursor(nullptr),
+      m_nPendingBreaks(0),
+      m_nMarkerColumns(0),
+      m_nIndentBlanks(0),
+      m_bLineMarkers(false),
+      m_bBreaksEndLine(false),
+      m_bLastDoubleByte(false),
+      m_bUnicode(false),
+      m_nLastChar(' '),
+      m_bHtml5(false),
+      m_nLineBufferSize(LINE_HISTORY + LINE_INITIAL_ROOM + LINE_SLACK),
+      m_bPlainOutput(true)
+{
+    m_pLineBuffer = new unsigned char[m_nLineBufferSize];
+    ResetLine();
+}
+
+CLineWriter::~CLineWriter()
+{
+    delete[] m_pLineBuffer;
+}
+
+void CLineWriter::ResetLine()
+{
+    m_pLineStart = m_pLineBuffer + LINE_HISTORY;
+    m_pCursor = m_pLineStart;
+    m_pLineLimit = m_pLineBuffer + m_nLineBufferSize - LINE_SLACK;
+    m_nPendingBreaks = 0;
+    m_nMarkerColumns = 0;
+    m_nIndentBlanks = 0;
+    m_bLineMarkers = false;
+    m_bBreaksEndLine = false;
+    m_nMode = 0;
+    // Line feeds ahead of the line start: each file begins as if a blank line
+    // had just been written. The rest of the buffer is written before it is read.
+    std::memset(m_pLineBuffer, '\n', LINE_HISTORY);
+    m_lists.Clear();
+}
+
 size_t ConvertMarkers(const unsigned char* source, size_t length, unsigned char* dest,
                       bool& bLastDoubleByte)
 {
@@ -228,13 +275,78 @@ size_t ConvertMarkersUtf8(const unsigned char* source, size_t length, unsigned c
     return ConvertMarkersUtf8In(source, length, dest, lastChar);
 }
 
-void CConversionJob::PutString(const char* text)
+void CLineWriter::SettleBreaks(const unsigned char* next, const unsigned char* end)
+{
+    const uint32_t count = m_nPendingBreaks;
+    // In the Shift_JIS mode, a line that ends in a lead byte without its
+    // partner (a double quote that a script string took) takes the next
+    // byte stored as that partner, a marker's too.
+    const size_t leadRun = m_bUnicode ? 0 : LeadRunBefore(m_pLineStart, m_pCursor);
+    if (m_bLineMarkers || m_pCursor == m_pLineStart || (leadRun & 1)) {
+        // The characters around the breaks are not simply the line's last
+        // one and the next: the markers' conversion decides.
+        MaterializeBreaks();
+        return;
+    }
+    // The rules of ConvertMarkers for `count` soft-break markers followed
+    // by next, on a line that holds none: the first break sees the line's
+    // last character before it, each later one a marker (no character);
+    // the one behind the last break is next's, and a break sees a marker
+    // as its next where another break follows. A break becomes a blank
+    // unless it joins its neighbours or a blank stands before it.
+    unsigned char last = m_pCursor[-1];
+    for (uint32_t i = 0; i < count && last != ' '; ++i) {
+        const bool bLast = i + 1 == count;
+        bool bJoins;
+        if (m_bUnicode) {
+            uint32_t after = 0;
+            if (bLast && next != end && *next != MARK_LEAD)
+                after = FirstUtf8CharOf(next, end);
+            const uint32_t before = i == 0 ? LastUtf8CharOf(m_pLineStart, m_pCursor) : ' ';
+            bJoins = IsSoftBreakJoinerUtf8(before, after);
+        } else {
+            const unsigned char after = !bLast ? MARK_LEAD : next != end ? *next : 0;
+            // Behind a marker, the character before counts as single-byte.
+            bJoins = IsLeadByte(after) && i == 0 &&
+                     EndsDoubleByte(m_pLineStart, 0, size_t(m_pCursor - m_pLineStart), leadRun, false);
+        }
+        if (!bJoins)
+            last = ' ';
+    }
+    m_nPendingBreaks = 0;
+    // Breaks that end the line leave it as a marker does: behind no
+    // character.
+    if (next == end)
+        m_bBreaksEndLine = true;
+    // Each marker would have counted two columns in centring.
+    const bool bBlank = last == ' ' && m_pCursor[-1] != ' ';
+    m_nMarkerColumns += 2 * uint64_t(count) - (bBlank ? 1 : 0);
+    if (bBlank) {
+        if (m_pCursor >= m_pLineLimit)
+            GrowLine();
+        *m_pCursor++ = ' ';
+    }
+}
+
+void CLineWriter::MaterializeBreaks()
+{
+    for (; m_nPendingBreaks != 0; --m_nPendingBreaks) {
+        if (m_pLineLimit - m_pCursor < 2)
+            GrowLine();
+        m_pCursor[0] = MARK_LEAD;
+        m_pCursor[1] = MARK_SOFTBREAK;
+        m_pCursor += 2;
+        m_bLineMarkers = true;
+    }
+}
+
+void CLineWriter::PutString(const char* text)
 {
     for (; *text; ++text)
         PutChar(static_cast<unsigned char>(*text));
 }
 
-bool CConversionJob::PassesFilters() const
+bool CLineWriter::PassesFilters() const
 {
     if (m_nMode & MODE_SCRIPT)
         return m_bScriptString && (m_nMode & MODE_QUOTE);
@@ -243,7 +355,7 @@ bool CConversionJob::PassesFilters() const
     return true;
 }
 
-void CConversionJob::PutRule(unsigned char c, int64_t count)
+void CLineWriter::PutRule(unsigned char c, int64_t count)
 {
     if (count <= RULE_BUFFERED_MAX || !PassesFilters()) {
         // A dropped byte changes nothing, so when the first is dropped every
@@ -281,17 +393,34 @@ void CConversionJob::PutRule(unsigned char c, int64_t count)
     PutChar('\n');
 }
 
-void CConversionJob::IndentLine()
+void CLineWriter::IndentLine()
 {
-    for (int n = m_lists.GetIndent(); n > 0; --n) {
-        if (m_pCursor + 1 >= m_pLineLimit)
-            GrowLine();
-        *m_pCursor++ = MARK_LEAD;
-        *m_pCursor++ = MARK_HARDSPACE;
+    // Hard spaces, written as the blanks they become: at the line's start,
+    // with the line's first byte (never a blank) behind them, no rule tells
+    // them from a blank but centring, which counts a hard space's marker as
+    // two columns.
+    const int n = m_lists.GetIndent();
+    if (n <= 0)
+        return;
+    if (size_t(m_pLineLimit - m_pCursor) < size_t(n))
+        GrowLine(size_t(n));
+    if (size_t(m_pLineLimit - m_pCursor) < size_t(n)) {
+        // No memory for a longer line: the markers the plain way.
+        for (int i = 0; i < n; ++i) {
+            if (m_pCursor + 1 >= m_pLineLimit)
+                GrowLine();
+            *m_pCursor++ = MARK_LEAD;
+            *m_pCursor++ = MARK_HARDSPACE;
+            m_bLineMarkers = true;
+        }
+        return;
     }
+    std::memset(m_pCursor, ' ', size_t(n));
+    m_pCursor += n;
+    m_nIndentBlanks = size_t(n);
 }
 
-void CConversionJob::GrowLine(size_t need)
+void CLineWriter::GrowLine(size_t need)
 {
     const size_t used = size_t(m_pCursor - m_pLineStart);
     const size_t room = size_t(m_pLineLimit - m_pLineStart);
@@ -302,6 +431,7 @@ void CConversionJob::GrowLine(size_t need)
         // No memory for a longer line: write what there is as a piece of
         // the line, without a line end, and go on in the same buffer.
         FlushLine();
+        m_bLineMarkers = true;
         return;
     }
     std::memcpy(buffer, m_pLineBuffer, LINE_HISTORY + used);
@@ -313,11 +443,15 @@ void CConversionJob::GrowLine(size_t need)
     m_pLineLimit = buffer + newSize - LINE_SLACK;
 }
 
-void CConversionJob::FlushLine()
+void CLineWriter::FlushLine()
 {
+    if (m_nPendingBreaks != 0)
+        SettleBreaks(nullptr, nullptr);
     const size_t length = size_t(m_pCursor - m_pLineStart);
     if (length == 0) {
         m_pCursor = m_pLineStart;
+        m_nMarkerColumns = 0;
+    m_nIndentBlanks = 0;
         return;
     }
     if (m_nMode & MODE_CENTER) {
@@ -329,32 +463,53 @@ void CConversionJob::FlushLine()
     WriteLine(m_pLineStart, length);
 }
 
-uint64_t CConversionJob::LineColumns(const unsigned char* text, size_t length) const
+uint64_t CLineWriter::LineColumns(const unsigned char* text, size_t length) const
 {
-    return m_bUnicode ? Utf8LineColumns(text, length) : length;
+    // The soft breaks settled and the hard spaces written as blanks on the
+    // line count as their markers would.
+    return (m_bUnicode ? Utf8LineColumns(text, length) : length) + m_nMarkerColumns + m_nIndentBlanks;
 }
 
-size_t CConversionJob::ConvertLineMarkers(unsigned char* piece, size_t length)
+size_t CLineWriter::ConvertLineMarkers(unsigned char* piece, size_t length)
 {
+    if (!m_bLineMarkers) {
+        // No marker to convert: the piece is written as it is; only the
+        // last character is noted, as the conversion would (none behind
+        // soft breaks that end it).
+        if (m_bBreaksEndLine) {
+            m_nLastChar = ' ';
+            m_bLastDoubleByte = false;
+        } else if (m_bUnicode) {
+            m_nLastChar = LastUtf8CharOf(piece, piece + length);
+        } else {
+            m_bLastDoubleByte = EndsDoubleByte(piece, 0, length, LeadRunBefore(piece, piece + length), m_bLastDoubleByte);
+        }
+        m_bBreaksEndLine = false;
+        return length;
+    }
+    m_bBreaksEndLine = false;
+    m_bLineMarkers = false;
     return m_bUnicode ? ConvertMarkersUtf8In(piece, length, piece, m_nLastChar)
                       : ConvertMarkersIn(piece, length, piece, m_bLastDoubleByte);
 }
 
-void CConversionJob::WriteLine(unsigned char* piece, size_t length)
+void CLineWriter::WriteLine(unsigned char* piece, size_t length)
 {
     if (length > 0)
         WritePlain(piece, ConvertLineMarkers(piece, length));
     m_pCursor = m_pLineStart;
+    m_nMarkerColumns = 0;
+    m_nIndentBlanks = 0;
 }
 
-void CConversionJob::WriteEncoded(const char* text, size_t length)
+void CLineWriter::WriteEncoded(const char* text, size_t length)
 {
     m_strEncoded.clear();
     m_outputEncoder.Encode(text, length, m_strEncoded);
     m_output.WriteBytes(m_strEncoded.data(), m_strEncoded.size());
 }
 
-void CConversionJob::WritePlain(const unsigned char* text, size_t length)
+void CLineWriter::WritePlain(const unsigned char* text, size_t length)
 {
     if (length == 0)
         return;
@@ -375,7 +530,7 @@ void CConversionJob::WritePlain(const unsigned char* text, size_t length)
     }
 }
 
-void CConversionJob::WriteRun(unsigned char c, uint64_t count)
+void CLineWriter::WriteRun(unsigned char c, uint64_t count)
 {
     if (count == 0)
         return;
@@ -394,7 +549,7 @@ void CConversionJob::WriteRun(unsigned char c, uint64_t count)
     m_nLastChar = c;
 }
 
-inline void CConversionJob::WriteEndedLine(size_t length, bool bBlankLine)
+inline void CLineWriter::WriteEndedLine(size_t length, bool bBlankLine)
 {
     // FlushLine and NewLine (twice for a blank line) in one write: the
     // converted line is never longer than the buffered one, so its line ends
@@ -403,6 +558,10 @@ inline void CConversionJob::WriteEndedLine(size_t length, bool bBlankLine)
     // the first one already follows a line end, which is when the line
     // wrote nothing behind one.
     static_assert(LINE_SLACK >= 4, "two CR LF fit behind a full line");
+    if (m_nPendingBreaks != 0) {
+        SettleBreaks(nullptr, nullptr);
+        length = size_t(m_pCursor - m_pLineStart);
+    }
     unsigned char* piece = m_pLineStart;
     const size_t n = ConvertLineMarkers(piece, length);
     const unsigned char last = n > 0 ? piece[n - 1] : m_pLineStart[-1];
@@ -417,14 +576,17 @@ inline void CConversionJob::WriteEndedLine(size_t length, bool bBlankLine)
     m_pLineStart[-2] = bBlankLine ? '\n' : last;
     m_pLineStart[-1] = '\n';
     m_pCursor = m_pLineStart;
+    m_nMarkerColumns = 0;
+    m_nIndentBlanks = 0;
 }
 
-void CConversionJob::TrimLineEndFrom()
+void CLineWriter::TrimLineEndFrom()
 {
     // From the end: blanks and soft-break markers, each only where a
     // character starts (in the Shift_JIS mode, not behind an odd run of lead
     // bytes, where it is the second byte of a pair).
-    const unsigned char* const start = m_pLineStart;
+    // (The indentation's hard spaces, written as blanks, stay.)
+    const unsigned char* const start = m_pLineStart + m_nIndentBlanks;
     unsigned char* e = m_pCursor;
     for (;;) {
         size_t n = 0;
@@ -439,12 +601,14 @@ void CConversionJob::TrimLineEndFrom()
     m_pCursor = e;
 }
 
-void CConversionJob::EndLine()
+void CLineWriter::EndLine()
 {
     // The HTML5 layout ends a line outside MODE_PRE without the blanks at
     // its end.
     if (m_bHtml5 && !(m_nMode & MODE_PRE))
         TrimLineEnd();
+    if (m_nPendingBreaks != 0)
+        SettleBreaks(nullptr, nullptr);
     const size_t length = size_t(m_pCursor - m_pLineStart);
     if (length == 0) {
         // FlushLine would write nothing.
@@ -459,7 +623,7 @@ void CConversionJob::EndLine()
     WriteEndedLine(length, false);
 }
 
-void CConversionJob::NewLine()
+void CLineWriter::NewLine()
 {
     if (m_bPlainOutput)
         m_output.WriteBytes("\r\n", 2);  // what WriteText makes of an LF
@@ -469,7 +633,7 @@ void CConversionJob::NewLine()
     m_pLineStart[-1] = '\n';
 }
 
-void CConversionJob::EnsureBlankLine()
+void CLineWriter::EnsureBlankLine()
 {
     // (In the HTML5 layout the line's end blanks go first: a line of
     // nothing else is no line.)
@@ -492,7 +656,7 @@ void CConversionJob::EnsureBlankLine()
     PutChar('\n');
 }
 
-void CConversionJob::EnsureLineStart()
+void CLineWriter::EnsureLineStart()
 {
     if (m_bHtml5 && !(m_nMode & MODE_PRE))
         TrimLineEnd();

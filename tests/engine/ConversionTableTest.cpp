@@ -71,6 +71,23 @@ std::vector<SConversionCase> BuildCases()
         {"lead byte at the end of a line", "a\x82", DEFAULTS, "a\x82 \r\n"},
         {"partner byte taken whatever it is", "\x81<b>", DEFAULTS, "\x81<b>\r\n"},
         {"0xFF and another byte stay", "\xff\x41", DEFAULTS, "\xff\x41\r\n"},
+        // A marker right behind a line break's soft break converts as behind
+        // no character: the page's own soft break keeps its blank between
+        // two double-byte characters, and so does the break before a hard
+        // space.
+        {"page's soft break behind a line break", "\x8d\x80\x96\xda\n</b>\xff\xa1\x82\xa0", DEFAULTS,
+         "\x8d\x80\x96\xda \x82\xa0\r\n"},
+        // A lead byte whose partner was a script string's closing quote
+        // takes the next byte stored as its partner, even a marker's.
+        {"lone lead byte before soft breaks", "<p>a\n<script>\nx=\"\xc5\xf1\";\n</script>\n\n<p>b", DEFAULTS,
+         "a \r\n\xc5\xf1\xff\xa1 \r\n\r\nb\r\n"},
+        // A line that ends in a soft break leaves the next line's first
+        // marker behind no character: the page's own soft break there is a
+        // blank, though the line's last character is double-byte.
+        {"page's soft break at a line's start", "\xda\x96\n<p>\xff\xa1\x82\xa0", DEFAULTS,
+         "\xda\x96 \r\n\r\n \x82\xa0\r\n"},
+        {"line break before a hard space, Unicode mode", "\xe4\xb8\x80\n</b>&nbsp;\xe4\xb8\x80", Utf8(DEFAULTS),
+         "\xe4\xb8\x80  \xe4\xb8\x80\r\n"},
         // Text runs are searched sixteen bytes at a time: second bytes that
         // look like a blank, a tag, a reference or a control byte, and runs
         // of lead bytes of either parity in front of a real break.

@@ -50,12 +50,15 @@ const std::vector<SWalkStep> WALKED_STEPS = {
     {"<title>Walk</title>", "", ">\n"},
     {"<p>Hello", "Hello", "\n\n"},
     // The line ends inside "<a": the next line is joined to it, with nothing
-    // between the two.
-    {"world&nbsp;&amp; <ahref=\"x\">you</a>", "Hello\xff\xa1world\xff\xa0& you", "\n\n"},
-    {"\x82\x9f", "Hello\xff\xa1world\xff\xa0& you\xff\xa1\x82\x9f", "\n\n"},
+    // between the two. The soft break ahead of the chunk is settled when
+    // "world" is stored: a blank, since 'o' and 'w' are single-byte.
+    {"world&nbsp;&amp; <ahref=\"x\">you</a>", "Hello world\xff\xa0& you", "\n\n"},
+    // The line now holds a marker (the hard space), so the soft break goes
+    // in as a marker too, and the line's end converts them.
+    {"\x82\x9f", "Hello world\xff\xa0& you\xff\xa1\x82\x9f", "\n\n"},
     // "<ul>" writes the line and a blank line; "<li>" indents by three hard
-    // spaces and puts the bullet.
-    {"\x82\xa2<ul><li>one", "\xff\xa0\xff\xa0\xff\xa0\x81\x45one", "\n\n"},
+    // spaces, stored as the blanks they become, and puts the bullet.
+    {"\x82\xa2<ul><li>one", "   \x81\x45one", "\n\n"},
     {"</ul>", "", "\n\n"},
 };
 
@@ -96,6 +99,9 @@ TEST(WalkedPage, ChunksLineBufferAndHistory)
         const std::string line(reinterpret_cast<const char*>(job.m_pLineStart), size_t(job.m_pCursor - job.m_pLineStart));
         const std::string history(reinterpret_cast<const char*>(job.m_pLineStart - 2), 2);
         steps.push_back({chunk, line, history});
+        // Each chunk here ends in text or markup: no soft break is left
+        // pending behind it.
+        EXPECT_EQ(job.m_nPendingBreaks, 0u) << "after chunk " << steps.size();
     }
     ASSERT_EQ(steps.size(), WALKED_STEPS.size());
     for (size_t i = 0; i < steps.size(); ++i) {

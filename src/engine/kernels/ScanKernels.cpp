@@ -60,7 +60,8 @@ size_t CopyTextBlocksSse2(const unsigned char* p, size_t n, unsigned char* out, 
 __attribute__((target("avx2"))) size_t CopyTextBlocksAvx2(const unsigned char* p, size_t n, unsigned char* out,
                                                           bool bKeepBlanks)
 {
-    const __m256i low = _mm256_set1_epi8(0x1F);
+    const __m256i one = _mm256_set1_epi8(1);
+    const __m256i low = _mm256_set1_epi8(0x20);
     const __m256i two = _mm256_set1_epi8(2);
     const __m256i angle = _mm256_set1_epi8('>');
     const __m256i amp = _mm256_set1_epi8('&');
@@ -69,7 +70,8 @@ __attribute__((target("avx2"))) size_t CopyTextBlocksAvx2(const unsigned char* p
     for (; n - done >= 32; done += 32) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + done));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + done), v);
-        const __m256i controls = _mm256_cmpeq_epi8(_mm256_min_epu8(v, low), v);
+        const __m256i w = _mm256_add_epi8(v, one);  // v + 1 <= 0x20: a control byte or 0xFF
+        const __m256i controls = _mm256_cmpeq_epi8(_mm256_min_epu8(w, low), w);
         const __m256i angles = _mm256_cmpeq_epi8(_mm256_or_si256(v, two), angle);
         const __m256i amps = _mm256_cmpeq_epi8(v, amp);
         uint32_t stops = uint32_t(_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(controls, angles), amps)));

@@ -20,10 +20,12 @@
 #endif
 
 // A byte the scanner decides one by one (SCAN_SPECIAL): the terminator and
-// every other control byte, '<', '>' and '&'.
+// every other control byte, '<', '>', '&', and 0xFF, which begins a marker
+// in the line (in the Shift_JIS mode a page's own 0xFF may read as one; in
+// UTF-8 text there is none).
 constexpr bool IsScanSpecial(unsigned char c)
 {
-    return c < 0x20 || c == '<' || c == '>' || c == '&';
+    return c < 0x20 || c == '<' || c == '>' || c == '&' || c == 0xFF;
 }
 
 // The rule of stored text: every byte is stored as it is except a blank
@@ -67,7 +69,9 @@ inline CopyTextBlocksFn ChosenCopyTextBlocks()
 // The bit of each byte of v that is a special byte (IsScanSpecial).
 inline uint32_t SpecialMask16(__m128i v)
 {
-    const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);  // v <= 0x1F
+    // v + 1 <= 0x20 (wrapping): v <= 0x1F or v == 0xFF.
+    const __m128i w = _mm_add_epi8(v, _mm_set1_epi8(1));
+    const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(w, _mm_set1_epi8(0x20)), w);
     const __m128i angles = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(2)), _mm_set1_epi8('>'));  // '<', '>'
     const __m128i amps = _mm_cmpeq_epi8(v, _mm_set1_epi8('&'));
     return uint32_t(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(controls, angles), amps)));
