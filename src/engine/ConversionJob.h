@@ -282,9 +282,11 @@ private:
     template <bool bPairs>
     const unsigned char* SkipHiddenText(const unsigned char* p, const unsigned char* end) const;
     // The line starts and blank lines of the HTML5 layout's blocks: nothing
-    // under MODE_NOSPACE, one blank inside a cell, else the line writer's.
-    void Html5LineStart();
-    void Html5BlankLine();
+    // under MODE_NOSPACE, one blank inside a cell, else the line writer's
+    // (a blank line where bBlankLine). Used by the tag actions alone.
+    void Html5BlockBreak(bool bBlankLine);
+    void Html5LineStart() { Html5BlockBreak(false); }
+    void Html5BlankLine() { Html5BlockBreak(true); }
     // Ends a table cell, if one is open, clearing MODE_NOSPACE.
     void EndCell();
     // TrimLineEnd outside MODE_PRE.

@@ -185,25 +185,17 @@ constexpr const char* UTF8_RIGHT_PAREN = "\xEF\xBC\x89";
 
 constinit const STag5SlotKeys TAG5_SLOT_KEYS = MakeSlotKeys5();
 
-// Inline in the actions below, the only ones that use them.
-inline void CConversionJob::Html5LineStart()
+// Inline in the actions below, the only ones that use it.
+inline void CConversionJob::Html5BlockBreak(bool bBlankLine)
 {
     if (m_nMode & MODE_NOSPACE)
         return;
     if (m_bInCell)
         PutChar(' ');
+    else if (bBlankLine)
+        EnsureBlankLine();
     else
         EnsureLineStart();
-}
-
-inline void CConversionJob::Html5BlankLine()
-{
-    if (m_nMode & MODE_NOSPACE)
-        return;
-    if (m_bInCell)
-        PutChar(' ');
-    else
-        EnsureBlankLine();
 }
 
 bool CConversionJob::HandleHtml5Tag(const char* name, bool bSelfClosing)
