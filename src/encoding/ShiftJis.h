@@ -28,6 +28,16 @@ inline size_t LeadRunBefore(const unsigned char* base, const unsigned char* pos)
     return static_cast<size_t>(pos - p);
 }
 
+// Whether the character that ends just before pos is double-byte, where
+// base (before pos) starts a character and leadRun is LeadRunBefore(base,
+// pos): behind a lead byte it is (an even run is pairs; an odd one ends in
+// a lone lead byte); behind any other byte, when an odd run of lead bytes
+// precedes that byte, which is then a second byte.
+inline bool EndsInDoubleByte(const unsigned char* base, const unsigned char* pos, size_t leadRun)
+{
+    return leadRun > 0 || (LeadRunBefore(base, pos - 1) & 1) != 0;
+}
+
 // A source line break (soft break) vanishes between two double-byte
 // characters: when the character written before it was double-byte and the
 // byte after it starts another one.

@@ -110,6 +110,43 @@ uint32_t DecodeUtf8(const unsigned char* p, const unsigned char* end, size_t& le
 // before base (base < pos, base starts a character).
 uint32_t LastUtf8Char(const unsigned char* base, const unsigned char* pos);
 
+// Whether p[0], p[1], p[2] are a well-formed three-byte sequence (most
+// characters of Chinese, Japanese and Korean text), and its code point.
+inline bool ReadThreeByteUtf8(const unsigned char* p, uint32_t& c)
+{
+    if ((p[0] & 0xF0) != 0xE0)
+        return false;
+    const SUtf8Lead& lead = UTF8_LEADS.m_leads[p[0]];
+    if (p[1] < lead.m_nSecondLow || p[1] > lead.m_nSecondHigh || !IsUtf8Continuation(p[2]))
+        return false;
+    c = (uint32_t(p[0] & 0x0F) << 12) | (uint32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3Fu);
+    return true;
+}
+
+// LastUtf8Char and DecodeUtf8 where the character is often ASCII or three
+// bytes long: such a character is what both return for it, so it is taken
+// without the call.
+inline uint32_t LastUtf8CharOf(const unsigned char* base, const unsigned char* pos)
+{
+    if (pos[-1] < 0x80)
+        return pos[-1];
+    uint32_t c;
+    if (pos - base >= 3 && ReadThreeByteUtf8(pos - 3, c))
+        return c;
+    return LastUtf8Char(base, pos);
+}
+
+inline uint32_t FirstUtf8CharOf(const unsigned char* p, const unsigned char* end)
+{
+    if (*p < 0x80)
+        return *p;
+    uint32_t c;
+    if (end - p >= 3 && ReadThreeByteUtf8(p, c))
+        return c;
+    size_t len;
+    return DecodeUtf8(p, end, len);
+}
+
 // A soft break vanishes between two wide characters: East Asian Width
 // Fullwidth, Wide or Halfwidth (not Ambiguous), and not of the Hangul script
 // (Korean separates its words with spaces).

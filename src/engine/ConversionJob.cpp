@@ -279,7 +279,7 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::Store
     // which the line grows; without memory for that, the bytes go the
     // ordinary way.
     if (m_nPendingBreaks != 0) {
-        SettleBreaks(p, end);
+        SettleBreaksIn<bPairs>(p, end);
         // A blank right behind the breaks is kept, as behind their markers.
         if (*p == ' ') {
             if (m_pCursor >= m_pLineLimit)

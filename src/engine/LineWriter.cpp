@@ -30,48 +30,7 @@ bool EndsDoubleByte(const unsigned char* text, size_t base, size_t pos, size_t l
 {
     if (pos == base)
         return prevAtBase;
-    if (leadRun > 0)
-        return true;  // an even run is pairs; an odd one ends with a lone lead byte
-    // The last byte is not a lead byte: the trail of a pair when an odd run
-    // of lead bytes precedes it.
-    return (LeadRunBefore(text + base, text + pos - 1) & 1) != 0;
-}
-
-// Whether p[0], p[1], p[2] are a well-formed three-byte sequence (most
-// characters of Chinese, Japanese and Korean text), and its code point.
-inline bool ReadThreeByteUtf8(const unsigned char* p, uint32_t& c)
-{
-    if ((p[0] & 0xF0) != 0xE0)
-        return false;
-    const SUtf8Lead& lead = UTF8_LEADS.m_leads[p[0]];
-    if (p[1] < lead.m_nSecondLow || p[1] > lead.m_nSecondHigh || !IsUtf8Continuation(p[2]))
-        return false;
-    c = (uint32_t(p[0] & 0x0F) << 12) | (uint32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3Fu);
-    return true;
-}
-
-// LastUtf8Char and DecodeUtf8 where the character is often ASCII or three
-// bytes long: such a character is what both return for it, so it is taken
-// without the call.
-uint32_t LastUtf8CharOf(const unsigned char* base, const unsigned char* pos)
-{
-    if (pos[-1] < 0x80)
-        return pos[-1];
-    uint32_t c;
-    if (pos - base >= 3 && ReadThreeByteUtf8(pos - 3, c))
-        return c;
-    return LastUtf8Char(base, pos);
-}
-
-uint32_t FirstUtf8CharOf(const unsigned char* p, const unsigned char* end)
-{
-    if (*p < 0x80)
-        return *p;
-    uint32_t c;
-    if (end - p >= 3 && ReadThreeByteUtf8(p, c))
-        return c;
-    size_t len;
-    return DecodeUtf8(p, end, len);
+    return EndsInDoubleByte(text + base, text + pos, leadRun);
 }
 
 // ConvertMarkers, inline for the line writer's own lines.
@@ -470,7 +429,7 @@ uint64_t CLineWriter::LineColumns(const unsigned char* text, size_t length) cons
     return (m_bUnicode ? Utf8LineColumns(text, length) : length) + m_nMarkerColumns + m_nIndentBlanks;
 }
 
-size_t CLineWriter::ConvertLineMarkers(unsigned char* piece, size_t length)
+inline size_t CLineWriter::ConvertLineMarkers(unsigned char* piece, size_t length)
 {
     if (!m_bLineMarkers) {
         // No marker to convert: the piece is written as it is; only the

@@ -12,6 +12,7 @@
 
 #include "encoding/OutputEncoder.h"
 #include "encoding/ShiftJis.h"
+#include "encoding/Utf8Rules.h"
 #include "engine/ListStack.h"
 #include "fileio/TextFile.h"
 
@@ -102,6 +103,33 @@ public:
     // of them, a blank or nothing, goes into the line at once. On a line
     // that holds markers or none of its own text they go in as markers.
     void SettleBreaks(const unsigned char* next, const unsigned char* end);
+    // SettleBreaks where the mode is known (bPairs: the Shift_JIS mode),
+    // with the common case of the Shift_JIS mode inline: one break on a
+    // line without markers that ends in a whole character.
+    template <bool bPairs>
+    void SettleBreaksIn(const unsigned char* next, const unsigned char* end)
+    {
+        if (bPairs && m_nPendingBreaks == 1 && !m_bLineMarkers && m_pCursor != m_pLineStart) {
+            const size_t leadRun = LeadRunBefore(m_pLineStart, m_pCursor);
+            if (leadRun & 1) {
+                SettleBreaks(next, end);
+                return;
+            }
+            const bool bJoins = next != end && IsLeadByte(*next) && EndsInDoubleByte(m_pLineStart, m_pCursor, leadRun);
+            const bool bBlank = !bJoins && m_pCursor[-1] != ' ';
+            m_nPendingBreaks = 0;
+            if (next == end)
+                m_bBreaksEndLine = true;
+            m_nMarkerColumns += bBlank ? 1 : 2;
+            if (bBlank) {
+                if (m_pCursor >= m_pLineLimit)
+                    GrowLine();
+                *m_pCursor++ = ' ';
+            }
+            return;
+        }
+        SettleBreaks(next, end);
+    }
     // Stores the pending soft breaks as markers.
     void MaterializeBreaks();
 
