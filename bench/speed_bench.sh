@@ -3,9 +3,11 @@
 #   bench/speed_bench.sh [BUILD_DIR]      (default: build)
 # Generates the tag-dense page of EngineBench (about 64 MiB; PELTO_BENCH_MIB
 # changes it) in Shift_JIS and in UTF-8, and both with every line end removed,
-# and a real page of today full of scripts, styles and svg icons repeated to
-# the same size (PELTO_BENCH_PAGE, else the Rust documentation's page of Vec
-# where a Rust tool chain is installed; skipped without one), then prints for
+# the page of ordinary Shift_JIS text of encoding_bench.sh (about 50 MiB;
+# PELTO_BENCH_MIXED_MIB), and a real page of today full of scripts, styles
+# and svg icons repeated to the same size as the tag-dense one
+# (PELTO_BENCH_PAGE, else the Rust documentation's page of Vec where a Rust
+# tool chain is installed; skipped without one), then prints for
 # each page and each layout (classic, and html5: the tag-dense page carries
 # the HTML5 doctype)
 #   - the whole command `pelto --encoding E --layout L - < FILE > /dev/null`
@@ -13,7 +15,8 @@
 #     best of five (PELTO_BENCH_RUNS), against `cat FILE > /dev/null` in the
 #     same run, and the ratio to cat;
 #   - the peak memory of pelto against the input's size + 32 MiB;
-# and, for the tag-dense pages and the real page, the instructions per input
+# and, for the tag-dense pages, the page of ordinary text and the real page,
+# the instructions per input
 # byte of the whole process under callgrind on the first 5 MB in each layout
 # (PELTO_BENCH_CALLGRIND=0 skips it). A pelto without --layout is measured in
 # its one layout, the classic one.
@@ -50,7 +53,9 @@ real=${PELTO_BENCH_PAGE:-}
 if [ -z "$real" ] && command -v rustc >/dev/null 2>&1; then
   real=$(rustc --print sysroot)/share/doc/rust/html/std/vec/struct.Vec.html
 fi
-kinds="dense dense-utf8 minified minified-utf8"
+# mixed: the benchmark's page of ordinary text (EngineBench's default, the
+# page of encoding_bench.sh), 50 MiB of Shift_JIS.
+kinds="dense dense-utf8 minified minified-utf8 mixed"
 if [ -n "$real" ] && [ -r "$real" ]; then
   kinds="$kinds real-utf8"
 else
@@ -63,6 +68,8 @@ for kind in $kinds; do
   page=$work/$kind.html
   if [ "$kind" = real-utf8 ]; then
     "$generator" --size "$mib" --from "$real" --write "$page"
+  elif [ "$kind" = mixed ]; then
+    "$generator" --size "${PELTO_BENCH_MIXED_MIB:-50}" --page mixed --write "$page"
   else
     "$generator" --size "$mib" --page "$kind" --write "$page"
   fi
@@ -94,7 +101,7 @@ echo "(ratio: the speed of pelto as a share of the speed of cat on the same page
 if [ "${PELTO_BENCH_CALLGRIND:-1}" = 0 ]; then
   echo "callgrind: skipped (PELTO_BENCH_CALLGRIND=0)"
 elif command -v valgrind >/dev/null 2>&1; then
-  for kind in dense dense-utf8 real-utf8; do
+  for kind in dense dense-utf8 mixed real-utf8; do
     [ -f "$work/$kind.html" ] || continue
     case $kind in *utf8) named=utf-8 ;; *) named=shift_jis ;; esac
     head -c 5000000 "$work/$kind.html" >"$work/first5"
