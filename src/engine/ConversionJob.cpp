@@ -1193,6 +1193,7 @@ void CConversionJob::ConvertOpenFiles()
         EndHtml5File();
     if (m_pCursor[-1] != '\n')
         EndLine();
+    FlushOutput();
     if (!m_bPlainOutput) {
         // What the encoder still holds: a cut character, a shift state.
         m_strEncoded.clear();

@@ -181,7 +181,9 @@ CLineWriter::CLineWriter()
       m_bScriptString(true),
       m_bComment(false),
       m_pLineBuffer(nullptr),
+      m_pOutStart(nullptr),
       m_pLineStart(nullptr),
+      m_nWrittenBefore('\n'),
       m_pLineLimit(nullptr),
       m_pCursor(nullptr),
       m_nPendingBreaks(0),
@@ -193,7 +195,7 @@ CLineWriter::CLineWriter()
       m_bUnicode(false),
       m_nLastChar(' '),
       m_bHtml5(false),
-      m_nLineBufferSize(LINE_HISTORY + LINE_INITIAL_ROOM + LINE_SLACK),
+      m_nLineBufferSize(LINE_HISTORY + OUTPUT_ROOM + LINE_INITIAL_ROOM + LINE_SLACK),
       m_bPlainOutput(true)
 {
     m_pLineBuffer = new unsigned char[m_nLineBufferSize];
@@ -208,8 +210,10 @@ CLineWriter::~CLineWriter()
 void CLineWriter::ResetLine()
 {
     m_pLineStart = m_pLineBuffer + LINE_HISTORY;
+    m_pOutStart = m_pLineStart;
     m_pCursor = m_pLineStart;
     m_pLineLimit = m_pLineBuffer + m_nLineBufferSize - LINE_SLACK;
+    m_nWrittenBefore = '\n';
     m_nPendingBreaks = 0;
     m_nMarkerColumns = 0;
     m_nIndentBlanks = 0;
@@ -379,8 +383,31 @@ void CLineWriter::IndentLine()
     m_nIndentBlanks = size_t(n);
 }
 
+void CLineWriter::WriteFinishedLines()
+{
+    m_output.WriteBytes(reinterpret_cast<const char*>(m_pOutStart), size_t(m_pLineStart - m_pOutStart));
+    m_pOutStart = m_pLineStart;
+}
+
+void CLineWriter::CompactLine()
+{
+    FlushOutput();
+    unsigned char* const front = m_pLineBuffer + LINE_HISTORY;
+    if (m_pLineStart == front)
+        return;
+    const size_t used = size_t(m_pCursor - m_pLineStart);
+    front[-1] = m_pLineStart[-1];
+    std::memmove(front, m_pLineStart, used);
+    m_pLineStart = m_pOutStart = front;
+    m_pCursor = front + used;
+}
+
 void CLineWriter::GrowLine(size_t need)
 {
+    // First the room behind the finished lines, then a bigger buffer.
+    CompactLine();
+    if (size_t(m_pLineLimit - m_pCursor) >= std::max<size_t>(need, 2))
+        return;
     const size_t used = size_t(m_pCursor - m_pLineStart);
     const size_t room = size_t(m_pLineLimit - m_pLineStart);
     const size_t newRoom = std::max(room * 2, used + std::max<size_t>(need, 2));
@@ -397,7 +424,7 @@ void CLineWriter::GrowLine(size_t need)
     delete[] m_pLineBuffer;
     m_pLineBuffer = buffer;
     m_nLineBufferSize = newSize;
-    m_pLineStart = buffer + LINE_HISTORY;
+    m_pLineStart = m_pOutStart = buffer + LINE_HISTORY;
     m_pCursor = m_pLineStart + used;
     m_pLineLimit = buffer + newSize - LINE_SLACK;
 }
@@ -463,6 +490,7 @@ void CLineWriter::WriteLine(unsigned char* piece, size_t length)
 
 void CLineWriter::WriteEncoded(const char* text, size_t length)
 {
+    FlushOutput();
     m_strEncoded.clear();
     m_outputEncoder.Encode(text, length, m_strEncoded);
     m_output.WriteBytes(m_strEncoded.data(), m_strEncoded.size());
@@ -472,6 +500,7 @@ void CLineWriter::WritePlain(const unsigned char* text, size_t length)
 {
     if (length == 0)
         return;
+    FlushOutput();
     if (m_bPlainOutput) {
         // The text holds no LF (a line end ends the line before it is
         // stored) and no zero byte, so it goes out as it is: what WriteText
@@ -480,13 +509,9 @@ void CLineWriter::WritePlain(const unsigned char* text, size_t length)
     } else {
         WriteEncoded(reinterpret_cast<const char*>(text), length);
     }
-    if (length >= 2) {
-        m_pLineStart[-2] = text[length - 2];
-        m_pLineStart[-1] = text[length - 1];
-    } else {
-        m_pLineStart[-2] = m_pLineStart[-1];
-        m_pLineStart[-1] = text[0];
-    }
+    // (Nothing waits ahead of the line now: the byte before it is free.)
+    m_nWrittenBefore = length >= 2 ? text[length - 2] : m_pLineStart[-1];
+    m_pLineStart[-1] = text[length - 1];
 }
 
 void CLineWriter::WriteRun(unsigned char c, uint64_t count)
@@ -531,10 +556,12 @@ inline void CLineWriter::WriteEndedLine(size_t length, bool bBlankLine)
         piece[end++] = '\r';
         piece[end++] = '\n';
     }
-    m_output.WriteBytes(reinterpret_cast<const char*>(piece), end);
-    m_pLineStart[-2] = bBlankLine ? '\n' : last;
-    m_pLineStart[-1] = '\n';
-    m_pCursor = m_pLineStart;
+    // The line stays where it is, finished; the next begins behind its
+    // line ends, whose last byte is an LF.
+    m_nWrittenBefore = bBlankLine ? '\n' : last;
+    m_pLineStart = m_pCursor = piece + end;
+    if (size_t(m_pLineLimit - m_pLineStart) < LINE_INITIAL_ROOM)
+        CompactLine();
     m_nMarkerColumns = 0;
     m_nIndentBlanks = 0;
 }
@@ -584,11 +611,22 @@ void CLineWriter::EndLine()
 
 void CLineWriter::NewLine()
 {
+    const unsigned char last = m_pLineStart[-1];
+    m_nWrittenBefore = last;
+    if (m_bPlainOutput && m_pCursor == m_pLineStart) {
+        // What WriteText makes of an LF, in place: a finished line of its own.
+        m_pLineStart[0] = '\r';
+        m_pLineStart[1] = '\n';
+        m_pLineStart = m_pCursor = m_pLineStart + 2;
+        if (size_t(m_pLineLimit - m_pLineStart) < LINE_INITIAL_ROOM)
+            CompactLine();
+        return;
+    }
+    FlushOutput();
     if (m_bPlainOutput)
-        m_output.WriteBytes("\r\n", 2);  // what WriteText makes of an LF
+        m_output.WriteBytes("\r\n", 2);
     else
         WriteEncoded("\n", 1);
-    m_pLineStart[-2] = m_pLineStart[-1];
     m_pLineStart[-1] = '\n';
 }
 
@@ -598,7 +636,7 @@ void CLineWriter::EnsureBlankLine()
     // nothing else is no line.)
     if (m_bHtml5 && !(m_nMode & MODE_PRE))
         TrimLineEnd();
-    if (m_pCursor[-1] == '\n' && m_pCursor[-2] == '\n')
+    if (m_pCursor[-1] == '\n' && m_nWrittenBefore == '\n')
         return;
     const size_t length = size_t(m_pCursor - m_pLineStart);
     if (length > 0 && m_bPlainOutput && !(m_nMode & (MODE_SCRIPT | MODE_COMMENT | MODE_CENTER))) {
@@ -610,7 +648,7 @@ void CLineWriter::EnsureBlankLine()
         return;
     }
     PutChar('\n');
-    if (m_pCursor[-1] == '\n' && m_pCursor[-2] == '\n')
+    if (m_pCursor[-1] == '\n' && m_nWrittenBefore == '\n')
         return;
     PutChar('\n');
 }

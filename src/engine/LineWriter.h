@@ -29,11 +29,15 @@ constexpr unsigned char MARK_LEAD = 0xFF;
 constexpr unsigned char MARK_HARDSPACE = 0xA0;  // a blank that is always written
 constexpr unsigned char MARK_SOFTBREAK = 0xA1;  // a source line break: a blank or nothing
 
-// Line buffer layout: LINE_HISTORY bytes ahead of the line start (the last
-// bytes written to the output), the room for the line, and LINE_SLACK bytes
-// behind the limit (the second byte of an indentation marker, a terminator).
+// Line buffer layout: LINE_HISTORY bytes ahead of everything (the byte
+// ahead of the line start is the last byte written), the finished lines not
+// yet handed to the output file (plain output only, up to OUTPUT_ROOM bytes),
+// the room for the line, and LINE_SLACK bytes behind the limit (the second
+// byte of an indentation marker, a terminator). A line is written in place:
+// it ends where it was collected and the next line begins behind it.
 constexpr size_t LINE_HISTORY = 4;
 constexpr size_t LINE_INITIAL_ROOM = 4096;
+constexpr size_t OUTPUT_ROOM = 65536;
 constexpr size_t LINE_SLACK = 4;
 
 // Converts the markers of a piece of the line buffer into output bytes:
@@ -84,6 +88,14 @@ public:
     void EnsureBlankLine();
     // Ends the line unless the output already stands at a line start.
     void EnsureLineStart();
+    // Hands the finished lines collected in the buffer to the output file;
+    // the conversion loop calls it at the end of a file, and every write
+    // that does not go through the buffer calls it first.
+    void FlushOutput()
+    {
+        if (m_pLineStart != m_pOutStart)
+            WriteFinishedLines();
+    }
     // A source line break on a line that has begun: a soft break, held as
     // pending until the next byte is stored or the line ends (see
     // SettleBreaks); where that cannot be, a marker in the line.
@@ -153,7 +165,10 @@ public:
     bool m_bComment;               // comments are written
     CTextFile m_output;            // the text output, opened and closed per file
     unsigned char* m_pLineBuffer;  // line buffer: history, line, slack; grown by the line writer
-    unsigned char* m_pLineStart;   // first byte of the line, behind the history; moves only when the buffer grows
+    unsigned char* m_pOutStart;    // first byte of the finished lines not yet written; they end at m_pLineStart
+    unsigned char* m_pLineStart;   // first byte of the line, behind the history and the finished lines
+    unsigned char m_nWrittenBefore;  // the byte written before the last one (the last is m_pLineStart[-1]);
+                                     // LF LF: the output stands behind a blank line
     unsigned char* m_pLineLimit;   // end of the room; the buffer grows when the cursor reaches it
     unsigned char* m_pCursor;      // where the line writer stores the next byte
     uint32_t m_nPendingBreaks;     // soft breaks behind the line's last byte, not yet stored (PutSoftBreak)
@@ -197,6 +212,11 @@ protected:
     void GrowLine(size_t need = 2);
     // Writes bytes that hold no marker and no LF, keeping the history.
     void WritePlain(const unsigned char* text, size_t length);
+    // FlushOutput where there are lines to write.
+    void WriteFinishedLines();
+    // Writes the finished lines and moves the line, with the last byte
+    // written ahead of it, to the front of the buffer.
+    void CompactLine();
     // Writes count copies of c in pieces, keeping the history.
     void WriteRun(unsigned char c, uint64_t count);
     // Whether PutChar would store a byte other than a blank, a double quote

@@ -356,6 +356,7 @@ void ConvertOpenFilesPlain(CConversionJob& job)
         job.FlushLine();
         job.NewLine();
     }
+    job.FlushOutput();
     if (!job.m_bPlainOutput) {
         std::string rest;
         job.m_outputEncoder.Finish(rest);

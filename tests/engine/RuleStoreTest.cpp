@@ -56,6 +56,7 @@ std::string Written(const SWriterState& state, const std::function<void(CConvers
         job.FlushLine();
         job.NewLine();
     }
+    job.FlushOutput();
     job.m_output.Close();
     std::string text;
     struct stat st;

@@ -97,7 +97,7 @@ TEST(WalkedPage, ChunksLineBufferAndHistory)
             break;
         job.ScanChunk(reinterpret_cast<const unsigned char*>(chunk.c_str()));
         const std::string line(reinterpret_cast<const char*>(job.m_pLineStart), size_t(job.m_pCursor - job.m_pLineStart));
-        const std::string history(reinterpret_cast<const char*>(job.m_pLineStart - 2), 2);
+        const std::string history{char(job.m_nWrittenBefore), char(job.m_pLineStart[-1])};
         steps.push_back({chunk, line, history});
         // Each chunk here ends in text or markup: no soft break is left
         // pending behind it.
@@ -111,6 +111,8 @@ TEST(WalkedPage, ChunksLineBufferAndHistory)
             << "history after chunk " << i + 1;
     }
 
+    // The writer hands its finished lines over.
+    job.FlushOutput();
     job.m_output.Close();
     job.m_input.Close();
     struct stat st;
