@@ -238,6 +238,14 @@ size_t ConvertMarkersUtf8(const unsigned char* source, size_t length, unsigned c
     return ConvertMarkersUtf8In(source, length, dest, lastChar);
 }
 
+inline void CLineWriter::SettleBreaksAtEnd()
+{
+    if (m_bUnicode)
+        SettleBreaks(nullptr, nullptr);
+    else
+        SettleBreaksIn<true>(nullptr, nullptr);
+}
+
 void CLineWriter::SettleBreaks(const unsigned char* next, const unsigned char* end)
 {
     const uint32_t count = m_nPendingBreaks;
@@ -432,7 +440,7 @@ void CLineWriter::GrowLine(size_t need)
 void CLineWriter::FlushLine()
 {
     if (m_nPendingBreaks != 0)
-        SettleBreaks(nullptr, nullptr);
+        SettleBreaksAtEnd();
     const size_t length = size_t(m_pCursor - m_pLineStart);
     if (length == 0) {
         m_pCursor = m_pLineStart;
@@ -543,7 +551,7 @@ inline void CLineWriter::WriteEndedLine(size_t length, bool bBlankLine)
     // wrote nothing behind one.
     static_assert(LINE_SLACK >= 4, "two CR LF fit behind a full line");
     if (m_nPendingBreaks != 0) {
-        SettleBreaks(nullptr, nullptr);
+        SettleBreaksAtEnd();
         length = size_t(m_pCursor - m_pLineStart);
     }
     unsigned char* piece = m_pLineStart;
@@ -594,7 +602,7 @@ void CLineWriter::EndLine()
     if (m_bHtml5 && !(m_nMode & MODE_PRE))
         TrimLineEnd();
     if (m_nPendingBreaks != 0)
-        SettleBreaks(nullptr, nullptr);
+        SettleBreaksAtEnd();
     const size_t length = size_t(m_pCursor - m_pLineStart);
     if (length == 0) {
         // FlushLine would write nothing.

@@ -142,6 +142,8 @@ public:
         }
         SettleBreaks(next, end);
     }
+    // SettleBreaks where the line ends.
+    void SettleBreaksAtEnd();
     // Stores the pending soft breaks as markers.
     void MaterializeBreaks();
 
