@@ -549,11 +549,12 @@ void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
 
 namespace {
 
-// The tag name from byte I of name on, packed into key as HandleHtml5Tag
-// packs it: the name's length, or TAG5_NAME_MAX + 1 for a longer name, whose
-// bytes behind that are not read. Written out byte by byte, as PackTagName.
+// The tag name from byte I of name on, packed into low and high (the halves
+// of an STag5Key) as HandleHtml5Tag packs it: the name's length, or
+// TAG5_NAME_MAX + 1 for a longer name, whose bytes behind that are not read.
+// Written out byte by byte, as PackTagName.
 template <int I>
-inline int PackTag5Name(const unsigned char* name, STag5Key& key)
+inline int PackTag5Name(const unsigned char* name, uint64_t& low, uint64_t& high)
 {
     if constexpr (I > TAG5_NAME_MAX) {
         return I;
@@ -563,10 +564,10 @@ inline int PackTag5Name(const unsigned char* name, STag5Key& key)
             return I;
         const uint64_t byte = static_cast<unsigned char>(b);
         if constexpr (I < 8)
-            key.m_nLow |= byte << (8 * I);
+            low |= byte << (8 * I);
         else
-            key.m_nHigh |= byte << (8 * (I - 8));
-        return PackTag5Name<I + 1>(name, key);
+            high |= byte << (8 * (I - 8));
+        return PackTag5Name<I + 1>(name, low, high);
     }
 }
 
@@ -576,24 +577,33 @@ inline bool IsHtmlSpace(unsigned char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
 
-// Whether a '<' followed by c begins markup in the HTML5 layout: a tag (an
-// ASCII letter or '/'), a comment or declaration ('!'), a processing
-// instruction ('?'). Any other '<' is text. One look into a table of the
-// bytes.
-struct SMarkupStarts {
-    bool m_bStarts[256];
-    constexpr SMarkupStarts() : m_bStarts()
+// Whether a '<' followed by c begins markup in the HTML5 layout, and how:
+// a tag (an ASCII letter or '/'), a comment or declaration ('!'), a
+// processing instruction ('?'). Any other '<' is text. For a tag the kind
+// is the first byte of its name as it is packed: the letter lower-cased (as
+// TAG5_NAME_BYTES has it), or the '/' of an end tag. One look into a table
+// of the bytes.
+constexpr unsigned char MARKUP_NONE = 0;   // no markup: the '<' is text
+constexpr unsigned char MARKUP_OTHER = 1;  // '!' or '?'
+struct SMarkupKinds {
+    unsigned char m_kinds[256];
+    constexpr SMarkupKinds() : m_kinds()
     {
-        for (int c = 0; c < 256; ++c)
-            m_bStarts[c] = unsigned((c | 0x20) - 'a') < 26 || c == '/' || c == '!' || c == '?';
+        for (int c = 'a'; c <= 'z'; ++c) {
+            m_kinds[c] = static_cast<unsigned char>(c);
+            m_kinds[c - 'a' + 'A'] = static_cast<unsigned char>(c);
+        }
+        m_kinds['/'] = '/';
+        m_kinds['!'] = MARKUP_OTHER;
+        m_kinds['?'] = MARKUP_OTHER;
     }
 };
 
-constexpr SMarkupStarts MARKUP_STARTS;
+constexpr SMarkupKinds MARKUP_KINDS;
 
-inline bool IsMarkupStart(unsigned char c)
+inline unsigned char MarkupKind(unsigned char c)
 {
-    return MARKUP_STARTS.m_bStarts[c];
+    return MARKUP_KINDS.m_kinds[c];
 }
 
 }  // namespace
@@ -601,34 +611,33 @@ inline bool IsMarkupStart(unsigned char c)
 // Inlined into the HTML5 scanner's loop, which reads every tag through it.
 template <bool bShown, bool bVector>
 __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadMarkup(
-    const unsigned char* p, const unsigned char*& base, const unsigned char*& end, bool& bPreAtEnd, bool& bState)
+    const unsigned char* p, unsigned char kind, const unsigned char*& base, const unsigned char*& end,
+    bool& bPreAtEnd, bool& bState)
 {
-    // What follows the '<' (IsMarkupStart holds for it): a letter (a start
-    // tag, the most common markup), '/', '!' or '?', all three below 'A'.
-    const unsigned char kind = p[1];
-    STag5Key key{0, 0};
-    int length;
-    if (kind >= 'A') {
-        length = PackTag5Name<0>(p + 1, key);
-    } else if (kind == '/') {
-        key.m_nLow = '/';
-        length = PackTag5Name<1>(p + 1, key);
-    } else if (kind == '!' && p[2] == '-' && p[3] == '-') {
-        // A comment; its "-->" is looked for from the first '-' on, so that
-        // "<!-->" is a whole comment.
-        m_nMode |= MODE_COMMENT;
-        bState = true;
-        return PassComment(p, p + 2, end);
-    } else {
+    // The packed name (STag5Key's two halves) in two integers of their own,
+    // which stay in registers: the key itself is made only for an action.
+    // Its first byte is the kind.
+    uint64_t low = kind;
+    uint64_t high = 0;
+    if (kind == MARKUP_OTHER) {
+        if (p[1] == '!' && p[2] == '-' && p[3] == '-') {
+            // A comment; its "-->" is looked for from the first '-' on, so
+            // that "<!-->" is a whole comment.
+            m_nMode |= MODE_COMMENT;
+            bState = true;
+            return PassComment(p, p + 2, end);
+        }
         // Any other "<!", and "<?".
         return SkipDeclaration(p + 2, base, end);
     }
+    int length = PackTag5Name<1>(p + 1, low, high);
     // A tag: its name, lower-cased and packed, up to ASCII whitespace, '/',
     // '>' or the end of the chunk, at most TAG_NAME_SIZE - 1 bytes (the '/'
     // of an end tag first). A name longer than TAG5_NAME_MAX has no action.
     const unsigned char* q = p + 1 + length;
     if (length > TAG5_NAME_MAX) {
-        key = TAG5_KEY_LONG;
+        low = TAG5_KEY_LONG.m_nLow;
+        high = TAG5_KEY_LONG.m_nHigh;
         for (; length < TAG_NAME_SIZE - 1 && TAG5_NAME_BYTES.m_bytes[*q] != 0; ++length)
             ++q;
     }
@@ -641,62 +650,78 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadM
     // into the chunk stay valid when a join moves it.
     bool bCut = false;
     if (*q != '>') {
-        size_t attributes = size_t(q - base);
+        const unsigned char* from = q;  // where the attributes behind the name or the last value begin
         for (;;) {
             const unsigned char* hit = FindTagStop<bVector>(q, end);
             if (hit == end) {
                 const size_t at = size_t(end - base);
+                const size_t attributes = size_t(from - base);
                 if (!JoinNextLine(base, end)) {
                     bCut = true;
                     q = end;
                     break;
                 }
                 q = base + at;
+                from = base + attributes;
                 continue;
             }
             if (*hit == '>') {
                 q = hit;
                 break;
             }
-            const unsigned char* before = hit;
-            const unsigned char* const from = base + attributes;
-            while (before > from && IsHtmlSpace(before[-1]))
-                --before;
-            if (before == from || before[-1] != '=') {
-                q = hit + 1;  // a quote of no value: an ordinary byte
-                continue;
+            // The common value, a quote right behind its '=', at once.
+            if (!(hit[-1] == '=' && hit > from)) {
+                const unsigned char* before = hit;
+                while (before > from && IsHtmlSpace(before[-1]))
+                    --before;
+                if (before == from || before[-1] != '=') {
+                    q = hit + 1;  // a quote of no value: an ordinary byte
+                    continue;
+                }
             }
-            const unsigned char quote = *hit;
-            size_t value = size_t(hit + 1 - base);
+            const bool bDouble = *hit == '"';
+            const unsigned char* value = hit + 1;
             for (;;) {
-                const unsigned char* const close = FindValueEnd<bVector>(base + value, end, quote);
+                // Each quote's own search, so that it is a constant there.
+                const unsigned char* const close = bDouble ? FindValueEnd<bVector>(value, end, '"')
+                                                           : FindValueEnd<bVector>(value, end, '\'');
                 if (close != end) {
                     q = close + 1;
                     break;
                 }
-                value = size_t(end - base);
+                const size_t at = size_t(end - base);
                 if (!JoinNextLine(base, end)) {
                     bCut = true;
                     q = end;
                     break;
                 }
+                value = base + at;
             }
             if (bCut)
                 break;
             // Most values are the tag's last attribute: its '>' follows.
             if (*q == '>')
                 break;
-            attributes = size_t(q - base);
+            from = q;
         }
     }
     const unsigned char* const next = bCut ? end : q + 1;
     // The look into the name's slot inline, by its first eight bytes: most
     // names have no action (HandleHtml5TagKey compares the whole name). In
     // a hidden part every tag is counted.
-    const size_t slot = Tag5Slot(key.m_nLow);
-    if ((!bShown && m_nHidden != HIDDEN_NONE) || TAG5_SLOT_KEYS.m_keys[slot].m_nLow == key.m_nLow) {
+    // Read in shown text, no hidden part is open, and a name its slot holds
+    // has its action at once.
+    const size_t slot = Tag5Slot(low);
+    const STag5Key& slotKey = TAG5_SLOT_KEYS.m_keys[slot];
+    if ((!bShown && m_nHidden != HIDDEN_NONE) || slotKey.m_nLow == low) {
+        const STag5Key key{low, high};
         const bool bSelfClosing = !bCut && q[-1] == '/';
-        if (HandleHtml5TagKey(key, slot, bSelfClosing) && next == end)
+        bool bPre = false;
+        if (!bShown)
+            bPre = HandleHtml5TagKey(key, slot, bSelfClosing);
+        else if (slotKey.m_nHigh == high)
+            bPre = RunHtml5TagAction(key, slot, bSelfClosing);
+        if (bPre && next == end)
             bPreAtEnd = true;
         // Read in shown text, the tag may have begun raw text or a hidden
         // part.
@@ -734,7 +759,7 @@ void CConversionJob::ScanChunkHtml5(const unsigned char* chunk, size_t length)
                 if (p == end)
                     break;
                 m_pszRawText = nullptr;
-                p = ReadMarkup<false, bVector>(p, base, end, bPreAtEnd, bState);
+                p = ReadMarkup<false, bVector>(p, '/', base, end, bPreAtEnd, bState);
             } else if (m_nMode & MODE_COMMENT) {
                 p = PassComment(p, p, end);
                 if (p == end)
@@ -745,7 +770,8 @@ void CConversionJob::ScanChunkHtml5(const unsigned char* chunk, size_t length)
                 p = SkipHiddenText<bPairs>(p, end);
                 if (p == end)
                     break;
-                p = IsMarkupStart(p[1]) ? ReadMarkup<false, bVector>(p, base, end, bPreAtEnd, bState) : p + 1;
+                const unsigned char kind = MarkupKind(p[1]);
+                p = kind != MARKUP_NONE ? ReadMarkup<false, bVector>(p, kind, base, end, bPreAtEnd, bState) : p + 1;
             }
         }
         if (p == end)
@@ -767,8 +793,8 @@ void CConversionJob::ScanChunkHtml5(const unsigned char* chunk, size_t length)
                     PutChar((m_nMode & MODE_PRE) ? '\t' : ' ');
                 ++p;
             } else if (c == '<') {
-                if (IsMarkupStart(p[1])) {
-                    p = ReadMarkup<true, bVector>(p, base, end, bPreAtEnd, bState);
+                if (const unsigned char kind = MarkupKind(p[1]); kind != MARKUP_NONE) {
+                    p = ReadMarkup<true, bVector>(p, kind, base, end, bPreAtEnd, bState);
                 } else {
                     PutChar('<');
                     ++p;
@@ -1103,13 +1129,48 @@ void CConversionJob::PrepareFile()
     m_bPlainOutput = m_outputEncoder.IsPlain();
 }
 
+template <bool bPairs, bool bVector>
+inline bool CConversionJob::ScanNextChunkHtml5()
+{
+    // A line, scanned where it lies (the common chunk, a line that is not
+    // empty); the scanner joins the lines behind it while a tag stays open,
+    // within CHUNK_ROOM bytes of lines (their line ends counted) as the
+    // classic chunks are. Every other chunk is read by ScanOtherChunkHtml5.
+    uint64_t length = 0;
+    const unsigned char* line = m_input.ReadLineInPlace(length);
+    if (line && length != 0) {
+        m_nJoinRoom = int64_t(CHUNK_ROOM) - int64_t(length + 1);
+        ScanChunkHtml5<bPairs, bVector>(line, size_t(length));
+        m_nJoinRoom = 0;
+        return true;
+    }
+    return ScanOtherChunkHtml5(line);
+}
+
+template <bool bPairs, bool bVector>
+void CConversionJob::ScanChunksHtml5()
+{
+    while (ScanNextChunkHtml5<bPairs, bVector>()) {
+        if (StopRequested()) {
+            m_bStopped = true;
+            break;
+        }
+    }
+}
+
 template <bool bVector>
 void CConversionJob::ScanChunks()
 {
     // The HTML5 layout reads its chunks its own way (its scanner joins the
-    // lines where a tag is open at a line's end).
-    const bool bHtml5 = m_bHtml5;
-    while (bHtml5 ? ScanNextChunkHtml5() : ScanNextChunk<bVector>()) {
+    // lines where a tag is open at a line's end), in the file's mode.
+    if (m_bHtml5) {
+        if (m_bUnicode)
+            ScanChunksHtml5<false, bVector>();
+        else
+            ScanChunksHtml5<true, bVector>();
+        return;
+    }
+    while (ScanNextChunk<bVector>()) {
         if (StopRequested()) {
             m_bStopped = true;
             break;

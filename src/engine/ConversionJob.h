@@ -164,6 +164,9 @@ public:
     // The same for a name packed as STag5Key (TAG5_KEY_LONG for a name
     // longer than TAG5_NAME_MAX), whose slot is Tag5Slot(key.m_nLow).
     bool HandleHtml5TagKey(const STag5Key& key, size_t slot, bool bSelfClosing);
+    // HandleHtml5TagKey for the name its slot holds (TAG5_SLOT_KEYS), outside
+    // a hidden part: the tag's action.
+    bool RunHtml5TagAction(const STag5Key& key, size_t slot, bool bSelfClosing);
     // Joins the next source line onto a chunk whose end lies inside a tag,
     // a quoted value or a declaration: the chunk [base, end) is copied into
     // m_strChunk (unless it is there), a line break and the next line are
@@ -239,19 +242,30 @@ private:
     // The scanner of the HTML5 layout, for one mode and one form.
     template <bool bPairs, bool bVector>
     void ScanChunkHtml5(const unsigned char* chunk, size_t length);
-    // ScanNextChunk in the HTML5 layout, where the scanner joins lines itself.
+    // ScanNextChunk in the HTML5 layout, where the scanner joins lines
+    // itself, for one mode and one form; inline in the loop of
+    // ScanChunksHtml5, which calls it for every line.
+    template <bool bPairs, bool bVector>
     bool ScanNextChunkHtml5();
+    // ScanNextChunkHtml5 for every chunk but a line scanned where it lies:
+    // line is what ReadLineInPlace gave (null: the input cannot be read in
+    // place; else the line is empty).
+    bool ScanOtherChunkHtml5(const unsigned char* line);
+    // The loop of ScanChunks in the HTML5 layout.
+    template <bool bPairs, bool bVector>
+    void ScanChunksHtml5();
     // The markup at p (a '<' that an ASCII letter, '/', '!' or '?' follows)
     // in the HTML5 layout: a tag (its action run), a comment begun, a
-    // declaration or processing instruction skipped. base and end are the
+    // declaration or processing instruction skipped; kind is MarkupKind of
+    // the byte behind the '<' (ConversionJob.cpp). base and end are the
     // chunk's, moved where a line is joined; bPreAtEnd is set when a "pre"
     // tag's skip ends at the chunk's end, bState where the markup may have
     // begun or ended a part that is not shown (a comment, raw text, a
     // hidden part). bShown: read in shown text (no hidden
     // part open). Returns where scanning goes on.
     template <bool bShown, bool bVector>
-    const unsigned char* ReadMarkup(const unsigned char* p, const unsigned char*& base, const unsigned char*& end,
-                                    bool& bPreAtEnd, bool& bState);
+    const unsigned char* ReadMarkup(const unsigned char* p, unsigned char kind, const unsigned char*& base,
+                                    const unsigned char*& end, bool& bPreAtEnd, bool& bState);
     // A declaration or processing instruction from p (behind its "<!" or
     // "<?") up to and including the next '>', joining lines as a tag does;
     // returns where scanning goes on.
@@ -268,9 +282,11 @@ private:
     template <bool bPairs>
     const unsigned char* SkipHiddenText(const unsigned char* p, const unsigned char* end) const;
     // The line starts and blank lines of the HTML5 layout's blocks: nothing
-    // under MODE_NOSPACE, one blank inside a cell, else the line writer's.
-    void Html5LineStart();
-    void Html5BlankLine();
+    // under MODE_NOSPACE, one blank inside a cell, else the line writer's
+    // (a blank line where bBlankLine). Used by the tag actions alone.
+    void Html5BlockBreak(bool bBlankLine);
+    void Html5LineStart() { Html5BlockBreak(false); }
+    void Html5BlankLine() { Html5BlockBreak(true); }
     // Ends a table cell, if one is open, clearing MODE_NOSPACE.
     void EndCell();
     // TrimLineEnd outside MODE_PRE.

@@ -17,19 +17,8 @@ inline bool IsHtmlSpace(unsigned char c)
 
 }  // namespace
 
-bool CConversionJob::ScanNextChunkHtml5()
+bool CConversionJob::ScanOtherChunkHtml5(const unsigned char* line)
 {
-    // A line, scanned where it lies when it can be; the scanner joins the
-    // lines behind it while a tag stays open, within CHUNK_ROOM bytes of
-    // lines (their line ends counted) as the classic chunks are.
-    uint64_t length = 0;
-    const unsigned char* line = m_input.ReadLineInPlace(length);
-    if (line && length != 0) {
-        m_nJoinRoom = int64_t(CHUNK_ROOM) - int64_t(length + 1);
-        ScanChunk(line, size_t(length));
-        m_nJoinRoom = 0;
-        return true;
-    }
     if (!line) {
         // The input cannot be read in place: the line is read as a copy.
         m_strChunk.clear();

@@ -185,6 +185,19 @@ constexpr const char* UTF8_RIGHT_PAREN = "\xEF\xBC\x89";
 
 constinit const STag5SlotKeys TAG5_SLOT_KEYS = MakeSlotKeys5();
 
+// Inline in the actions below, the only ones that use it.
+inline void CConversionJob::Html5BlockBreak(bool bBlankLine)
+{
+    if (m_nMode & MODE_NOSPACE)
+        return;
+    if (m_bInCell)
+        PutChar(' ');
+    else if (bBlankLine)
+        EnsureBlankLine();
+    else
+        EnsureLineStart();
+}
+
 bool CConversionJob::HandleHtml5Tag(const char* name, bool bSelfClosing)
 {
     STag5Key key{0, 0};
@@ -236,6 +249,12 @@ bool CConversionJob::HandleHtml5TagKey(const STag5Key& key, size_t slot, bool bS
     }
     if (!entry)
         return false;
+    return RunHtml5TagAction(key, slot, bSelfClosing);
+}
+
+bool CConversionJob::RunHtml5TagAction(const STag5Key& key, size_t slot, bool bSelfClosing)
+{
+    const STag5Entry* entry = &TAG5_INDEX.m_slots[slot];
     switch (entry->m_nAction) {
     case TAG5_LINE_START:
         Html5LineStart();
@@ -324,26 +343,6 @@ bool CConversionJob::HandleHtml5TagKey(const STag5Key& key, size_t slot, bool bS
         break;
     }
     return false;
-}
-
-void CConversionJob::Html5LineStart()
-{
-    if (m_nMode & MODE_NOSPACE)
-        return;
-    if (m_bInCell)
-        PutChar(' ');
-    else
-        EnsureLineStart();
-}
-
-void CConversionJob::Html5BlankLine()
-{
-    if (m_nMode & MODE_NOSPACE)
-        return;
-    if (m_bInCell)
-        PutChar(' ');
-    else
-        EnsureBlankLine();
 }
 
 void CConversionJob::EndCell()

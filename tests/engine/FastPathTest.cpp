@@ -206,6 +206,50 @@ TEST(FastPath, AgreesOnShortRunsOfTheBytesThatMatter)
     }
 }
 
+// The HTML5 layout's tags where the walk over their attributes decides the
+// quote right behind a '=' at once, or leaves it to the whitespace rule, and
+// its chunks where a line is joined or empty: each row shifted by 0 to 63
+// bytes, in both modes, against the plain loop.
+TEST(FastPath, AgreesOnTheHtml5TagAndChunkEdges)
+{
+    const std::string longName(62, 'a');  // the 63rd byte of the name is the '=' below
+    const std::string rows[] = {
+        "<a href=\"x>y\">t</a>z",
+        "<a b = \"x>y\">t",
+        "<a b=\t'x>y'>t",
+        "<" + longName + "=\"x>y\">t",
+        "<" + longName + "b=\"x>y\">t",
+        "<" + std::string(15, 'a') + " c=\"x>\">t<" + std::string(16, 'a') + " c=\"x>\">u",
+        "<a b=\"x\" =\"y>z\">t",
+        "<a b=\"x\"=\"y>z\">t",
+        "<a b=\"x\"\"y>z\">t",
+        "<a b='x>\"y'>t<a b=\"x'>y\">u",
+        "<a b=\n\"x>y\">t",
+        "<a b=\"x\ny>z\">t",
+        "<a b=\"x\n\ny>\">t",
+        "<a b=\"x>",
+        "<a b=",
+        "<p>a\n\nb\n\n\n<pre>\n\nc\n</pre>\n",
+        "<div\n>a</div\n\n>b",
+    };
+    CConversionJob fast;
+    CConversionJob plain;
+    int failures = 0;
+    for (const std::string& row : rows) {
+        for (unsigned shift = 0; shift < 64 && failures < 5; ++shift) {
+            const std::string html = std::string(shift, 'p') + row;
+            for (unsigned e = 0; e < 2; ++e) {
+                for (CConversionJob* job : {&fast, &plain}) {
+                    job->m_strEncoding = ENCODINGS[e];
+                    job->m_nLayout = LAYOUT_HTML5;
+                }
+                ExpectSameAsPlain(fast, plain, html,
+                                  "shift " + std::to_string(shift) + " encoding " + ENCODINGS[e], failures);
+            }
+        }
+    }
+}
+
 // A run of text of every length around the blocks the scanner decides
 // inline and the kernel behind them, ended by each kind of byte that needs a
 // decision (a tag with and without attributes, a blank pair, a pair whose
