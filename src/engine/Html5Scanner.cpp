@@ -1,21 +1,293 @@
-// The HTML5 layout's reading of the parts of a page that are not text: the
-// chunks it reads (a line, and the lines it joins while a tag is open at a
-// line's end), comments, declarations, raw text and hidden text. The loop
-// that walks a chunk and reads its tags is in ConversionJob.cpp, beside the
-// classic one, so that both inline the same text runs.
+// The HTML5 layout's scanner: the chunks it reads (a line, and the lines it
+// joins while a tag is open at a line's end), the loop that walks a chunk
+// and reads its markup, comments, declarations, raw text and hidden text.
+// The text runs it stores are the classic scanner's (TextRuns.h).
 
 #include <cstring>
 
 #include "engine/ConversionJob.h"
+#include "engine/TextRuns.h"
+#include "platform/StopRequest.h"
 
 namespace {
 
+// The tag name from byte I of name on, packed into low and high (the halves
+// of an STag5Key) as HandleHtml5Tag packs it: the name's length, or
+// TAG5_NAME_MAX + 1 for a longer name, whose bytes behind that are not read.
+// Written out byte by byte, as PackTagName.
+template <int I>
+inline int PackTag5Name(const unsigned char* name, uint64_t& low, uint64_t& high)
+{
+    if constexpr (I > TAG5_NAME_MAX) {
+        return I;
+    } else {
+        const char b = TAG5_NAME_BYTES.m_bytes[name[I]];
+        if (b == 0)
+            return I;
+        const uint64_t byte = static_cast<unsigned char>(b);
+        if constexpr (I < 8)
+            low |= byte << (8 * I);
+        else
+            high |= byte << (8 * (I - 8));
+        return PackTag5Name<I + 1>(name, low, high);
+    }
+}
+
+// ASCII whitespace as HTML reads it: TAB, LF, FF, CR and the blank.
 inline bool IsHtmlSpace(unsigned char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
 
+// Whether a '<' followed by c begins markup in the HTML5 layout, and how:
+// a tag (an ASCII letter or '/'), a comment or declaration ('!'), a
+// processing instruction ('?'). Any other '<' is text. For a tag the kind
+// is the first byte of its name as it is packed: the letter lower-cased (as
+// TAG5_NAME_BYTES has it), or the '/' of an end tag. One look into a table
+// of the bytes.
+constexpr unsigned char MARKUP_NONE = 0;   // no markup: the '<' is text
+constexpr unsigned char MARKUP_OTHER = 1;  // '!' or '?'
+struct SMarkupKinds {
+    unsigned char m_kinds[256];
+    constexpr SMarkupKinds() : m_kinds()
+    {
+        for (int c = 'a'; c <= 'z'; ++c) {
+            m_kinds[c] = static_cast<unsigned char>(c);
+            m_kinds[c - 'a' + 'A'] = static_cast<unsigned char>(c);
+        }
+        m_kinds['/'] = '/';
+        m_kinds['!'] = MARKUP_OTHER;
+        m_kinds['?'] = MARKUP_OTHER;
+    }
+};
+
+constexpr SMarkupKinds MARKUP_KINDS;
+
+inline unsigned char MarkupKind(unsigned char c)
+{
+    return MARKUP_KINDS.m_kinds[c];
+}
+
 }  // namespace
+
+// Inlined into the HTML5 scanner's loop, which reads every tag through it.
+template <bool bShown, bool bVector>
+__attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadMarkup(
+    const unsigned char* p, unsigned char kind, const unsigned char*& base, const unsigned char*& end,
+    bool& bPreAtEnd, bool& bState)
+{
+    // The packed name (STag5Key's two halves) in two integers of their own,
+    // which stay in registers: the key itself is made only for an action.
+    // Its first byte is the kind.
+    uint64_t low = kind;
+    uint64_t high = 0;
+    if (kind == MARKUP_OTHER) {
+        if (p[1] == '!' && p[2] == '-' && p[3] == '-') {
+            // A comment; its "-->" is looked for from the first '-' on, so
+            // that "<!-->" is a whole comment.
+            m_nMode |= MODE_COMMENT;
+            bState = true;
+            return PassComment(p, p + 2, end);
+        }
+        // Any other "<!", and "<?".
+        return SkipDeclaration(p + 2, base, end);
+    }
+    int length = PackTag5Name<1>(p + 1, low, high);
+    // A tag: its name, lower-cased and packed, up to ASCII whitespace, '/',
+    // '>' or the end of the chunk, at most TAG_NAME_SIZE - 1 bytes (the '/'
+    // of an end tag first). A name longer than TAG5_NAME_MAX has no action.
+    const unsigned char* q = p + 1 + length;
+    if (length > TAG5_NAME_MAX) {
+        low = TAG5_KEY_LONG.m_nLow;
+        high = TAG5_KEY_LONG.m_nHigh;
+        for (; length < TAG_NAME_SIZE - 1 && TAG5_NAME_BYTES.m_bytes[*q] != 0; ++length)
+            ++q;
+    }
+
+    // The attributes, up to the tag's '>': a quote opens a value, in which
+    // a '>' is no end, when the nearest byte before it, whitespace aside, is
+    // a '=' outside the name and outside the values before it. Where the
+    // chunk ends first, the next source line is joined and the walk goes on;
+    // where nothing can be joined, the tag is cut at the chunk's end. Offsets
+    // into the chunk stay valid when a join moves it.
+    bool bCut = false;
+    if (*q != '>') {
+        const unsigned char* from = q;  // where the attributes behind the name or the last value begin
+        for (;;) {
+            const unsigned char* hit = FindTagStop<bVector>(q, end);
+            if (hit == end) {
+                const size_t at = size_t(end - base);
+                const size_t attributes = size_t(from - base);
+                if (!JoinNextLine(base, end)) {
+                    bCut = true;
+                    q = end;
+                    break;
+                }
+                q = base + at;
+                from = base + attributes;
+                continue;
+            }
+            if (*hit == '>') {
+                q = hit;
+                break;
+            }
+            // The common value, a quote right behind its '=', at once.
+            if (!(hit[-1] == '=' && hit > from)) {
+                const unsigned char* before = hit;
+                while (before > from && IsHtmlSpace(before[-1]))
+                    --before;
+                if (before == from || before[-1] != '=') {
+                    q = hit + 1;  // a quote of no value: an ordinary byte
+                    continue;
+                }
+            }
+            const bool bDouble = *hit == '"';
+            const unsigned char* value = hit + 1;
+            for (;;) {
+                // Each quote's own search, so that it is a constant there.
+                const unsigned char* const close = bDouble ? FindValueEnd<bVector>(value, end, '"')
+                                                           : FindValueEnd<bVector>(value, end, '\'');
+                if (close != end) {
+                    q = close + 1;
+                    break;
+                }
+                const size_t at = size_t(end - base);
+                if (!JoinNextLine(base, end)) {
+                    bCut = true;
+                    q = end;
+                    break;
+                }
+                value = base + at;
+            }
+            if (bCut)
+                break;
+            // Most values are the tag's last attribute: its '>' follows.
+            if (*q == '>')
+                break;
+            from = q;
+        }
+    }
+    const unsigned char* const next = bCut ? end : q + 1;
+    // The look into the name's slot inline, by its first eight bytes: most
+    // names have no action (HandleHtml5TagKey compares the whole name). In
+    // a hidden part every tag is counted.
+    // Read in shown text, no hidden part is open, and a name its slot holds
+    // has its action at once.
+    const size_t slot = Tag5Slot(low);
+    const STag5Key& slotKey = TAG5_SLOT_KEYS.m_keys[slot];
+    if ((!bShown && m_nHidden != HIDDEN_NONE) || slotKey.m_nLow == low) {
+        const STag5Key key{low, high};
+        const bool bSelfClosing = !bCut && q[-1] == '/';
+        bool bPre = false;
+        if (!bShown)
+            bPre = HandleHtml5TagKey(key, slot, bSelfClosing);
+        else if (slotKey.m_nHigh == high)
+            bPre = RunHtml5TagAction(key, slot, bSelfClosing);
+        if (bPre && next == end)
+            bPreAtEnd = true;
+        // Read in shown text, the tag may have begun raw text or a hidden
+        // part.
+        if (!bShown || m_pszRawText || m_nHidden != HIDDEN_NONE)
+            bState = true;
+    }
+    return next;
+}
+
+template <bool bPairs, bool bVector>
+void CConversionJob::ScanChunkHtml5(const unsigned char* chunk, size_t length)
+{
+    const SScanClasses& classes = ScanClasses<bPairs>();
+    const unsigned char* base = chunk;
+    const unsigned char* end = chunk + length;
+    // The source line break ahead of this chunk: a soft break, but none
+    // under MODE_NOSPACE (behind a list marker or a cell's TAB) and none
+    // inside raw text or a hidden part. Where no filter applies and the line
+    // has room, PutChar would only store the two bytes.
+    if (!(m_nMode & (MODE_PRE | MODE_NOSPACE)) && !m_pszRawText && m_nHidden == HIDDEN_NONE &&
+        m_pCursor[-1] != '\n')
+        PutSoftBreak();
+    bool bPreAtEnd = false;
+    bool bState = false;  // set where markup may have begun or ended a part not shown
+    const unsigned char* p = chunk;
+    for (;;) {
+        // The parts not shown (raw text, a comment, a hidden part), up to
+        // where shown text goes on or the chunk ends. They begin and end only
+        // at markup, so they are looked at only here.
+        while (m_pszRawText || (m_nMode & MODE_COMMENT) || m_nHidden != HIDDEN_NONE) {
+            if (m_pszRawText) {
+                // Raw text: nothing in it is seen up to its element's end
+                // tag, which is then read as a tag.
+                p = FindRawTextEnd(p, end);
+                if (p == end)
+                    break;
+                m_pszRawText = nullptr;
+                p = ReadMarkup<false, bVector>(p, '/', base, end, bPreAtEnd, bState);
+            } else if (m_nMode & MODE_COMMENT) {
+                p = PassComment(p, p, end);
+                if (p == end)
+                    break;
+            } else {
+                // Hidden text is read as text, only not written: up to the
+                // next '<' that starts a character.
+                p = SkipHiddenText<bPairs>(p, end);
+                if (p == end)
+                    break;
+                const unsigned char kind = MarkupKind(p[1]);
+                p = kind != MARKUP_NONE ? ReadMarkup<false, bVector>(p, kind, base, end, bPreAtEnd, bState) : p + 1;
+            }
+        }
+        if (p == end)
+            break;
+        // Shown text, up to markup that may change that.
+        bState = false;
+        while (!bState) {
+            unsigned char c = *p;
+            if (classes.m_classes[c] != SCAN_SPECIAL && !(m_nMode & MODE_NOSPACE) && m_pCursor[-1] != '\n') {
+                // A run of text at once; the byte it stopped at is decided below.
+                p = StoreTextRun<bPairs, bVector>(p, end);
+                c = *p;
+            }
+            if (c < 0x20) {
+                // The terminator ends the chunk.
+                if (c == 0)
+                    break;
+                if (c == '\t')
+                    PutChar((m_nMode & MODE_PRE) ? '\t' : ' ');
+                ++p;
+            } else if (c == '<') {
+                if (const unsigned char kind = MarkupKind(p[1]); kind != MARKUP_NONE) {
+                    p = ReadMarkup<true, bVector>(p, kind, base, end, bPreAtEnd, bState);
+                } else {
+                    PutChar('<');
+                    ++p;
+                }
+            } else if (c == '&') {
+                p = DecodeReference(p + 1);
+            } else if (bPairs && IsLeadByte(c)) {
+                PutChar(c);
+                if (!p[1]) {
+                    PutChar(' ');
+                    ++p;
+                    break;
+                }
+                PutChar(p[1]);
+                p += 2;
+            } else {
+                PutChar(c);
+                ++p;
+            }
+        }
+        if (!bState)
+            break;  // the chunk's end
+    }
+    // The line end of MODE_PRE, unless the chunk ends inside raw text or a
+    // hidden part or right behind a "pre" tag (the line break after it is
+    // not part of the preformatted text).
+    if ((m_nMode & MODE_PRE) && !bPreAtEnd && !m_pszRawText && m_nHidden == HIDDEN_NONE)
+        PutChar('\n');
+}
+
+
 
 bool CConversionJob::ScanOtherChunkHtml5(const unsigned char* line)
 {
@@ -160,3 +432,42 @@ const unsigned char* CConversionJob::SkipHiddenText(const unsigned char* p, cons
 
 template const unsigned char* CConversionJob::SkipHiddenText<true>(const unsigned char*, const unsigned char*) const;
 template const unsigned char* CConversionJob::SkipHiddenText<false>(const unsigned char*, const unsigned char*) const;
+
+template <bool bPairs, bool bVector>
+inline bool CConversionJob::ScanNextChunkHtml5()
+{
+    // A line, scanned where it lies (the common chunk, a line that is not
+    // empty); the scanner joins the lines behind it while a tag stays open,
+    // within CHUNK_ROOM bytes of lines (their line ends counted) as the
+    // classic chunks are. Every other chunk is read by ScanOtherChunkHtml5.
+    uint64_t length = 0;
+    const unsigned char* line = m_input.ReadLineInPlace(length);
+    if (line && length != 0) {
+        m_nJoinRoom = int64_t(CHUNK_ROOM) - int64_t(length + 1);
+        ScanChunkHtml5<bPairs, bVector>(line, size_t(length));
+        m_nJoinRoom = 0;
+        return true;
+    }
+    return ScanOtherChunkHtml5(line);
+}
+
+template <bool bPairs, bool bVector>
+void CConversionJob::ScanChunksHtml5()
+{
+    while (ScanNextChunkHtml5<bPairs, bVector>()) {
+        if (StopRequested()) {
+            m_bStopped = true;
+            break;
+        }
+    }
+}
+
+// The forms ConversionJob.cpp calls.
+template void CConversionJob::ScanChunkHtml5<true, true>(const unsigned char*, size_t);
+template void CConversionJob::ScanChunkHtml5<false, true>(const unsigned char*, size_t);
+template void CConversionJob::ScanChunkHtml5<true, false>(const unsigned char*, size_t);
+template void CConversionJob::ScanChunkHtml5<false, false>(const unsigned char*, size_t);
+template void CConversionJob::ScanChunksHtml5<true, true>();
+template void CConversionJob::ScanChunksHtml5<false, true>();
+template void CConversionJob::ScanChunksHtml5<true, false>();
+template void CConversionJob::ScanChunksHtml5<false, false>();
