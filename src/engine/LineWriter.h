@@ -1,10 +1,12 @@
 #pragma once
 // CLineWriter: the line writer, the engine's one seam to the output. It
 // filters each byte by the mode flags, collects one output line in a growing
-// buffer (with the last two bytes written ahead of it, the history), holds a
+// buffer behind the finished lines (the byte just ahead of the line is the
+// last one written, m_nWrittenBefore the one before: the history), holds a
 // source line break as a pending soft break until the next byte settles it,
-// indents list lines, centres lines and writes each line through the output
-// file. The scanner (CConversionJob) is built on it and drives it.
+// indents list lines, centres lines, ends each line in place and hands the
+// finished lines to the output file. The scanner (CConversionJob) is built
+// on it and drives it.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +14,6 @@
 
 #include "encoding/OutputEncoder.h"
 #include "encoding/ShiftJis.h"
-#include "encoding/Utf8Rules.h"
 #include "engine/ListStack.h"
 #include "fileio/TextFile.h"
 
@@ -84,7 +85,8 @@ public:
     void WriteLine(unsigned char* piece, size_t length);
     // Writes one line end.
     void NewLine();
-    // Ends the line and makes the last two bytes written line ends.
+    // Ends the line and makes the last two bytes written line ends (a blank
+    // line behind the output).
     void EnsureBlankLine();
     // Ends the line unless the output already stands at a line start.
     void EnsureLineStart();
