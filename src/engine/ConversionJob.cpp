@@ -330,14 +330,7 @@ void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
         } else if (c == '&') {
             p = DecodeReference(p + 1);
         } else if (bPairs && IsLeadByte(c)) {
-            PutChar(c);
-            if (!p[1]) {
-                PutChar(' ');
-                ++p;
-                break;
-            }
-            PutChar(p[1]);
-            p += 2;
+            p = PutPair(p);
         } else {
             PutChar(c);
             ++p;

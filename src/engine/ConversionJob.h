@@ -295,6 +295,9 @@ private:
     // with its right one.
     void OpenRubyText();
     void CloseRubyText();
+    // The lead byte at p and its partner through PutChar (TextRuns.h);
+    // returns where scanning goes on.
+    inline const unsigned char* PutPair(const unsigned char* p);
     // ReadReference, inline for DecodeReference.
     inline const unsigned char* ReadReferenceIn(const unsigned char* text, SReferenceBytes& bytes);
     // DecodeReference where the bytes cannot go into the line at once: the '&'

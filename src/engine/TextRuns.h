@@ -218,3 +218,18 @@ constexpr STagNameBytes TAG_NAME_BYTES(false);
 constexpr STagNameBytes TAG5_NAME_BYTES(true);
 
 }  // namespace
+
+// A lead byte at p, a character's start, and its partner, whatever it is;
+// where the terminator follows the lead byte, a blank stands for the
+// partner. Returns where scanning goes on: behind the pair, or at the
+// terminator, which ends the chunk.
+inline const unsigned char* CConversionJob::PutPair(const unsigned char* p)
+{
+    PutChar(p[0]);
+    if (!p[1]) {
+        PutChar(' ');
+        return p + 1;
+    }
+    PutChar(p[1]);
+    return p + 2;
+}
