@@ -284,19 +284,9 @@ void CLineWriter::SettleBreaks(const unsigned char* next, const unsigned char* e
         if (!bJoins)
             last = ' ';
     }
-    m_nPendingBreaks = 0;
     // Breaks that end the line leave it as a marker does: behind no
     // character.
-    if (next == end)
-        m_bBreaksEndLine = true;
-    // Each marker would have counted two columns in centring.
-    const bool bBlank = last == ' ' && m_pCursor[-1] != ' ';
-    m_nMarkerColumns += 2 * uint64_t(count) - (bBlank ? 1 : 0);
-    if (bBlank) {
-        if (m_pCursor >= m_pLineLimit)
-            GrowLine();
-        *m_pCursor++ = ' ';
-    }
+    FinishSettling(count, last == ' ' && m_pCursor[-1] != ' ', next == end);
 }
 
 void CLineWriter::MaterializeBreaks()
@@ -466,11 +456,13 @@ uint64_t CLineWriter::LineColumns(const unsigned char* text, size_t length) cons
 
 inline size_t CLineWriter::ConvertLineMarkers(unsigned char* piece, size_t length)
 {
+    const bool bBreaksEndLine = m_bBreaksEndLine;
+    m_bBreaksEndLine = false;
     if (!m_bLineMarkers) {
         // No marker to convert: the piece is written as it is; only the
         // last character is noted, as the conversion would (none behind
         // soft breaks that end it).
-        if (m_bBreaksEndLine) {
+        if (bBreaksEndLine) {
             m_nLastChar = ' ';
             m_bLastDoubleByte = false;
         } else if (m_bUnicode) {
@@ -478,10 +470,8 @@ inline size_t CLineWriter::ConvertLineMarkers(unsigned char* piece, size_t lengt
         } else {
             m_bLastDoubleByte = EndsDoubleByte(piece, 0, length, LeadRunBefore(piece, piece + length), m_bLastDoubleByte);
         }
-        m_bBreaksEndLine = false;
         return length;
     }
-    m_bBreaksEndLine = false;
     m_bLineMarkers = false;
     return m_bUnicode ? ConvertMarkersUtf8In(piece, length, piece, m_nLastChar)
                       : ConvertMarkersIn(piece, length, piece, m_bLastDoubleByte);

@@ -130,19 +130,25 @@ public:
                 return;
             }
             const bool bJoins = next != end && IsLeadByte(*next) && EndsInDoubleByte(m_pLineStart, m_pCursor, leadRun);
-            const bool bBlank = !bJoins && m_pCursor[-1] != ' ';
-            m_nPendingBreaks = 0;
-            if (next == end)
-                m_bBreaksEndLine = true;
-            m_nMarkerColumns += bBlank ? 1 : 2;
-            if (bBlank) {
-                if (m_pCursor >= m_pLineLimit)
-                    GrowLine();
-                *m_pCursor++ = ' ';
-            }
+            FinishSettling(1, !bJoins && m_pCursor[-1] != ' ', next == end);
             return;
         }
         SettleBreaks(next, end);
+    }
+    // The end of SettleBreaks for count breaks: a blank stored where they
+    // leave one (bBlank), the columns of their markers kept for centring,
+    // and at the line's end (bAtEnd) the line noted as ending behind them.
+    void FinishSettling(uint32_t count, bool bBlank, bool bAtEnd)
+    {
+        m_nPendingBreaks = 0;
+        if (bAtEnd)
+            m_bBreaksEndLine = true;
+        m_nMarkerColumns += 2 * uint64_t(count) - (bBlank ? 1 : 0);
+        if (bBlank) {
+            if (m_pCursor >= m_pLineLimit)
+                GrowLine();
+            *m_pCursor++ = ' ';
+        }
     }
     // SettleBreaks where the line ends.
     void SettleBreaksAtEnd();
