@@ -28,6 +28,23 @@ namespace {
 // The user nobody, for a test of permissions that root would pass over.
 constexpr int USER_NOBODY = 65534;
 
+// Whether a user other than the owner may run the program at path: every
+// folder above it may be entered by others, and the file run by them.
+bool OthersCanRun(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH))
+        return false;
+    for (std::string folder = path; folder.find('/') != std::string::npos;) {
+        folder.erase(folder.rfind('/'));
+        if (folder.empty())
+            break;
+        if (stat(folder.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH))
+            return false;
+    }
+    return true;
+}
+
 class OutputSafety : public CChildFolderTest {
 protected:
     // Pages p0.html ... named in the work folder; returns their names. Each
@@ -251,7 +268,9 @@ TEST_F(OutputSafety, ReadOnlyFolderRefusesEachFileClearly)
     CChildSetup setup = Setup({"--console", "--output-dir", "ro", "p0.html", "p1.html"});
     if (geteuid() == 0) {
         // Root writes anywhere: the run is made as nobody, for whom the
-        // folders of the test must be open.
+        // folders of the test must be open, and the program reachable.
+        if (!OthersCanRun(setup.m_strProgram))
+            GTEST_SKIP() << setup.m_strProgram << " lies in a folder that others cannot enter";
         setup.m_nUser = USER_NOBODY;
         for (const std::string& path : {m_root.Path(), m_strWork, m_strConfig})
             ASSERT_EQ(chmod(path.c_str(), 0755), 0);
