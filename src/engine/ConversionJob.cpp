@@ -78,25 +78,37 @@ uint64_t CConversionJob::JoinLines(std::string& chunk, int64_t left, bool open)
 }
 
 template <bool bVector>
-inline bool CConversionJob::ScanNextChunk()
+inline bool CConversionJob::IsChunkInPlace(const unsigned char* line, uint64_t length) const
 {
-    // What ReadChunk(m_strChunk, CHUNK_ROOM) and ScanChunk would do, without
-    // the copy where the chunk is one line: the line is scanned where it lies
-    // in the loaded copy. That is the common chunk, a line that is not empty
-    // and does not end inside a tag (or leaves no room to join another);
-    // every other chunk is read by ScanOtherChunk.
+    // The common chunk, a line that is not empty and does not end inside a
+    // tag (or leaves no room to join another), is scanned where it lies in
+    // the loaded copy, without the copy ReadChunk(m_strChunk, CHUNK_ROOM)
+    // would make; every other chunk is read by ScanOtherChunk.
+    return line && length != 0 &&
+           (length + 1 >= CHUNK_ROOM ||
+            TagStateAtEnd(reinterpret_cast<const char*>(line), size_t(length), bVector) != TAG_STATE_OPEN);
+}
+
+template <bool bVector>
+__attribute__((always_inline)) inline bool CConversionJob::NextLineInPlace(const unsigned char*& line,
+                                                                           const unsigned char*& end)
+{
+    // Between two chunks, as ScanChunks asks.
+    if (StopRequested()) {
+        m_bStopped = true;
+        return false;
+    }
     uint64_t length = 0;
-    const unsigned char* line = m_input.ReadLineInPlace(length);
-    if (line && length != 0 &&
-        (length + 1 >= CHUNK_ROOM ||
-         TagStateAtEnd(reinterpret_cast<const char*>(line), size_t(length), bVector) != TAG_STATE_OPEN)) {
-        if (m_bUnicode)
-            ScanChunkIn<false, bVector>(line, size_t(length));
-        else
-            ScanChunkIn<true, bVector>(line, size_t(length));
+    const unsigned char* next = m_input.ReadLineInPlace(length);
+    if (IsChunkInPlace<bVector>(next, length)) {
+        line = next;
+        end = next + length;
         return true;
     }
-    return ScanOtherChunk(line, length);
+    m_bLineHeld = true;
+    m_pHeldLine = next;
+    m_nHeldLength = length;
+    return false;
 }
 
 bool CConversionJob::ScanOtherChunk(const unsigned char* line, uint64_t length)
@@ -242,7 +254,7 @@ void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
     if (!(m_nMode & MODE_PRE) && m_pCursor[-1] != '\n')
         PutSoftBreak();
     const unsigned char* p = chunk;
-    const unsigned char* const end = chunk + length;
+    const unsigned char* end = chunk + length;
     // Up to the terminator, one byte or one run of bytes at a time; the
     // terminator is a control byte, so only that branch looks for it.
     for (;;) {
@@ -263,9 +275,21 @@ void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
             c = *p;
         }
         if (c < 0x20) {
-            // The terminator ends the chunk.
-            if (c == 0)
-                break;
+            if (c == 0) {
+                // The terminator ends the chunk. A line read in place goes
+                // on into the next such line without leaving the loop: what
+                // the chunk's end and the next chunk's start would do.
+                if (!m_bLinesInPlace)
+                    break;
+                if (m_nMode & MODE_PRE)
+                    PutChar('\n');
+                if (!NextLineInPlace<bVector>(chunk, end))
+                    return;
+                p = chunk;
+                if (!(m_nMode & MODE_PRE) && m_pCursor[-1] != '\n')
+                    PutSoftBreak();
+                continue;
+            }
             if (c == '\t')
                 PutChar((m_nMode & MODE_PRE) ? '\t' : ' ');
             ++p;
@@ -656,7 +680,34 @@ void CConversionJob::ScanChunks()
             ScanChunksHtml5<true, bVector>();
         return;
     }
-    while (ScanNextChunk<bVector>()) {
+    // A line read in place is scanned with the lines in place behind it
+    // (NextLineInPlace): the scanner stops at the first other line, which it
+    // leaves held, or at a stop request.
+    m_bLineHeld = false;
+    for (;;) {
+        uint64_t length = 0;
+        const unsigned char* line;
+        if (m_bLineHeld) {
+            m_bLineHeld = false;
+            line = m_pHeldLine;
+            length = m_nHeldLength;
+        } else {
+            line = m_input.ReadLineInPlace(length);
+        }
+        if (IsChunkInPlace<bVector>(line, length)) {
+            m_bLinesInPlace = true;
+            if (m_bUnicode)
+                ScanChunkIn<false, bVector>(line, size_t(length));
+            else
+                ScanChunkIn<true, bVector>(line, size_t(length));
+            m_bLinesInPlace = false;
+            if (m_bStopped)
+                break;
+            if (m_bLineHeld)
+                continue;
+        } else if (!ScanOtherChunk(line, length)) {
+            break;
+        }
         if (StopRequested()) {
             m_bStopped = true;
             break;

@@ -136,13 +136,19 @@ public:
     // stays open (open: the state so far), until left bytes of room are
     // used up. Returns the sum of ReadWholeLine's counts.
     uint64_t JoinLines(std::string& chunk, int64_t left, bool open);
-    // Reads the next chunk as ReadChunk(m_strChunk, CHUNK_ROOM) would and
-    // scans it; a chunk of one line is scanned in place, in the input's
-    // loaded copy. False at the end of the input. Inline in the loop of
-    // ScanChunks (ConversionJob.cpp), which calls it for every line; bVector
-    // as for ScanChunkIn.
+    // Whether the line ReadLineInPlace gave is a chunk of its own that is
+    // scanned where it lies (a line that is not empty and does not end
+    // inside a tag, or leaves no room to join another); bVector as for
+    // ScanChunkIn.
     template <bool bVector>
-    bool ScanNextChunk();
+    bool IsChunkInPlace(const unsigned char* line, uint64_t length) const;
+    // At the end of a line scanned in place (m_bLinesInPlace): reads the
+    // next line and, where it is a chunk in place too, gives it as
+    // [line, end). False at a stop request (m_bStopped), and where the
+    // next line is another chunk, which is then held for ScanChunks
+    // (m_bLineHeld).
+    template <bool bVector>
+    bool NextLineInPlace(const unsigned char*& line, const unsigned char*& end);
     // Walks one zero-terminated chunk: tags, references, text, line end.
     void ScanChunk(const unsigned char* chunk);
     // The same for a chunk whose length (up to its terminator) is known.
@@ -209,6 +215,11 @@ public:
     bool m_bInCell;                // inside a table cell: blocks and breaks write a blank
     bool m_bFirstCell;             // the next cell is the first of its row
     int64_t m_nJoinRoom;           // bytes of source lines the scanner may still join to the chunk
+    bool m_bLinesInPlace = false;  // the chunk scanned is a line in place, which the classic scanner's
+                                   // terminator follows into the next (NextLineInPlace)
+    bool m_bLineHeld = false;      // NextLineInPlace read a line that is no chunk in place: m_pHeldLine
+    const unsigned char* m_pHeldLine = nullptr;  // that line, as ReadLineInPlace gave it
+    uint64_t m_nHeldLength = 0;    // and its length
 
     // Engine internals.
     std::string m_strChunk;        // the chunk buffer of the loop, reused from file to file
@@ -223,7 +234,7 @@ public:
 private:
     // The effect of the tag whose name is in the table's slot.
     void RunTagAction(size_t slot);
-    // ScanNextChunk for every chunk but a line scanned where it lies: line
+    // ScanChunks for every chunk but a line scanned where it lies: line
     // and length are what ReadLineInPlace gave (null: the input cannot be
     // read in place).
     bool ScanOtherChunk(const unsigned char* line, uint64_t length);
@@ -242,7 +253,7 @@ private:
     // The scanner of the HTML5 layout, for one mode and one form.
     template <bool bPairs, bool bVector>
     void ScanChunkHtml5(const unsigned char* chunk, size_t length);
-    // ScanNextChunk in the HTML5 layout, where the scanner joins lines
+    // The chunk loop of the HTML5 layout, where the scanner joins lines
     // itself, for one mode and one form; inline in the loop of
     // ScanChunksHtml5, which calls it for every line.
     template <bool bPairs, bool bVector>
@@ -254,6 +265,9 @@ private:
     // The loop of ScanChunks in the HTML5 layout.
     template <bool bPairs, bool bVector>
     void ScanChunksHtml5();
+    // NextLineInPlace for the HTML5 scanner: a line that is not empty is
+    // a chunk in place, given as [base, end) with its room to join.
+    bool NextLineInPlaceHtml5(const unsigned char*& base, const unsigned char*& end);
     // The markup at p (a '<' that an ASCII letter, '/', '!' or '?' follows)
     // in the HTML5 layout: a tag (its action run), a comment begun, a
     // declaration or processing instruction skipped; kind is MarkupKind of

@@ -199,85 +199,92 @@ void CConversionJob::ScanChunkHtml5(const unsigned char* chunk, size_t length)
     const SScanClasses& classes = ScanClasses<bPairs>();
     const unsigned char* base = chunk;
     const unsigned char* end = chunk + length;
-    // The source line break ahead of this chunk: a soft break, but none
-    // under MODE_NOSPACE (behind a list marker or a cell's TAB) and none
-    // inside raw text or a hidden part. Where no filter applies and the line
-    // has room, PutChar would only store the two bytes.
-    if (!(m_nMode & (MODE_PRE | MODE_NOSPACE)) && !m_pszRawText && m_nHidden == HIDDEN_NONE &&
-        m_pCursor[-1] != '\n')
-        PutSoftBreak();
-    bool bPreAtEnd = false;
-    bool bState = false;  // set where markup may have begun or ended a part not shown
-    const unsigned char* p = chunk;
     for (;;) {
-        // The parts not shown (raw text, a comment, a hidden part), up to
-        // where shown text goes on or the chunk ends. They begin and end only
-        // at markup, so they are looked at only here.
-        while (m_pszRawText || (m_nMode & MODE_COMMENT) || m_nHidden != HIDDEN_NONE) {
-            if (m_pszRawText) {
-                // Raw text: nothing in it is seen up to its element's end
-                // tag, which is then read as a tag.
-                p = FindRawTextEnd(p, end);
-                if (p == end)
-                    break;
-                m_pszRawText = nullptr;
-                p = ReadMarkup<false, bVector>(p, '/', base, end, bPreAtEnd, bState);
-            } else if (m_nMode & MODE_COMMENT) {
-                p = PassComment(p, p, end);
-                if (p == end)
-                    break;
-            } else {
-                // Hidden text is read as text, only not written: up to the
-                // next '<' that starts a character.
-                p = SkipHiddenText<bPairs>(p, end);
-                if (p == end)
-                    break;
-                const unsigned char kind = MarkupKind(p[1]);
-                p = kind != MARKUP_NONE ? ReadMarkup<false, bVector>(p, kind, base, end, bPreAtEnd, bState) : p + 1;
-            }
-        }
-        if (p == end)
-            break;
-        // Shown text, up to markup that may change that.
-        bState = false;
-        while (!bState) {
-            unsigned char c = *p;
-            if (classes.m_classes[c] != SCAN_SPECIAL && !(m_nMode & MODE_NOSPACE) && m_pCursor[-1] != '\n') {
-                // A run of text at once; the byte it stopped at is decided below.
-                p = StoreTextRun<bPairs, bVector>(p, end);
-                c = *p;
-            }
-            if (c < 0x20) {
-                // The terminator ends the chunk.
-                if (c == 0)
-                    break;
-                if (c == '\t')
-                    PutChar((m_nMode & MODE_PRE) ? '\t' : ' ');
-                ++p;
-            } else if (c == '<') {
-                if (const unsigned char kind = MarkupKind(p[1]); kind != MARKUP_NONE) {
-                    p = ReadMarkup<true, bVector>(p, kind, base, end, bPreAtEnd, bState);
+        // The source line break ahead of this chunk: a soft break, but none
+        // under MODE_NOSPACE (behind a list marker or a cell's TAB) and none
+        // inside raw text or a hidden part. Where no filter applies and the line
+        // has room, PutChar would only store the two bytes.
+        if (!(m_nMode & (MODE_PRE | MODE_NOSPACE)) && !m_pszRawText && m_nHidden == HIDDEN_NONE &&
+            m_pCursor[-1] != '\n')
+            PutSoftBreak();
+        bool bPreAtEnd = false;
+        bool bState = false;  // set where markup may have begun or ended a part not shown
+        const unsigned char* p = base;
+        for (;;) {
+            // The parts not shown (raw text, a comment, a hidden part), up to
+            // where shown text goes on or the chunk ends. They begin and end only
+            // at markup, so they are looked at only here.
+            while (m_pszRawText || (m_nMode & MODE_COMMENT) || m_nHidden != HIDDEN_NONE) {
+                if (m_pszRawText) {
+                    // Raw text: nothing in it is seen up to its element's end
+                    // tag, which is then read as a tag.
+                    p = FindRawTextEnd(p, end);
+                    if (p == end)
+                        break;
+                    m_pszRawText = nullptr;
+                    p = ReadMarkup<false, bVector>(p, '/', base, end, bPreAtEnd, bState);
+                } else if (m_nMode & MODE_COMMENT) {
+                    p = PassComment(p, p, end);
+                    if (p == end)
+                        break;
                 } else {
-                    PutChar('<');
+                    // Hidden text is read as text, only not written: up to the
+                    // next '<' that starts a character.
+                    p = SkipHiddenText<bPairs>(p, end);
+                    if (p == end)
+                        break;
+                    const unsigned char kind = MarkupKind(p[1]);
+                    p = kind != MARKUP_NONE ? ReadMarkup<false, bVector>(p, kind, base, end, bPreAtEnd, bState) : p + 1;
+                }
+            }
+            if (p == end)
+                break;
+            // Shown text, up to markup that may change that.
+            bState = false;
+            while (!bState) {
+                unsigned char c = *p;
+                if (classes.m_classes[c] != SCAN_SPECIAL && !(m_nMode & MODE_NOSPACE) && m_pCursor[-1] != '\n') {
+                    // A run of text at once; the byte it stopped at is decided below.
+                    p = StoreTextRun<bPairs, bVector>(p, end);
+                    c = *p;
+                }
+                if (c < 0x20) {
+                    // The terminator ends the chunk.
+                    if (c == 0)
+                        break;
+                    if (c == '\t')
+                        PutChar((m_nMode & MODE_PRE) ? '\t' : ' ');
+                    ++p;
+                } else if (c == '<') {
+                    if (const unsigned char kind = MarkupKind(p[1]); kind != MARKUP_NONE) {
+                        p = ReadMarkup<true, bVector>(p, kind, base, end, bPreAtEnd, bState);
+                    } else {
+                        PutChar('<');
+                        ++p;
+                    }
+                } else if (c == '&') {
+                    p = DecodeReference(p + 1);
+                } else if (bPairs && IsLeadByte(c)) {
+                    p = PutPair(p);
+                } else {
+                    PutChar(c);
                     ++p;
                 }
-            } else if (c == '&') {
-                p = DecodeReference(p + 1);
-            } else if (bPairs && IsLeadByte(c)) {
-                p = PutPair(p);
-            } else {
-                PutChar(c);
-                ++p;
             }
+            if (!bState)
+                break;  // the chunk's end
         }
-        if (!bState)
-            break;  // the chunk's end
+        // The line end of MODE_PRE, unless the chunk ends inside raw text or a
+        // hidden part or right behind a "pre" tag (the line break after it is
+        // not part of the preformatted text).
+        if ((m_nMode & MODE_PRE) && !bPreAtEnd && !m_pszRawText && m_nHidden == HIDDEN_NONE)
+            PutChar('\n');
+        // A chunk begun at a line read in place goes on into the next line
+        // without leaving the scanner, where that is one too: what the chunk
+        // loop would do next.
+        if (!m_bLinesInPlace || !NextLineInPlaceHtml5(base, end))
+            return;
     }
-    // The line end of MODE_PRE, unless the chunk ends inside raw text or a
-    // hidden part or right behind a "pre" tag (the line break after it is
-    // not part of the preformatted text).
-    if ((m_nMode & MODE_PRE) && !bPreAtEnd && !m_pszRawText && m_nHidden == HIDDEN_NONE)
-        PutChar('\n');
 }
 
 
@@ -434,20 +441,55 @@ inline bool CConversionJob::ScanNextChunkHtml5()
     // within CHUNK_ROOM bytes of lines (their line ends counted) as the
     // classic chunks are. Every other chunk is read by ScanOtherChunkHtml5.
     uint64_t length = 0;
+    const unsigned char* line;
+    if (m_bLineHeld) {
+        m_bLineHeld = false;
+        line = m_pHeldLine;
+        length = m_nHeldLength;
+    } else {
+        line = m_input.ReadLineInPlace(length);
+    }
+    if (line && length != 0) {
+        // The scanner goes on through the lines in place behind this one
+        // (NextLineInPlaceHtml5) up to the first other line, which it holds.
+        m_nJoinRoom = int64_t(CHUNK_ROOM) - int64_t(length + 1);
+        m_bLinesInPlace = true;
+        ScanChunkHtml5<bPairs, bVector>(line, size_t(length));
+        m_bLinesInPlace = false;
+        m_nJoinRoom = 0;
+        return !m_bStopped;
+    }
+    return ScanOtherChunkHtml5(line);
+}
+
+inline bool CConversionJob::NextLineInPlaceHtml5(const unsigned char*& base, const unsigned char*& end)
+{
+    // Between two chunks, as the chunk loop asks.
+    if (StopRequested()) {
+        m_bStopped = true;
+        return false;
+    }
+    uint64_t length = 0;
     const unsigned char* line = m_input.ReadLineInPlace(length);
     if (line && length != 0) {
         m_nJoinRoom = int64_t(CHUNK_ROOM) - int64_t(length + 1);
-        ScanChunkHtml5<bPairs, bVector>(line, size_t(length));
-        m_nJoinRoom = 0;
+        base = line;
+        end = line + length;
         return true;
     }
-    return ScanOtherChunkHtml5(line);
+    m_bLineHeld = true;
+    m_pHeldLine = line;
+    m_nHeldLength = length;
+    return false;
 }
 
 template <bool bPairs, bool bVector>
 void CConversionJob::ScanChunksHtml5()
 {
+    m_bLineHeld = false;
     while (ScanNextChunkHtml5<bPairs, bVector>()) {
+        if (m_bLineHeld)
+            continue;
         if (StopRequested()) {
             m_bStopped = true;
             break;

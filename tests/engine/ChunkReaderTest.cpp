@@ -4,6 +4,7 @@
 // across the blocks of 16 bytes the search compares at once, behind bytes
 // that differ from '<' and '>' by one bit.
 
+#include <csignal>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 
 #include "EngineTestUtil.h"
 #include "engine/ConversionJob.h"
+#include "platform/StopRequest.h"
 
 namespace {
 
@@ -96,4 +98,33 @@ TEST(ChunkReader, TagStateAtTheLineEndAtEveryOffset)
         }
     }
     unlink(path.c_str());
+}
+
+// A stop request is read between two chunks: the chunk scanned is finished
+// and nothing behind it is read, whether the scanner goes on from a line in
+// place into the next or the chunk was joined.
+TEST(ChunkReader, StopRequestEndsTheFileBehindTheChunk)
+{
+    struct SCase {
+        const char* m_html;
+        const char* m_written;  // the first chunk's text
+    };
+    const SCase cases[] = {
+        {"one\ntwo\nthree\n", "one\r\n"},
+        {"<a\nhref=x>one\ntwo\nthree\n", "one\r\n"},
+        {"\none\ntwo\n", ""},
+        {"one<b\n>two\nthree\n", "onetwo\r\n"},
+    };
+    for (const int layout : {LAYOUT_CLASSIC, LAYOUT_HTML5}) {
+        for (const SCase& c : cases) {
+            CConversionJob job;
+            job.m_nLayout = layout;
+            job.m_strEncoding = "shift_jis";
+            RequestStop(SIGTERM);
+            const std::string out = ConvertWithJob(job, c.m_html);
+            ClearStopRequestForTest();
+            EXPECT_TRUE(job.m_bStopped) << layout << ": " << c.m_html;
+            EXPECT_EQ(out, c.m_written) << layout << ": " << c.m_html;
+        }
+    }
 }
