@@ -262,10 +262,15 @@ void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
         if (classes.m_classes[c] != SCAN_SPECIAL) {
             // A run of text at once: stored, or passed over where it is dropped.
             const unsigned char* next = p;
-            if (!(m_nMode & (MODE_SCRIPT | MODE_COMMENT | MODE_NOSPACE)) && m_pCursor[-1] != '\n')
+            if (!(m_nMode & (MODE_SCRIPT | MODE_COMMENT | MODE_NOSPACE)) && m_pCursor[-1] != '\n') {
                 next = StoreTextRun<bPairs, bVector>(p, end);
-            else if (DropsText())
-                next = SkipDroppedText<bPairs, bVector>(p, end);
+            } else if (m_nMode & (MODE_SCRIPT | MODE_COMMENT)) {
+                // In a script or a comment: dropped, or kept by the filter.
+                if (DropsText())
+                    next = SkipDroppedText<bPairs, bVector>(p, end);
+                else if (!(m_nMode & MODE_NOSPACE) && m_pCursor[-1] != '\n')
+                    next = StoreKeptRun<bPairs, bVector>(p, end);
+            }
             // The byte the run stopped at is decided at once, as the loop's
             // next round would: a special byte, or one that the run left to
             // PutChar (a lead byte whose pair lies behind the run's limit, a

@@ -324,6 +324,12 @@ private:
     // stored.
     template <bool bPairs, bool bVector>
     const unsigned char* StoreTextRun(const unsigned char* p, const unsigned char* end);
+    // StoreTextRun where a filter passes the text (a script's string, a
+    // comment that is written) on a line that has begun, outside
+    // MODE_NOSPACE: in a script only up to the next double quote, which
+    // opens or closes the string.
+    template <bool bPairs, bool bVector>
+    const unsigned char* StoreKeptRun(const unsigned char* p, const unsigned char* end);
     // Whether PutChar drops every byte in the present mode (a double quote
     // aside, which may open a script string).
     bool DropsText() const

@@ -195,6 +195,25 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::Store
     return p;
 }
 
+// Out of line: few pages have strings in their scripts or have their
+// comments written, and inlined into the scanner's loop it would cost every
+// other run of text registers.
+template <bool bPairs, bool bVector>
+__attribute__((noinline)) const unsigned char* CConversionJob::StoreKeptRun(const unsigned char* p, const unsigned char* end)
+{
+    // PutChar stores every byte the filter passes as it stores text; in a
+    // script's string that is every byte up to a double quote (whatever
+    // stands before it: a quote that is the second byte of a pair toggles
+    // the string as well), which is left to PutChar.
+    if (m_nMode & MODE_SCRIPT) {
+        if (const void* quote = std::memchr(p, '"', size_t(end - p)))
+            end = static_cast<const unsigned char*>(quote);
+        if (end == p)
+            return p;
+    }
+    return StoreTextRun<bPairs, bVector>(p, end);
+}
+
 
 namespace {
 

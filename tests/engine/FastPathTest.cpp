@@ -179,6 +179,23 @@ TEST(FastPath, AgreesWithThePlainLoopInTheHtml5Layout)
     ExpectGeneratedPagesAgree(0x6874'6d6c'35ULL, PIECES_HTML5, PIECE_COUNT_HTML5, LAYOUT_HTML5);
 }
 
+// Pages of scripts with long strings and of comments, so that the runs a
+// script's string or a written comment keeps fill the kernels' blocks:
+// quotes escaped and as the second byte of a pair, pairs, blanks, markers'
+// bytes, line ends and references inside them.
+const char* const PIECES_KEPT[] = {
+    "<script>", "</script>", "\"", "\\\"", "\x81\"", "<!--", "-->", ">", "<b>", "&amp;", " ", "  ", "\n",
+    "\xFF\xA1", "\x81", "abcdefghijklmnopqrstu",
+    "\x82\xA0\x82\xA2\x82\xA4\x82\xA6\x82\xA8\x82\xA9\x82\xAB\x82\xAD\x82\xAF",
+    "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86\xE3\x81\x88\xE3\x81\x8A\xE3\x81\x8B",
+};
+
+TEST(FastPath, AgreesWithThePlainLoopInScriptStringsAndComments)
+{
+    ExpectGeneratedPagesAgree(0x6b65'7074ULL, PIECES_KEPT, sizeof PIECES_KEPT / sizeof PIECES_KEPT[0],
+                              LAYOUT_CLASSIC);
+}
+
 // The same on the largest piece a vector holds: pages made only of the
 // bytes that matter, one to 80 bytes long, in both modes.
 TEST(FastPath, AgreesOnShortRunsOfTheBytesThatMatter)
