@@ -600,11 +600,46 @@ void CLineWriter::EndLine()
         return;
     }
     if (!m_bPlainOutput || (m_nMode & MODE_CENTER)) {
+        if (m_bPlainOutput && WriteCentredLine(length))
+            return;
         FlushLine();
         NewLine();
         return;
     }
     WriteEndedLine(length, false);
+}
+
+bool CLineWriter::WriteCentredLine(size_t length)
+{
+    // What FlushLine and NewLine write for a centred line, in place: the
+    // pad (the length as buffered, markers and indentation counting two)
+    // goes ahead of the line, which moves behind it, and the line ends there
+    // as WriteEndedLine ends one. A pad written so is a run as WriteRun
+    // writes it: the last character before the line is a blank.
+    const int64_t d = int64_t(m_nPageWidth) - int64_t(LineColumns(m_pLineStart, length));
+    const size_t pad = d >= 2 ? size_t(d / 2) : 0;
+    if (pad > CENTRE_PAD_IN_PLACE || size_t(m_pLineLimit - m_pCursor) < pad)
+        return false;
+    unsigned char* const line = m_pLineStart + pad;
+    if (pad > 0) {
+        std::memmove(line, m_pLineStart, length);
+        std::memset(m_pLineStart, ' ', pad);
+        m_bLastDoubleByte = false;
+        m_nLastChar = ' ';
+    }
+    // The converted line is never longer, so its terminator and CR LF fit
+    // (in the slack behind the limit at most).
+    unsigned char* end = line + ConvertLineMarkers(line, length);
+    const unsigned char last = end > m_pLineStart ? end[-1] : m_pLineStart[-1];
+    *end++ = '\r';
+    *end++ = '\n';
+    m_nWrittenBefore = last;
+    m_pLineStart = m_pCursor = end;
+    if (size_t(m_pLineLimit - m_pLineStart) < LINE_INITIAL_ROOM)
+        CompactLine();
+    m_nMarkerColumns = 0;
+    m_nIndentBlanks = 0;
+    return true;
 }
 
 void CLineWriter::NewLine()

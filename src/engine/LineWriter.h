@@ -40,6 +40,10 @@ constexpr size_t LINE_HISTORY = 4;
 constexpr size_t LINE_INITIAL_ROOM = 4096;
 constexpr size_t OUTPUT_ROOM = 65536;
 constexpr size_t LINE_SLACK = 4;
+// Pads of centred lines up to this length are written into the buffer with
+// the line; a longer one (a page width far beyond any line) goes out as a
+// run of its own.
+constexpr size_t CENTRE_PAD_IN_PLACE = 4096;
 
 // Converts the markers of a piece of the line buffer into output bytes:
 // a hard space into a blank, a soft break into a blank or nothing, any other
@@ -238,6 +242,11 @@ protected:
     // while the output is plain and not centred; with bBlankLine also the
     // second NewLine of EnsureBlankLine.
     void WriteEndedLine(size_t length, bool bBlankLine);
+    // FlushLine and NewLine in one write for a centred line of length > 0
+    // bytes while the output is plain: its pad is written into the buffer
+    // ahead of it. False, with nothing done, for a pad longer than
+    // CENTRE_PAD_IN_PLACE or one the buffer has no room for.
+    bool WriteCentredLine(size_t length);
 };
 
 inline void CLineWriter::PutChar(unsigned char c)

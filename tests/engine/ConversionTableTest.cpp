@@ -86,6 +86,11 @@ std::vector<SConversionCase> BuildCases()
         // blank, though the line's last character is double-byte.
         {"page's soft break at a line's start", "\xda\x96\n<p>\xff\xa1\x82\xa0", DEFAULTS,
          "\xda\x96 \r\n\r\n \x82\xa0\r\n"},
+        // A centred line's pad is written ahead of it as a run of blanks:
+        // the page's own soft break at the line's start follows a blank,
+        // not the double-byte character that ended the line before.
+        {"page's soft break at a centred line's start", "\x82\xa0<center>\xff\xa1\x82\xa2</center>", DEFAULTS,
+         "\x82\xa0\r\n" + std::string(38, ' ') + "\x82\xa2\r\n"},
         {"line break before a hard space, Unicode mode", "\xe4\xb8\x80\n</b>&nbsp;\xe4\xb8\x80", Utf8(DEFAULTS),
          "\xe4\xb8\x80  \xe4\xb8\x80\r\n"},
         // Text runs are searched sixteen bytes at a time: second bytes that
