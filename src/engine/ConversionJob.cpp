@@ -604,6 +604,13 @@ const unsigned char* CConversionJob::DecodeReference(const unsigned char* text)
         }
         if (size_t(m_pLineLimit - m_pCursor) >= REFERENCE_BYTES_MAX) {
             m_nMode &= ~MODE_NOSPACE;
+            if (bytes.m_nBytes == PACKED_HARDSPACE && !m_bLineMarkers) {
+                // A hard space on a line without markers (soft breaks
+                // pending ahead of it went in as markers just above):
+                // written as the blank it becomes.
+                PutHardBlank();
+                return next;
+            }
             if (HasMarkerByte(bytes.m_nBytes))
                 m_bLineMarkers = true;
             StorePacked(m_pCursor, bytes.m_nBytes);

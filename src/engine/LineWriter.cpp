@@ -189,6 +189,7 @@ CLineWriter::CLineWriter()
       m_nPendingBreaks(0),
       m_nMarkerColumns(0),
       m_nIndentBlanks(0),
+      m_nHardBlankEnd(0),
       m_bLineMarkers(false),
       m_bBreaksEndLine(false),
       m_bLastDoubleByte(false),
@@ -217,6 +218,7 @@ void CLineWriter::ResetLine()
     m_nPendingBreaks = 0;
     m_nMarkerColumns = 0;
     m_nIndentBlanks = 0;
+    m_nHardBlankEnd = 0;
     m_bLineMarkers = false;
     m_bBreaksEndLine = false;
     m_nMode = 0;
@@ -435,7 +437,8 @@ void CLineWriter::FlushLine()
     if (length == 0) {
         m_pCursor = m_pLineStart;
         m_nMarkerColumns = 0;
-    m_nIndentBlanks = 0;
+        m_nIndentBlanks = 0;
+        m_nHardBlankEnd = 0;
         return;
     }
     if (m_nMode & MODE_CENTER) {
@@ -484,6 +487,7 @@ void CLineWriter::WriteLine(unsigned char* piece, size_t length)
     m_pCursor = m_pLineStart;
     m_nMarkerColumns = 0;
     m_nIndentBlanks = 0;
+    m_nHardBlankEnd = 0;
 }
 
 void CLineWriter::WriteEncoded(const char* text, size_t length)
@@ -562,6 +566,7 @@ inline void CLineWriter::WriteEndedLine(size_t length, bool bBlankLine)
         CompactLine();
     m_nMarkerColumns = 0;
     m_nIndentBlanks = 0;
+    m_nHardBlankEnd = 0;
 }
 
 void CLineWriter::TrimLineEndFrom()
@@ -569,8 +574,9 @@ void CLineWriter::TrimLineEndFrom()
     // From the end: blanks and soft-break markers, each only where a
     // character starts (in the Shift_JIS mode, not behind an odd run of lead
     // bytes, where it is the second byte of a pair).
-    // (The indentation's hard spaces, written as blanks, stay.)
-    const unsigned char* const start = m_pLineStart + m_nIndentBlanks;
+    // (The indentation's hard spaces and the hard spaces behind, written as
+    // blanks, stay.)
+    const unsigned char* const start = m_pLineStart + std::max(m_nIndentBlanks, m_nHardBlankEnd);
     unsigned char* e = m_pCursor;
     for (;;) {
         size_t n = 0;
@@ -639,6 +645,7 @@ bool CLineWriter::WriteCentredLine(size_t length)
         CompactLine();
     m_nMarkerColumns = 0;
     m_nIndentBlanks = 0;
+    m_nHardBlankEnd = 0;
     return true;
 }
 

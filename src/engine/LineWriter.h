@@ -156,6 +156,18 @@ public:
     }
     // SettleBreaks where the line ends.
     void SettleBreaksAtEnd();
+    // A hard space stored as the blank it becomes, on a line that has
+    // begun and holds no marker, with no soft break pending (where it
+    // differs from a blank only for the blank behind it, which PutChar and
+    // the text runs keep, the trim at a line's end, which stops at it, and
+    // centring, which counts its marker's two columns). The line must have
+    // room for one byte.
+    void PutHardBlank()
+    {
+        *m_pCursor++ = ' ';
+        m_nHardBlankEnd = size_t(m_pCursor - m_pLineStart);
+        ++m_nMarkerColumns;
+    }
     // Stores the pending soft breaks as markers.
     void MaterializeBreaks();
 
@@ -190,6 +202,8 @@ public:
                                    // (two each), for centring; emptying the line clears it
     size_t m_nIndentBlanks;        // the line's indentation: hard spaces written as blanks at its start
                                    // (IndentLine); emptying the line clears it
+    size_t m_nHardBlankEnd;        // offset in the line just behind its last hard space written as a blank
+                                   // (PutHardBlank), 0: none; emptying the line clears it
     bool m_bLineMarkers;           // the line may hold a marker or a 0xFF at a character's start, or goes on
                                    // from a piece already written: its end converts it by the markers' rules
     bool m_bBreaksEndLine;         // the line ends in soft breaks settled there; its end notes no last character
@@ -274,9 +288,10 @@ inline void CLineWriter::PutChar(unsigned char c)
         if (mode & MODE_NOSPACE)
             return;
         // Behind a pending soft break a blank is kept, as behind its marker.
+        // A hard space written as a blank is no blank to the one behind it.
         if (m_nPendingBreaks == 0) {
             const unsigned char prev = m_pCursor[-1];
-            if (prev == '\n' || prev == ' ')
+            if (prev == '\n' || (prev == ' ' && size_t(m_pCursor - m_pLineStart) != m_nHardBlankEnd))
                 return;
         }
     }

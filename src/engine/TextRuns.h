@@ -176,6 +176,13 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::Store
             *m_pCursor++ = *p++;
         }
     }
+    // A blank right behind a hard space written as a blank is kept, as
+    // behind its marker.
+    if (*p == ' ' && m_nHardBlankEnd != 0 && size_t(m_pCursor - m_pLineStart) == m_nHardBlankEnd) {
+        if (m_pCursor >= m_pLineLimit)
+            GrowLine();
+        *m_pCursor++ = *p++;
+    }
     const unsigned char* limit = end;
     if (size_t(m_pLineLimit - m_pCursor) < size_t(end - p) + 2) {
         const size_t want = std::min(size_t(end - p), STORE_WINDOW) + 2;

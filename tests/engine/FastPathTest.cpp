@@ -267,6 +267,39 @@ TEST(FastPath, AgreesOnTheHtml5TagAndChunkEdges)
     }
 }
 
+// A hard space is stored as the blank it becomes where the line holds no
+// marker and no soft break is pending: next to the blank, TAB, soft break,
+// reference, page's own soft break, lead byte and line end that may follow
+// or precede it, under the HTML5 layout's trim and under centring, the same
+// output as the plain loop, which stores its marker.
+TEST(FastPath, AgreesWhereAHardSpaceIsWrittenAsABlank)
+{
+    static const char* const PAGES[] = {
+        "a&nbsp; b", "a&nbsp;  b", "a&nbsp;\tb", "a&nbsp;&#32;b", "a&nbsp;&nbsp;b", "a &nbsp; b",
+        "a&nbsp;\nb", "a\n&nbsp;b", "a&nbsp;\n\n b", "\x82\xa0&nbsp;\n\x82\xa0", "\x82\xa0\n&nbsp;\x82\xa0",
+        "a&nbsp;\xff\xa1\x82\xa0", "\xff\xa0" "a&nbsp; b", "a&nbsp;</p>b", "<p>a&nbsp; </p>b", "a&#160; &#xa0; b",
+        "<center>a&nbsp; b</center>", "<center>x\n&nbsp;y</center>", "<pre>a&nbsp; b\n</pre>",
+        "<ul><li>&nbsp; a\n</ul>", "<script>s=\"a&nbsp; b\";</script>c&nbsp; d", "\xe3\x81\x82&nbsp;\n\xe3\x81\x82",
+        "<td>a&nbsp;</td><td> b</td>", "a&nbsp;<br> b",
+    };
+    CConversionJob fast;
+    CConversionJob plain;
+    int failures = 0;
+    for (const char* page : PAGES) {
+        for (unsigned i = 0; i < 8; ++i) {
+            for (CConversionJob* job : {&fast, &plain}) {
+                job->m_strEncoding = ENCODINGS[i % 2];
+                job->m_nLayout = (i / 2) % 2 ? LAYOUT_HTML5 : LAYOUT_CLASSIC;
+                job->m_nPageWidth = i / 4 ? 7 : 78;
+            }
+            ExpectSameAsPlain(fast, plain, std::string("<p>") + page + "\nz",
+                              std::string("encoding ") + ENCODINGS[i % 2] + ((i / 2) % 2 ? " HTML5" : "") +
+                                  " width " + std::to_string(fast.m_nPageWidth),
+                              failures);
+        }
+    }
+}
+
 // A run of text of every length around the blocks the scanner decides
 // inline and the kernel behind them, ended by each kind of byte that needs a
 // decision (a tag with and without attributes, a blank pair, a pair whose

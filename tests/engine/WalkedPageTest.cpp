@@ -51,13 +51,17 @@ const std::vector<SWalkStep> WALKED_STEPS = {
     {"<p>Hello", "Hello", "\n\n"},
     // The line ends inside "<a": the next line is joined to it, with nothing
     // between the two. The soft break ahead of the chunk is settled when
-    // "world" is stored: a blank, since 'o' and 'w' are single-byte.
-    {"world&nbsp;&amp; <ahref=\"x\">you</a>", "Hello world\xff\xa0& you", "\n\n"},
-    // The line now holds a marker (the hard space), so the soft break goes
-    // in as a marker too, and the line's end converts them.
-    {"\x82\x9f", "Hello world\xff\xa0& you\xff\xa1\x82\x9f", "\n\n"},
-    // "<ul>" writes the line and a blank line; "<li>" indents by three hard
-    // spaces, stored as the blanks they become, and puts the bullet.
+    // "world" is stored: a blank, since 'o' and 'w' are single-byte. The
+    // hard space is stored as the blank it becomes: the line holds no
+    // marker and no soft break is pending.
+    {"world&nbsp;&amp; <ahref=\"x\">you</a>", "Hello world & you", "\n\n"},
+    // The soft break ahead of the chunk is settled when the lead byte is
+    // stored: a blank, since 'u' is single-byte.
+    {"\x82\x9f", "Hello world & you \x82\x9f", "\n\n"},
+    // The soft break ahead of the chunk is settled as nothing between two
+    // double-byte characters; "<ul>" writes the line as it is (it holds no
+    // marker) and a blank line; "<li>" indents by three hard spaces, stored
+    // as the blanks they become, and puts the bullet.
     {"\x82\xa2<ul><li>one", "   \x81\x45one", "\n\n"},
     {"</ul>", "", "\n\n"},
 };
