@@ -309,6 +309,33 @@ void CLineWriter::PutString(const char* text)
         PutChar(static_cast<unsigned char>(*text));
 }
 
+void CLineWriter::PutListMarker(const char* marker, size_t length)
+{
+    // At a line start with no filter and no soft break pending, PutString
+    // would indent the line at its first byte and store each byte as it
+    // is: the indentation and the marker go in at once.
+    if (length == 0 || (m_nMode & (MODE_SCRIPT | MODE_COMMENT)) || m_pCursor[-1] != '\n' ||
+        m_nPendingBreaks != 0) {
+        PutString(marker);
+        return;
+    }
+    const int n = m_lists.GetIndent();
+    const size_t indent = n > 0 ? size_t(n) : 0;
+    if (size_t(m_pLineLimit - m_pCursor) < indent + length) {
+        GrowLine(indent + length);
+        if (size_t(m_pLineLimit - m_pCursor) < indent + length) {
+            PutString(marker);
+            return;
+        }
+    }
+    std::memset(m_pCursor, ' ', indent);
+    m_pCursor += indent;
+    m_nIndentBlanks = indent;
+    std::memcpy(m_pCursor, marker, length);
+    m_pCursor += length;
+    m_nMode &= ~MODE_NOSPACE;
+}
+
 bool CLineWriter::PassesFilters() const
 {
     if (m_nMode & MODE_SCRIPT)

@@ -77,6 +77,9 @@ public:
     inline void PutChar(unsigned char c);
     // PutChar for every byte of a zero-terminated string.
     void PutString(const char* text);
+    // PutString for a list item's marker of length bytes (digits, '.', a
+    // bullet: no blank, LF, double quote or 0xFF), which starts a line.
+    void PutListMarker(const char* marker, size_t length);
     // PutChar(c) count times (none when count <= 0), then PutChar('\n'), for
     // a c other than a blank, a double quote or LF (the rule of "hr"). A long
     // run is written out in pieces instead of being buffered whole.

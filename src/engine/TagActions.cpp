@@ -194,8 +194,7 @@ void CConversionJob::RunTagAction(size_t slot)
         m_lists.m_bMarker = true;
         EnsureLineStart();
         char marker[LIST_MARKER_SIZE];
-        m_lists.GetMarker(marker);
-        PutString(marker);
+        PutListMarker(marker, m_lists.GetMarker(marker));
         m_lists.m_bMarker = false;
         m_nMode |= MODE_NOSPACE;
         break;

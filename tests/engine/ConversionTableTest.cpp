@@ -91,6 +91,10 @@ std::vector<SConversionCase> BuildCases()
         // not the double-byte character that ended the line before.
         {"page's soft break at a centred line's start", "\x82\xa0<center>\xff\xa1\x82\xa2</center>", DEFAULTS,
          "\x82\xa0\r\n" + std::string(38, ' ') + "\x82\xa2\r\n"},
+        // A list item's indentation counts as the hard spaces it stands
+        // for when its line is centred: two columns each.
+        {"centred list items", "<center><ol><li>a\n<li>b</ol></center>", DEFAULTS,
+         std::string(36, ' ') + "1.a \r\n" + std::string(37, ' ') + "2.b\r\n\r\n"},
         {"line break before a hard space, Unicode mode", "\xe4\xb8\x80\n</b>&nbsp;\xe4\xb8\x80", Utf8(DEFAULTS),
          "\xe4\xb8\x80  \xe4\xb8\x80\r\n"},
         // Text runs are searched sixteen bytes at a time: second bytes that

@@ -300,6 +300,38 @@ TEST(FastPath, AgreesWhereAHardSpaceIsWrittenAsABlank)
     }
 }
 
+// Around list items (nested and definition lists, under centring and the
+// HTML5 layout's trim, behind soft breaks, in a script and in a comment),
+// the same output as the plain loop. (Both loops share the tag actions: the
+// items' indentation and markers themselves are pinned by the conversion
+// table's rows.)
+TEST(FastPath, AgreesWhereAListItemStartsItsLine)
+{
+    static const char* const PAGES[] = {
+        "<ul><li>a<li> b\n<ol><li>c<li>d</ol></ul>", "<center><ul><li>a\n<li>&nbsp;b</ul></center>",
+        "<center><ol><li>\x82\xa0<ol><li>x</ol></ol></center>", "<dl><dt>t<dd><ul><li>u</ul></dl>",
+        "<ul>\n<li>\n\na\n</ul>", "<script>\"<ul><li>s\"</script><ul><li>t</ul>", "<ul><!-- <li>c --><li>d</ul>",
+        "<ol><li><li><li><li><li><li><li><li><li><li>ten</ol>", "<ul><li>\"q\" r</ul>",
+    };
+    CConversionJob fast;
+    CConversionJob plain;
+    int failures = 0;
+    for (const char* page : PAGES) {
+        for (unsigned i = 0; i < 16; ++i) {
+            for (CConversionJob* job : {&fast, &plain}) {
+                job->m_strEncoding = ENCODINGS[i % 2];
+                job->m_nLayout = (i / 2) % 2 ? LAYOUT_HTML5 : LAYOUT_CLASSIC;
+                job->m_nPageWidth = (i / 4) % 2 ? 9 : 78;
+                job->m_bComment = i / 8 != 0;
+            }
+            ExpectSameAsPlain(fast, plain, std::string("<p>x\n") + page + "\nz",
+                              std::string("encoding ") + ENCODINGS[i % 2] + ((i / 2) % 2 ? " HTML5" : "") +
+                                  " width " + std::to_string(fast.m_nPageWidth) + (i / 8 ? " comments" : ""),
+                              failures);
+        }
+    }
+}
+
 // A run of text of every length around the blocks the scanner decides
 // inline and the kernel behind them, ended by each kind of byte that needs a
 // decision (a tag with and without attributes, a blank pair, a pair whose
