@@ -105,9 +105,7 @@ __attribute__((always_inline)) inline bool CConversionJob::NextLineInPlace(const
         end = next + length;
         return true;
     }
-    m_bLineHeld = true;
-    m_pHeldLine = next;
-    m_nHeldLength = length;
+    HoldLine(next, length);
     return false;
 }
 
@@ -698,14 +696,7 @@ void CConversionJob::ScanChunks()
     m_bLineHeld = false;
     for (;;) {
         uint64_t length = 0;
-        const unsigned char* line;
-        if (m_bLineHeld) {
-            m_bLineHeld = false;
-            line = m_pHeldLine;
-            length = m_nHeldLength;
-        } else {
-            line = m_input.ReadLineInPlace(length);
-        }
+        const unsigned char* line = TakeNextLine(length);
         if (IsChunkInPlace<bVector>(line, length)) {
             m_bLinesInPlace = true;
             if (m_bUnicode)

@@ -149,6 +149,24 @@ public:
     // (m_bLineHeld).
     template <bool bVector>
     bool NextLineInPlace(const unsigned char*& line, const unsigned char*& end);
+    // The first line of the chunk loop's next chunk: the line held at the
+    // end of the lines in place, else the next line, as ReadLineInPlace
+    // gives it.
+    const unsigned char* TakeNextLine(uint64_t& length)
+    {
+        if (!m_bLineHeld)
+            return m_input.ReadLineInPlace(length);
+        m_bLineHeld = false;
+        length = m_nHeldLength;
+        return m_pHeldLine;
+    }
+    // Holds a line read behind the lines in place for the chunk loop.
+    void HoldLine(const unsigned char* line, uint64_t length)
+    {
+        m_bLineHeld = true;
+        m_pHeldLine = line;
+        m_nHeldLength = length;
+    }
     // Walks one zero-terminated chunk: tags, references, text, line end.
     void ScanChunk(const unsigned char* chunk);
     // The same for a chunk whose length (up to its terminator) is known.

@@ -441,14 +441,7 @@ inline bool CConversionJob::ScanNextChunkHtml5()
     // within CHUNK_ROOM bytes of lines (their line ends counted) as the
     // classic chunks are. Every other chunk is read by ScanOtherChunkHtml5.
     uint64_t length = 0;
-    const unsigned char* line;
-    if (m_bLineHeld) {
-        m_bLineHeld = false;
-        line = m_pHeldLine;
-        length = m_nHeldLength;
-    } else {
-        line = m_input.ReadLineInPlace(length);
-    }
+    const unsigned char* line = TakeNextLine(length);
     if (line && length != 0) {
         // The scanner goes on through the lines in place behind this one
         // (NextLineInPlaceHtml5) up to the first other line, which it holds.
@@ -477,9 +470,7 @@ inline bool CConversionJob::NextLineInPlaceHtml5(const unsigned char*& base, con
         end = line + length;
         return true;
     }
-    m_bLineHeld = true;
-    m_pHeldLine = line;
-    m_nHeldLength = length;
+    HoldLine(line, length);
     return false;
 }
 

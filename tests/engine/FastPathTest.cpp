@@ -267,6 +267,30 @@ TEST(FastPath, AgreesOnTheHtml5TagAndChunkEdges)
     }
 }
 
+// Converts each page behind prefix (and with a line behind it) in both
+// modes, both layouts, a wide and a narrow page width, with comments
+// dropped and written, with the engine's loop and the plain one.
+void ExpectPagesAgreeUnderEachOption(const char* const* pages, size_t count, const std::string& prefix)
+{
+    CConversionJob fast;
+    CConversionJob plain;
+    int failures = 0;
+    for (size_t k = 0; k < count; ++k) {
+        for (unsigned i = 0; i < 16; ++i) {
+            for (CConversionJob* job : {&fast, &plain}) {
+                job->m_strEncoding = ENCODINGS[i % 2];
+                job->m_nLayout = (i / 2) % 2 ? LAYOUT_HTML5 : LAYOUT_CLASSIC;
+                job->m_nPageWidth = (i / 4) % 2 ? 7 : 78;
+                job->m_bComment = i / 8 != 0;
+            }
+            ExpectSameAsPlain(fast, plain, prefix + pages[k] + "\nz",
+                              std::string("encoding ") + ENCODINGS[i % 2] + ((i / 2) % 2 ? " HTML5" : "") +
+                                  " width " + std::to_string(fast.m_nPageWidth) + (i / 8 ? " comments" : ""),
+                              failures);
+        }
+    }
+}
+
 // A hard space is stored as the blank it becomes where the line holds no
 // marker and no soft break is pending: next to the blank, TAB, soft break,
 // reference, page's own soft break, lead byte and line end that may follow
@@ -280,24 +304,9 @@ TEST(FastPath, AgreesWhereAHardSpaceIsWrittenAsABlank)
         "a&nbsp;\xff\xa1\x82\xa0", "\xff\xa0" "a&nbsp; b", "a&nbsp;</p>b", "<p>a&nbsp; </p>b", "a&#160; &#xa0; b",
         "<center>a&nbsp; b</center>", "<center>x\n&nbsp;y</center>", "<pre>a&nbsp; b\n</pre>",
         "<ul><li>&nbsp; a\n</ul>", "<script>s=\"a&nbsp; b\";</script>c&nbsp; d", "\xe3\x81\x82&nbsp;\n\xe3\x81\x82",
-        "<td>a&nbsp;</td><td> b</td>", "a&nbsp;<br> b",
+        "<td>a&nbsp;</td><td> b</td>", "a&nbsp;<br> b", "<!-- a&nbsp; b -->c",
     };
-    CConversionJob fast;
-    CConversionJob plain;
-    int failures = 0;
-    for (const char* page : PAGES) {
-        for (unsigned i = 0; i < 8; ++i) {
-            for (CConversionJob* job : {&fast, &plain}) {
-                job->m_strEncoding = ENCODINGS[i % 2];
-                job->m_nLayout = (i / 2) % 2 ? LAYOUT_HTML5 : LAYOUT_CLASSIC;
-                job->m_nPageWidth = i / 4 ? 7 : 78;
-            }
-            ExpectSameAsPlain(fast, plain, std::string("<p>") + page + "\nz",
-                              std::string("encoding ") + ENCODINGS[i % 2] + ((i / 2) % 2 ? " HTML5" : "") +
-                                  " width " + std::to_string(fast.m_nPageWidth),
-                              failures);
-        }
-    }
+    ExpectPagesAgreeUnderEachOption(PAGES, sizeof PAGES / sizeof PAGES[0], "<p>");
 }
 
 // Around list items (nested and definition lists, under centring and the
@@ -313,23 +322,7 @@ TEST(FastPath, AgreesWhereAListItemStartsItsLine)
         "<ul>\n<li>\n\na\n</ul>", "<script>\"<ul><li>s\"</script><ul><li>t</ul>", "<ul><!-- <li>c --><li>d</ul>",
         "<ol><li><li><li><li><li><li><li><li><li><li>ten</ol>", "<ul><li>\"q\" r</ul>",
     };
-    CConversionJob fast;
-    CConversionJob plain;
-    int failures = 0;
-    for (const char* page : PAGES) {
-        for (unsigned i = 0; i < 16; ++i) {
-            for (CConversionJob* job : {&fast, &plain}) {
-                job->m_strEncoding = ENCODINGS[i % 2];
-                job->m_nLayout = (i / 2) % 2 ? LAYOUT_HTML5 : LAYOUT_CLASSIC;
-                job->m_nPageWidth = (i / 4) % 2 ? 9 : 78;
-                job->m_bComment = i / 8 != 0;
-            }
-            ExpectSameAsPlain(fast, plain, std::string("<p>x\n") + page + "\nz",
-                              std::string("encoding ") + ENCODINGS[i % 2] + ((i / 2) % 2 ? " HTML5" : "") +
-                                  " width " + std::to_string(fast.m_nPageWidth) + (i / 8 ? " comments" : ""),
-                              failures);
-        }
-    }
+    ExpectPagesAgreeUnderEachOption(PAGES, sizeof PAGES / sizeof PAGES[0], "<p>x\n");
 }
 
 // A run of text of every length around the blocks the scanner decides
