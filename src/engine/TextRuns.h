@@ -206,7 +206,8 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::Store
 // comments written, and inlined into the scanner's loop it would cost every
 // other run of text registers.
 template <bool bPairs, bool bVector>
-__attribute__((noinline)) const unsigned char* CConversionJob::StoreKeptRun(const unsigned char* p, const unsigned char* end)
+__attribute__((noinline)) const unsigned char* CConversionJob::StoreKeptRun(const unsigned char* p,
+                                                                             const unsigned char* end)
 {
     // PutChar stores every byte the filter passes as it stores text; in a
     // script's string that is every byte up to a double quote (whatever
