@@ -216,9 +216,7 @@ void CLineWriter::ResetLine()
     m_pLineLimit = m_pLineBuffer + m_nLineBufferSize - LINE_SLACK;
     m_nWrittenBefore = '\n';
     m_nPendingBreaks = 0;
-    m_nMarkerColumns = 0;
-    m_nIndentBlanks = 0;
-    m_nHardBlankEnd = 0;
+    ClearLineNotes();
     m_bLineMarkers = false;
     m_bBreaksEndLine = false;
     m_nMode = 0;
@@ -463,9 +461,7 @@ void CLineWriter::FlushLine()
     const size_t length = size_t(m_pCursor - m_pLineStart);
     if (length == 0) {
         m_pCursor = m_pLineStart;
-        m_nMarkerColumns = 0;
-        m_nIndentBlanks = 0;
-        m_nHardBlankEnd = 0;
+        ClearLineNotes();
         return;
     }
     if (m_nMode & MODE_CENTER) {
@@ -512,9 +508,7 @@ void CLineWriter::WriteLine(unsigned char* piece, size_t length)
     if (length > 0)
         WritePlain(piece, ConvertLineMarkers(piece, length));
     m_pCursor = m_pLineStart;
-    m_nMarkerColumns = 0;
-    m_nIndentBlanks = 0;
-    m_nHardBlankEnd = 0;
+    ClearLineNotes();
 }
 
 void CLineWriter::WriteEncoded(const char* text, size_t length)
@@ -587,13 +581,16 @@ inline void CLineWriter::WriteEndedLine(size_t length, bool bBlankLine)
     }
     // The line stays where it is, finished; the next begins behind its
     // line ends, whose last byte is an LF.
-    m_nWrittenBefore = bBlankLine ? '\n' : last;
-    m_pLineStart = m_pCursor = piece + end;
+    StartLineBehind(piece + end, bBlankLine ? '\n' : last);
+}
+
+void CLineWriter::StartLineBehind(unsigned char* next, unsigned char writtenBefore)
+{
+    m_nWrittenBefore = writtenBefore;
+    m_pLineStart = m_pCursor = next;
     if (size_t(m_pLineLimit - m_pLineStart) < LINE_INITIAL_ROOM)
         CompactLine();
-    m_nMarkerColumns = 0;
-    m_nIndentBlanks = 0;
-    m_nHardBlankEnd = 0;
+    ClearLineNotes();
 }
 
 void CLineWriter::TrimLineEndFrom()
@@ -666,13 +663,7 @@ bool CLineWriter::WriteCentredLine(size_t length)
     const unsigned char last = end > m_pLineStart ? end[-1] : m_pLineStart[-1];
     *end++ = '\r';
     *end++ = '\n';
-    m_nWrittenBefore = last;
-    m_pLineStart = m_pCursor = end;
-    if (size_t(m_pLineLimit - m_pLineStart) < LINE_INITIAL_ROOM)
-        CompactLine();
-    m_nMarkerColumns = 0;
-    m_nIndentBlanks = 0;
-    m_nHardBlankEnd = 0;
+    StartLineBehind(end, last);
     return true;
 }
 

@@ -160,11 +160,12 @@ public:
     // SettleBreaks where the line ends.
     void SettleBreaksAtEnd();
     // A hard space stored as the blank it becomes, on a line that has
-    // begun and holds no marker, with no soft break pending (where it
-    // differs from a blank only for the blank behind it, which PutChar and
-    // the text runs keep, the trim at a line's end, which stops at it, and
-    // centring, which counts its marker's two columns). The line must have
-    // room for one byte.
+    // begun and holds no marker, with no soft break pending. It differs
+    // from a blank only for the blank right behind it in the line (behind
+    // a tag that wrote nothing too), which PutChar and the text runs keep,
+    // the trim at a line's end, which stops at it, and centring, which
+    // counts its marker's two columns. The line must have room for one
+    // byte.
     void PutHardBlank()
     {
         *m_pCursor++ = ' ';
@@ -264,6 +265,18 @@ protected:
     // ahead of it. False, with nothing done, for a pad longer than
     // CENTRE_PAD_IN_PLACE or one the buffer has no room for.
     bool WriteCentredLine(size_t length);
+    // The end of WriteEndedLine and WriteCentredLine: the next line begins
+    // at next, behind the finished one, with writtenBefore as the byte
+    // written before the last; the buffer moves when its room runs short.
+    void StartLineBehind(unsigned char* next, unsigned char writtenBefore);
+    // Forgets what the line noted of its markers, indentation and hard
+    // spaces: the line is emptied.
+    void ClearLineNotes()
+    {
+        m_nMarkerColumns = 0;
+        m_nIndentBlanks = 0;
+        m_nHardBlankEnd = 0;
+    }
 };
 
 inline void CLineWriter::PutChar(unsigned char c)
