@@ -304,7 +304,8 @@ TEST(FastPath, AgreesWhereAHardSpaceIsWrittenAsABlank)
         "a&nbsp;\xff\xa1\x82\xa0", "\xff\xa0" "a&nbsp; b", "a&nbsp;</p>b", "<p>a&nbsp; </p>b", "a&#160; &#xa0; b",
         "<center>a&nbsp; b</center>", "<center>x\n&nbsp;y</center>", "<pre>a&nbsp; b\n</pre>",
         "<ul><li>&nbsp; a\n</ul>", "<script>s=\"a&nbsp; b\";</script>c&nbsp; d", "\xe3\x81\x82&nbsp;\n\xe3\x81\x82",
-        "<td>a&nbsp;</td><td> b</td>", "a&nbsp;<br> b", "<!-- a&nbsp; b -->c",
+        "<td>a&nbsp;</td><td> b</td>", "a&nbsp;<br> b", "<!-- a&nbsp; b -->c", "a&nbsp;<b> c</b>",
+        "a &nbsp;<span class=\"k\"> b</span>", "a&nbsp;<!-- x --> b",
     };
     ExpectPagesAgreeUnderEachOption(PAGES, sizeof PAGES / sizeof PAGES[0], "<p>");
 }
