@@ -57,7 +57,7 @@ def main():
         print(f"{len(missing)} pages of the ground truth are missing from html/", file=sys.stderr)
         return 1
     print(f"{len(pages)} pages, {sum(map(len, pages.values())) / 1e6:.1f} MB of HTML")
-    print(f"{'run':<14} {'F1':>6} {'prec.':>6} {'recall':>6}  {"ms/page":>8}  options")
+    print(f"{'run':<14} {'F1':>6} {'prec.':>6} {'recall':>6}  {'ms/page':>8}  options")
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
         for label, options in runs:
             args = options.split()
