@@ -1,12 +1,9 @@
 #include "batch/ConsoleServices.h"
 
-#include <iconv.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/StopRequest.h"
 #include "batch/StringTable.h"
@@ -18,32 +15,6 @@ namespace {
 thread_local unsigned t_nLastLoaded = 0;
 
 }  // namespace
-
-bool ConvertToLocaleEncoding(std::string& text)
-{
-    const char* codeset = nl_langinfo(CODESET);
-    if (!codeset || !*codeset || std::strcmp(codeset, "UTF-8") == 0)
-        return true;
-    iconv_t cd = iconv_open(codeset, "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return false;
-    std::string result;
-    result.resize(text.size() * 4 + 16);
-    char* in = text.data();
-    size_t inLeft = text.size();
-    char* out = result.data();
-    size_t outLeft = result.size();
-    size_t rc = iconv(cd, &in, &inLeft, &out, &outLeft);
-    bool bOk = rc != static_cast<size_t>(-1) && inLeft == 0 && rc == 0;
-    if (bOk && iconv(cd, nullptr, nullptr, &out, &outLeft) == static_cast<size_t>(-1))
-        bOk = false;
-    iconv_close(cd);
-    if (!bOk)
-        return false;
-    result.resize(result.size() - outLeft);
-    text.swap(result);
-    return true;
-}
 
 CConsoleServices::CConsoleServices(int errorFd, int inputFd, bool bSummary)
     : m_nErrorFd(errorFd), m_nInputFd(inputFd), m_bProgress(isatty(errorFd) == 1),

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "batch/UserTexts.h"
 #include "batch/WindowServices.h"
 
 class CConsoleServices : public CWindowServices {
@@ -74,7 +75,3 @@ private:
     std::chrono::steady_clock::time_point m_start;     // the first BeginFiles
     std::chrono::steady_clock::time_point m_lastDraw;  // the last drawing of the line
 };
-
-// Converts UTF-8 text into the encoding of the current locale; false (text
-// unchanged) when the locale's encoding cannot hold it.
-bool ConvertToLocaleEncoding(std::string& text);
