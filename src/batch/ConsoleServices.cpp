@@ -16,9 +16,9 @@ thread_local unsigned t_nLastLoaded = 0;
 
 }  // namespace
 
-CConsoleServices::CConsoleServices(int errorFd, int inputFd, bool bSummary)
+CConsoleServices::CConsoleServices(int errorFd, int inputFd, bool bSummary, ELanguage language)
     : m_nErrorFd(errorFd), m_nInputFd(inputFd), m_bProgress(isatty(errorFd) == 1),
-      m_bSummary(bSummary || m_bProgress),
+      m_bSummary(bSummary || m_bProgress), m_eLanguage(language),
       m_start(std::chrono::steady_clock::now()), m_lastDraw(m_start)
 {
 }
@@ -26,9 +26,7 @@ CConsoleServices::CConsoleServices(int errorFd, int inputFd, bool bSummary)
 std::string CConsoleServices::LoadString(unsigned id)
 {
     t_nLastLoaded = id;
-    std::string text = LoadResString(id);
-    ConvertToLocaleEncoding(text);
-    return text;
+    return UserText(id, m_eLanguage);
 }
 
 void CConsoleServices::WriteAll(const std::string& text)
@@ -120,10 +118,11 @@ void CConsoleServices::PostConvertDone()
     if (m_bSummary) {
         ClearProgress();
         if (!StopRequested() && m_nFinished >= m_nTotal) {
-            WriteAll(FormatText("%llu converted, %llu skipped, %llu failed in %.1f s\n",
+            WriteAll(FormatText(UserText(IDS_SUMMARY, m_eLanguage).c_str(),
                                 static_cast<unsigned long long>(m_nConverted),
                                 static_cast<unsigned long long>(m_nSkipped),
-                                static_cast<unsigned long long>(m_nFailed), Seconds()));
+                                static_cast<unsigned long long>(m_nFailed), Seconds()) +
+                     "\n");
         }
     }
     ++m_nDone;

@@ -16,12 +16,14 @@ public:
     // Lines go to errorFd; answers are read from inputFd when it is a terminal.
     // When errorFd is a terminal, a progress line stands in for the status
     // lines (see BeginFiles). With bSummary the files are counted and the
-    // summary line ends the run whatever errorFd is.
-    explicit CConsoleServices(int errorFd = 2, int inputFd = 0, bool bSummary = false);
+    // summary line ends the run whatever errorFd is. Messages and the
+    // summary are written in `language` (see UserText).
+    explicit CConsoleServices(int errorFd = 2, int inputFd = 0, bool bSummary = false,
+                              ELanguage language = UserLanguage());
 
-    // The text of the string table in the locale's encoding, so that a path
-    // formatted into it (bytes of the locale's encoding) makes one readable
-    // line. When the text cannot be converted it stays UTF-8.
+    // The text of the string table in the console's language and the
+    // locale's encoding, so that a path formatted into it (bytes of the
+    // locale's encoding) makes one readable line.
     std::string LoadString(unsigned id) override;
     // Writes the text as lines. The overwrite question is asked when the
     // input is a terminal (y: OK, anything else: Cancel) and answered
@@ -66,6 +68,7 @@ private:
     bool m_bProgress;                  // a progress line instead of status lines
     bool m_bSummary;                   // files are counted and the summary line ends the run
     bool m_bLineShown = false;         // the progress line stands on the terminal now
+    ELanguage m_eLanguage;             // the language of messages and the summary
     uint64_t m_nTotal = 0;             // files of all batches begun
     uint64_t m_nFinished = 0;          // files ended, however
     uint64_t m_nConverted = 0;         // files converted

@@ -1,13 +1,17 @@
-// The language of messages: which one the locale names, and the table's two
-// texts of each string.
+// The language of messages: which one the locale names, the table's two
+// texts of each string, and the lines a console run writes under Japanese,
+// English and C locales.
 
 #include <gtest/gtest.h>
+#include <iconv.h>
+#include <locale.h>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "batch/ChildProcess.h"
 #include "batch/StringTable.h"
 #include "batch/UserTexts.h"
 
@@ -42,6 +46,32 @@ private:
     const char* m_pszName;
     std::optional<std::string> m_strSaved;
 };
+
+// Whether the system has the locale `name`.
+bool HasLocale(const char* name)
+{
+    locale_t locale = newlocale(LC_ALL_MASK, name, nullptr);
+    if (!locale)
+        return false;
+    freelocale(locale);
+    return true;
+}
+
+// UTF-8 text in Shift_JIS, converted here apart from the program's own code.
+std::string InShiftJis(const std::string& text)
+{
+    iconv_t cd = iconv_open("SHIFT_JIS", "UTF-8");
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    std::string result(text.size() * 2 + 8, '\0');
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    char* out = result.data();
+    size_t outLeft = result.size();
+    EXPECT_NE(iconv(cd, &in, &inLeft, &out, &outLeft), static_cast<size_t>(-1));
+    iconv_close(cd);
+    result.resize(result.size() - outLeft);
+    return result;
+}
 
 // The printf conversions of a format, in order ("%s", "%llu", ...).
 std::vector<std::string> Conversions(const std::string& format)
@@ -128,3 +158,88 @@ TEST(UserTexts, EveryStringHasBothTextsWithTheSameArguments)
     EXPECT_EQ(LoadResString(IDS_REGISTRY_KEY, ELanguage::English), "Kestrova");
     EXPECT_EQ(LoadResString(999, ELanguage::English), "");
 }
+
+namespace {
+
+// A console run under one locale and the lines it must write.
+struct SMessageRow {
+    const char* name;
+    std::vector<std::string> env;       // variables of the run (a bare name removes it)
+    std::vector<const char*> locales;   // the locales the row needs
+    bool bJapanese;                     // Japanese texts, or English ones
+    bool bShiftJis;                     // the Japanese in Shift_JIS
+};
+
+void PrintTo(const SMessageRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class MessageLanguage : public CChildFolderTest, public ::testing::WithParamInterface<SMessageRow> {};
+
+const SMessageRow MESSAGE_ROWS[] = {
+    {"JapaneseUtf8", {"LC_ALL=ja_JP.UTF-8"}, {"ja_JP.UTF-8"}, true, false},
+    {"JapaneseShiftJis", {"LC_ALL=ja_JP.SJIS"}, {"ja_JP.SJIS"}, true, true},
+    {"C", {"LC_ALL=C"}, {}, false, false},
+    {"Posix", {"LC_ALL=POSIX"}, {}, false, false},
+    {"EnglishUtf8", {"LC_ALL=en_US.UTF-8"}, {"en_US.UTF-8"}, false, false},
+    {"LangAlone", {"LC_ALL", "LC_MESSAGES", "LANG=ja_JP.UTF-8"}, {"ja_JP.UTF-8"}, true, false},
+    {"MessagesBeforeLang", {"LC_ALL", "LC_MESSAGES=C", "LANG=ja_JP.UTF-8"}, {"ja_JP.UTF-8"}, false, false},
+    {"JapaneseMessagesOnUtf8", {"LC_ALL", "LC_MESSAGES=ja_JP.UTF-8", "LANG=C.UTF-8"}, {"ja_JP.UTF-8"}, true, false},
+    // Japanese messages on an ASCII terminal: English ones.
+    {"JapaneseMessagesOnC", {"LC_ALL", "LC_MESSAGES=ja_JP.UTF-8", "LANG=C"}, {"ja_JP.UTF-8"}, false, false},
+    // A Japanese locale the system lacks leaves the C locale.
+    {"JapaneseNotOnTheSystem", {"LC_ALL=ja_ZZ.UTF-8"}, {}, false, false},
+};
+
+}  // namespace
+
+TEST_P(MessageLanguage, ConsoleLines)
+{
+    const SMessageRow& row = GetParam();
+    for (const char* locale : row.locales) {
+        if (!HasLocale(locale))
+            GTEST_SKIP() << "no " << locale << " locale on this machine";
+    }
+    if (std::string(row.name) == "JapaneseNotOnTheSystem" && HasLocale("ja_ZZ.UTF-8"))
+        GTEST_SKIP() << "this machine has a ja_ZZ.UTF-8 locale";
+    WriteFileBytes(Work("a.html"), "a");
+    WriteFileBytes(Work("taken.html"), "t");
+    WriteFileBytes(Work("taken.txt"), "old");
+
+    CChildSetup setup = Setup({"--console", "--summary", "--jobs", "1", "missing.html", "taken.html", "a.html"});
+    setup.m_env = row.env;
+    CChildProcess child(setup);
+    EXPECT_EQ(child.Wait(), 1);
+
+    std::string lines, summary, end;
+    if (row.bJapanese) {
+        lines = "ファイル \"missing.html\" が開けません。\ntaken.html\n"
+                "ファイル \"taken.txt\" が存在します。\n上書きしてよろしいですか?\n";
+        summary = "1 件変換、1 件スキップ、1 件失敗 (";
+        end = " 秒)\n";
+        if (row.bShiftJis) {
+            lines = InShiftJis(lines);
+            summary = InShiftJis(summary);
+            end = InShiftJis(end);
+        }
+    } else {
+        lines = "Cannot open file \"missing.html\".\ntaken.html\n"
+                "File \"taken.txt\" already exists.\nOverwrite it?\n";
+        summary = "1 converted, 1 skipped, 1 failed in ";
+        end = " s\n";
+    }
+    const std::string begin = "Converting...\nmissing.html\n" + lines + "a.html\nDone.\n" + summary;
+    const std::string err = child.Err();
+    ASSERT_GE(err.size(), begin.size() + end.size()) << Escaped(err);
+    EXPECT_EQ(Escaped(err.substr(0, begin.size())), Escaped(begin));
+    EXPECT_EQ(Escaped(err.substr(err.size() - end.size())), Escaped(end));
+    // Between them, the seconds alone.
+    const std::string seconds = err.substr(begin.size(), err.size() - begin.size() - end.size());
+    EXPECT_EQ(seconds.find_first_not_of("0123456789.,"), std::string::npos) << Escaped(err);
+    EXPECT_TRUE(FileExists(Work("a.txt")));
+    EXPECT_EQ(ReadFileBytes(Work("taken.txt")), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, MessageLanguage, ::testing::ValuesIn(MESSAGE_ROWS),
+                         [](const ::testing::TestParamInfo<SMessageRow>& info) { return info.param.name; });
