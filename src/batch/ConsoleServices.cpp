@@ -158,7 +158,8 @@ void CConsoleServices::FileFinished(EFileResult result, uint64_t inputBytes)
         DrawProgress();
 }
 
-std::string CConsoleServices::ProgressText(uint64_t done, uint64_t total, uint64_t bytes, double seconds)
+std::string CConsoleServices::ProgressText(uint64_t done, uint64_t total, uint64_t bytes, double seconds,
+                                           ELanguage language)
 {
     unsigned percent = total == 0 ? 100 : static_cast<unsigned>(done * 100 / total);
     double rate = seconds > 0 ? bytes / seconds / 1e6 : 0.0;
@@ -167,7 +168,7 @@ std::string CConsoleServices::ProgressText(uint64_t done, uint64_t total, uint64
         auto secondsLeft = static_cast<unsigned long long>(seconds * static_cast<double>(total - done) / done + 0.5);
         left = FormatText("%llu:%02llu", secondsLeft / 60, secondsLeft % 60);
     }
-    return FormatText("%llu/%llu files  %u%%  %.1f MB/s  %s left", static_cast<unsigned long long>(done),
+    return FormatText(LoadResString(IDS_PROGRESS, language).c_str(), static_cast<unsigned long long>(done),
                       static_cast<unsigned long long>(total), percent, rate, left.c_str());
 }
 
@@ -189,7 +190,11 @@ void CConsoleServices::DrawProgress()
     if (!m_bProgress || StopRequested())
         return;
     m_lastDraw = std::chrono::steady_clock::now();
-    WriteAll("\r\x1b[K" + ProgressText(m_nFinished, m_nTotal, m_nBytes, Seconds()));
+    const double seconds = Seconds();
+    std::string text = ProgressText(m_nFinished, m_nTotal, m_nBytes, seconds, m_eLanguage);
+    if (!ConvertToLocaleEncoding(text))
+        text = ProgressText(m_nFinished, m_nTotal, m_nBytes, seconds, ELanguage::English);
+    WriteAll("\r\x1b[K" + text);
     m_bLineShown = true;
 }
 

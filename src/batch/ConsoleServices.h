@@ -49,8 +49,9 @@ public:
     void WaitForDone(int count);
     int DoneCount();
 
-    // The progress line's text for these counts: "12/200 files  6%  3.4 MB/s  0:42 left".
-    static std::string ProgressText(uint64_t done, uint64_t total, uint64_t bytes, double seconds);
+    // The progress line's text for these counts, UTF-8: "12/200 files  6%  3.4 MB/s  0:42 left".
+    static std::string ProgressText(uint64_t done, uint64_t total, uint64_t bytes, double seconds,
+                                    ELanguage language = ELanguage::English);
 
 private:
     void WriteAll(const std::string& text);  // with m_lock held

@@ -60,6 +60,9 @@ constexpr SStringRow STRING_TABLE[] = {
     {IDS_STDOUT_WRITE_FAILED,
      "pelto: 標準出力への書き込みに失敗しました。",
      "pelto: writing to the standard output failed"},
+    {IDS_PROGRESS,
+     "%llu/%llu ファイル  %u%%  %.1f MB/s  残り %s",
+     "%llu/%llu files  %u%%  %.1f MB/s  %s left"},
 };
 
 }  // namespace

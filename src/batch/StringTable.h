@@ -30,6 +30,7 @@ constexpr unsigned IDS_STOPPED = 202;          // program (%s), signal (%d, %s),
 constexpr unsigned IDS_CANNOT_READ_STDIN = 203;
 constexpr unsigned IDS_CANNOT_WRITE_STDOUT = 204;
 constexpr unsigned IDS_STDOUT_WRITE_FAILED = 205;
+constexpr unsigned IDS_PROGRESS = 206;         // done, all (%llu each), percent (%u), MB/s (%.1f), time left (%s)
 
 // The text of string `id` in `language`; empty for an id the table does not hold.
 std::string LoadResString(unsigned id, ELanguage language);

@@ -217,6 +217,10 @@ TEST_F(LargeBatch, ProgressText)
     };
     for (const Row& row : rows)
         EXPECT_EQ(CConsoleServices::ProgressText(row.done, row.total, row.bytes, row.seconds), row.text);
+    EXPECT_EQ(CConsoleServices::ProgressText(50, 200, 25000000, 10.0, ELanguage::Japanese),
+              "50/200 ファイル  25%  2.5 MB/s  残り 0:30");
+    EXPECT_EQ(CConsoleServices::ProgressText(0, 200, 0, 0.0, ELanguage::Japanese),
+              "0/200 ファイル  0%  0.0 MB/s  残り -:--");
 }
 
 TEST_F(LargeBatch, TwoRunsNumberingInOneFolder)

@@ -6,7 +6,9 @@
 #include <iconv.h>
 #include <locale.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,7 +96,7 @@ const unsigned ALL_STRINGS[] = {IDS_ABOUTBOX,          IDS_OVERWRITE,         ID
                                 IDS_CANNOT_WRITE,      IDS_CANNOT_START,      IDS_UNKNOWN_INPUT_ENCODING,
                                 IDS_UNKNOWN_OUTPUT_ENCODING, IDS_OUTSIDE_MIRROR_ROOT, IDS_SUMMARY,
                                 IDS_STOPPED,           IDS_CANNOT_READ_STDIN, IDS_CANNOT_WRITE_STDOUT,
-                                IDS_STDOUT_WRITE_FAILED};
+                                IDS_STDOUT_WRITE_FAILED, IDS_PROGRESS};
 
 }  // namespace
 
@@ -243,3 +245,39 @@ TEST_P(MessageLanguage, ConsoleLines)
 
 INSTANTIATE_TEST_SUITE_P(Locales, MessageLanguage, ::testing::ValuesIn(MESSAGE_ROWS),
                          [](const ::testing::TestParamInfo<SMessageRow>& info) { return info.param.name; });
+
+namespace {
+
+class JapaneseTerminal : public CChildFolderTest {};
+
+}  // namespace
+
+TEST_F(JapaneseTerminal, ProgressLineAndSummary)
+{
+    const struct {
+        const char* locale;
+        bool bShiftJis;
+    } rows[] = {{"ja_JP.UTF-8", false}, {"ja_JP.SJIS", true}};
+    for (const auto& row : rows) {
+        if (!HasLocale(row.locale)) {
+            std::cout << "no " << row.locale << " locale on this machine: its row is left out\n";
+            continue;
+        }
+        WriteFileBytes(Work("a.html"), "a");
+        std::remove(Work("a.txt").c_str());
+        CChildSetup setup = Setup({"--console", "a.html"});
+        setup.m_env = {std::string("LC_ALL=") + row.locale};
+        setup.m_bErrorTerminal = true;
+        CChildProcess child(setup);
+        EXPECT_EQ(child.Wait(), 0);
+        std::string first = "\r\x1b[K0/1 ファイル  0%  0.0 MB/s  残り -:--";
+        std::string summary = "\r\x1b[K1 件変換、0 件スキップ、0 件失敗 (";
+        if (row.bShiftJis) {
+            first = InShiftJis(first);
+            summary = InShiftJis(summary);
+        }
+        const std::string err = child.Err();
+        EXPECT_EQ(err.rfind(first, 0), 0u) << row.locale << ": " << Escaped(err);
+        EXPECT_NE(err.find(summary), std::string::npos) << row.locale << ": " << Escaped(err);
+    }
+}
