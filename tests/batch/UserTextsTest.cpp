@@ -281,3 +281,47 @@ TEST_F(JapaneseTerminal, ProgressLineAndSummary)
         EXPECT_NE(err.find(summary), std::string::npos) << row.locale << ": " << Escaped(err);
     }
 }
+
+namespace {
+
+class FilterMessages : public CChildFolderTest {};
+
+}  // namespace
+
+TEST_F(FilterMessages, InEachLanguage)
+{
+    // How the filter's standard streams are spoilt, by the shell that starts it.
+    const struct {
+        const char* redirection;
+        const char* english;
+        const char* japanese;
+    } cases[] = {
+        {">/dev/full", "pelto: writing to the standard output failed", "pelto: 標準出力への書き込みに失敗しました。"},
+        {">&-", "pelto: cannot write to the standard output", "pelto: 標準出力に書き込めません。"},
+        {"<&-", "pelto: cannot read the standard input", "pelto: 標準入力を読み込めません。"},
+    };
+    const struct {
+        const char* locale;
+        bool bJapanese;
+        bool bShiftJis;
+    } locales[] = {{"C", false, false}, {"en_US.UTF-8", false, false}, {"ja_JP.UTF-8", true, false},
+                   {"ja_JP.SJIS", true, true}};
+    for (const auto& locale : locales) {
+        if (!HasLocale(locale.locale)) {
+            std::cout << "no " << locale.locale << " locale on this machine: its rows are left out\n";
+            continue;
+        }
+        for (const auto& row : cases) {
+            CChildSetup setup = Setup({"-c", std::string("exec \"$0\" - ") + row.redirection, PELTO_BINARY});
+            setup.m_strProgram = "/bin/sh";
+            setup.m_strInput = "<p>a";
+            setup.m_env = {std::string("LC_ALL=") + locale.locale};
+            CChildProcess child(setup);
+            EXPECT_EQ(child.Wait(), 1) << locale.locale << " " << row.redirection;
+            std::string expected = std::string(locale.bJapanese ? row.japanese : row.english) + "\n";
+            if (locale.bShiftJis)
+                expected = InShiftJis(expected);
+            EXPECT_EQ(Escaped(child.Err()), Escaped(expected)) << locale.locale << " " << row.redirection;
+        }
+    }
+}
