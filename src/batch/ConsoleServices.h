@@ -16,8 +16,8 @@ public:
     // Lines go to errorFd; answers are read from inputFd when it is a terminal.
     // When errorFd is a terminal, a progress line stands in for the status
     // lines (see BeginFiles). With bSummary the files are counted and the
-    // summary line ends the run whatever errorFd is. Messages and the
-    // summary are written in `language` (see UserText).
+    // summary line ends the run whatever errorFd is. Messages, the progress
+    // line and the summary are written in `language` (see UserText).
     explicit CConsoleServices(int errorFd = 2, int inputFd = 0, bool bSummary = false,
                               ELanguage language = UserLanguage());
 
@@ -69,7 +69,7 @@ private:
     bool m_bProgress;                  // a progress line instead of status lines
     bool m_bSummary;                   // files are counted and the summary line ends the run
     bool m_bLineShown = false;         // the progress line stands on the terminal now
-    ELanguage m_eLanguage;             // the language of messages and the summary
+    ELanguage m_eLanguage;             // the language of messages, the progress line and the summary
     uint64_t m_nTotal = 0;             // files of all batches begun
     uint64_t m_nFinished = 0;          // files ended, however
     uint64_t m_nConverted = 0;         // files converted
