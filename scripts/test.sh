@@ -13,6 +13,13 @@ if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.sjis$' && [ "$(id -u)" -eq 0 ]; t
   localedef -c --no-warnings=ascii -f SHIFT_JIS -i ja_JP ja_JP.SJIS || true
   locale -a 2>/dev/null | grep -qi '^ja_JP\.sjis$' || echo "(no Shift_JIS locale: its tests are skipped)"
 fi
+# A Japanese and an English UTF-8 locale, for the messages in each language.
+for name in ja_JP en_US; do
+  if ! locale -a 2>/dev/null | grep -qi "^$name\.utf-\?8$" && [ "$(id -u)" -eq 0 ]; then
+    localedef -c -f UTF-8 -i "$name" "$name.UTF-8" || true
+    locale -a 2>/dev/null | grep -qi "^$name\.utf-\?8$" || echo "(no $name.UTF-8 locale: its tests are skipped)"
+  fi
+done
 
 jobs=${PELTO_JOBS:-$(nproc)}
 export QT_QPA_PLATFORM=offscreen

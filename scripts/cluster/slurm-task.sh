@@ -20,6 +20,14 @@ start=$(date +%s.%N)
 stage=$state/out.$attempt.$shard
 rm -rf -- "$stage"
 mkdir -- "$stage" || exit 3
+# slurm-convert.sh reads the summary line back, so pelto writes its messages
+# in English here whatever language the user reads; the locale's encoding
+# (that of the names) stays.
+if [ -n "${LC_ALL:-}" ]; then
+  export LC_CTYPE=$LC_ALL
+  unset LC_ALL
+fi
+export LC_MESSAGES=C
 "$pelto" --console --summary --jobs "${SLURM_CPUS_ON_NODE:-0}" --files-from "$state/shard.$shard" \
   --output-dir "$stage" "$@" </dev/null 2>"$state/log.$attempt.$shard"
 status=$?

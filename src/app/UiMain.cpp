@@ -13,6 +13,7 @@
 #include "batch/BatchWorker.h"
 #include "batch/ConsoleServices.h"
 #include "batch/MirrorPath.h"
+#include "batch/UserTexts.h"
 #include "platform/StopRequest.h"
 #include "platform/StopSignals.h"
 #include "ui/DialogApp.h"
@@ -38,8 +39,9 @@ int RunConsole(const std::string& program, const std::vector<std::string>& files
     WaitForAllBatches();
     if (int signal = StopSignal()) {
         const int converted = ConvertedFileCount();
-        std::fprintf(stderr, "%s: stopped by signal %d (%s): %d converted, %zu not converted\n", program.c_str(),
-                     signal, strsignal(signal), converted, files.size() - static_cast<size_t>(converted));
+        const std::string line = FormatText(UserText(IDS_STOPPED, UserLanguage()).c_str(), program.c_str(), signal,
+                                            strsignal(signal), converted, files.size() - static_cast<size_t>(converted));
+        std::fprintf(stderr, "%s\n", line.c_str());
         return StopExitStatus(signal);
     }
     return FailedFileCount() == 0 ? EXIT_ALL_CONVERTED : EXIT_SOME_FAILED;

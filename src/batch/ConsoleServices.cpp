@@ -1,12 +1,9 @@
 #include "batch/ConsoleServices.h"
 
-#include <iconv.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/StopRequest.h"
 #include "batch/StringTable.h"
@@ -19,35 +16,9 @@ thread_local unsigned t_nLastLoaded = 0;
 
 }  // namespace
 
-bool ConvertToLocaleEncoding(std::string& text)
-{
-    const char* codeset = nl_langinfo(CODESET);
-    if (!codeset || !*codeset || std::strcmp(codeset, "UTF-8") == 0)
-        return true;
-    iconv_t cd = iconv_open(codeset, "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return false;
-    std::string result;
-    result.resize(text.size() * 4 + 16);
-    char* in = text.data();
-    size_t inLeft = text.size();
-    char* out = result.data();
-    size_t outLeft = result.size();
-    size_t rc = iconv(cd, &in, &inLeft, &out, &outLeft);
-    bool bOk = rc != static_cast<size_t>(-1) && inLeft == 0 && rc == 0;
-    if (bOk && iconv(cd, nullptr, nullptr, &out, &outLeft) == static_cast<size_t>(-1))
-        bOk = false;
-    iconv_close(cd);
-    if (!bOk)
-        return false;
-    result.resize(result.size() - outLeft);
-    text.swap(result);
-    return true;
-}
-
-CConsoleServices::CConsoleServices(int errorFd, int inputFd, bool bSummary)
+CConsoleServices::CConsoleServices(int errorFd, int inputFd, bool bSummary, ELanguage language)
     : m_nErrorFd(errorFd), m_nInputFd(inputFd), m_bProgress(isatty(errorFd) == 1),
-      m_bSummary(bSummary || m_bProgress),
+      m_bSummary(bSummary || m_bProgress), m_eLanguage(language),
       m_start(std::chrono::steady_clock::now()), m_lastDraw(m_start)
 {
 }
@@ -55,9 +26,7 @@ CConsoleServices::CConsoleServices(int errorFd, int inputFd, bool bSummary)
 std::string CConsoleServices::LoadString(unsigned id)
 {
     t_nLastLoaded = id;
-    std::string text = LoadResString(id);
-    ConvertToLocaleEncoding(text);
-    return text;
+    return UserText(id, m_eLanguage);
 }
 
 void CConsoleServices::WriteAll(const std::string& text)
@@ -149,10 +118,11 @@ void CConsoleServices::PostConvertDone()
     if (m_bSummary) {
         ClearProgress();
         if (!StopRequested() && m_nFinished >= m_nTotal) {
-            WriteAll(FormatText("%llu converted, %llu skipped, %llu failed in %.1f s\n",
+            WriteAll(FormatText(UserText(IDS_SUMMARY, m_eLanguage).c_str(),
                                 static_cast<unsigned long long>(m_nConverted),
                                 static_cast<unsigned long long>(m_nSkipped),
-                                static_cast<unsigned long long>(m_nFailed), Seconds()));
+                                static_cast<unsigned long long>(m_nFailed), Seconds()) +
+                     "\n");
         }
     }
     ++m_nDone;
@@ -188,7 +158,8 @@ void CConsoleServices::FileFinished(EFileResult result, uint64_t inputBytes)
         DrawProgress();
 }
 
-std::string CConsoleServices::ProgressText(uint64_t done, uint64_t total, uint64_t bytes, double seconds)
+std::string CConsoleServices::ProgressText(uint64_t done, uint64_t total, uint64_t bytes, double seconds,
+                                           ELanguage language)
 {
     unsigned percent = total == 0 ? 100 : static_cast<unsigned>(done * 100 / total);
     double rate = seconds > 0 ? bytes / seconds / 1e6 : 0.0;
@@ -197,7 +168,7 @@ std::string CConsoleServices::ProgressText(uint64_t done, uint64_t total, uint64
         auto secondsLeft = static_cast<unsigned long long>(seconds * static_cast<double>(total - done) / done + 0.5);
         left = FormatText("%llu:%02llu", secondsLeft / 60, secondsLeft % 60);
     }
-    return FormatText("%llu/%llu files  %u%%  %.1f MB/s  %s left", static_cast<unsigned long long>(done),
+    return FormatText(LoadResString(IDS_PROGRESS, language).c_str(), static_cast<unsigned long long>(done),
                       static_cast<unsigned long long>(total), percent, rate, left.c_str());
 }
 
@@ -219,7 +190,11 @@ void CConsoleServices::DrawProgress()
     if (!m_bProgress || StopRequested())
         return;
     m_lastDraw = std::chrono::steady_clock::now();
-    WriteAll("\r\x1b[K" + ProgressText(m_nFinished, m_nTotal, m_nBytes, Seconds()));
+    const double seconds = Seconds();
+    std::string text = ProgressText(m_nFinished, m_nTotal, m_nBytes, seconds, m_eLanguage);
+    if (!ConvertToLocaleEncoding(text))
+        text = ProgressText(m_nFinished, m_nTotal, m_nBytes, seconds, ELanguage::English);
+    WriteAll("\r\x1b[K" + text);
     m_bLineShown = true;
 }
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "batch/UserTexts.h"
 #include "batch/WindowServices.h"
 
 class CConsoleServices : public CWindowServices {
@@ -15,12 +16,14 @@ public:
     // Lines go to errorFd; answers are read from inputFd when it is a terminal.
     // When errorFd is a terminal, a progress line stands in for the status
     // lines (see BeginFiles). With bSummary the files are counted and the
-    // summary line ends the run whatever errorFd is.
-    explicit CConsoleServices(int errorFd = 2, int inputFd = 0, bool bSummary = false);
+    // summary line ends the run whatever errorFd is. Messages, the progress
+    // line and the summary are written in `language` (see UserText).
+    explicit CConsoleServices(int errorFd = 2, int inputFd = 0, bool bSummary = false,
+                              ELanguage language = UserLanguage());
 
-    // The text of the string table in the locale's encoding, so that a path
-    // formatted into it (bytes of the locale's encoding) makes one readable
-    // line. When the text cannot be converted it stays UTF-8.
+    // The text of the string table in the console's language and the
+    // locale's encoding, so that a path formatted into it (bytes of the
+    // locale's encoding) makes one readable line.
     std::string LoadString(unsigned id) override;
     // Writes the text as lines. The overwrite question is asked when the
     // input is a terminal (y: OK, anything else: Cancel) and answered
@@ -46,8 +49,9 @@ public:
     void WaitForDone(int count);
     int DoneCount();
 
-    // The progress line's text for these counts: "12/200 files  6%  3.4 MB/s  0:42 left".
-    static std::string ProgressText(uint64_t done, uint64_t total, uint64_t bytes, double seconds);
+    // The progress line's text for these counts, UTF-8: "12/200 files  6%  3.4 MB/s  0:42 left".
+    static std::string ProgressText(uint64_t done, uint64_t total, uint64_t bytes, double seconds,
+                                    ELanguage language = ELanguage::English);
 
 private:
     void WriteAll(const std::string& text);  // with m_lock held
@@ -65,6 +69,7 @@ private:
     bool m_bProgress;                  // a progress line instead of status lines
     bool m_bSummary;                   // files are counted and the summary line ends the run
     bool m_bLineShown = false;         // the progress line stands on the terminal now
+    ELanguage m_eLanguage;             // the language of messages, the progress line and the summary
     uint64_t m_nTotal = 0;             // files of all batches begun
     uint64_t m_nFinished = 0;          // files ended, however
     uint64_t m_nConverted = 0;         // files converted
@@ -74,7 +79,3 @@ private:
     std::chrono::steady_clock::time_point m_start;     // the first BeginFiles
     std::chrono::steady_clock::time_point m_lastDraw;  // the last drawing of the line
 };
-
-// Converts UTF-8 text into the encoding of the current locale; false (text
-// unchanged) when the locale's encoding cannot hold it.
-bool ConvertToLocaleEncoding(std::string& text);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "batch/BatchRunner.h"
+#include "batch/UserTexts.h"
 #include "engine/ConversionJob.h"
 
 int ConvertStandardStreams(const COptions& options)
@@ -16,12 +17,12 @@ int ConvertStandardStreams(const COptions& options)
     ApplyConversionOptions(job, options);
 
     if (!job.m_input.Attach(0, TF_OPEN_INPUT, "-")) {
-        std::fprintf(stderr, "pelto: cannot read the standard input\n");
+        std::fprintf(stderr, "%s\n", UserText(IDS_CANNOT_READ_STDIN, UserLanguage()).c_str());
         return 1;
     }
     if (!job.m_output.Attach(1, TF_WRITE | TF_TEXT, "-")) {
         job.m_input.Close();
-        std::fprintf(stderr, "pelto: cannot write to the standard output\n");
+        std::fprintf(stderr, "%s\n", UserText(IDS_CANNOT_WRITE_STDOUT, UserLanguage()).c_str());
         return 1;
     }
     job.Reset();
@@ -29,7 +30,7 @@ int ConvertStandardStreams(const COptions& options)
     job.m_output.Close();
     job.m_input.Close();
     if (job.m_output.WriteFailed()) {
-        std::fprintf(stderr, "pelto: writing to the standard output failed\n");
+        std::fprintf(stderr, "%s\n", UserText(IDS_STDOUT_WRITE_FAILED, UserLanguage()).c_str());
         return 1;
     }
     return 0;

@@ -26,12 +26,14 @@ std::vector<std::string> ChildEnvironment(const std::string& config, const std::
         env.push_back(entry);
     }
     env.push_back("XDG_CONFIG_HOME=" + config);
+    // Messages in English and names in UTF-8, whatever the caller's locale.
+    env.push_back("LC_ALL=C.UTF-8");
     for (const std::string& e : extra) {
-        if (e.find('=') != std::string::npos) {
+        const size_t equals = e.find('=');
+        const std::string name = e.substr(0, equals);
+        std::erase_if(env, [&](const std::string& entry) { return entry.rfind(name + "=", 0) == 0; });
+        if (equals != std::string::npos)
             env.push_back(e);
-            continue;
-        }
-        std::erase_if(env, [&](const std::string& entry) { return entry.rfind(e + "=", 0) == 0; });
     }
     return env;
 }

@@ -28,8 +28,9 @@ struct CChildSetup {
 };
 
 // The test's own environment for a child: no display (each test names the
-// one it wants in extra), the settings under config, then extra: a
-// "NAME=value" is added, a bare "NAME" removes that variable.
+// one it wants in extra), the settings under config, the locale C.UTF-8
+// (LC_ALL), then extra: a "NAME=value" takes the place of that variable, a
+// bare "NAME" removes it.
 std::vector<std::string> ChildEnvironment(const std::string& config, const std::vector<std::string>& extra);
 
 // The strings as the null-ended array of pointers that execve takes; the

@@ -421,7 +421,7 @@ TEST_F(CommandLine, MissingFileGivesStatusOne)
     // One worker: the lines in the order of the files.
     RunResult r = RunHere({"--jobs", "1", "missing.html", "a.html"});
     EXPECT_EQ(r.status, 1);
-    std::string message = FormatText(LoadResString(IDS_CANNOT_OPEN).c_str(), "missing.html");
+    std::string message = FormatText(LoadResString(IDS_CANNOT_OPEN, ELanguage::English).c_str(), "missing.html");
     EXPECT_EQ(r.err, "Converting...\nmissing.html\n" + message + "\na.html\nDone.\n");
     EXPECT_TRUE(FileExists(Work("a.txt")));
 }
@@ -452,7 +452,7 @@ TEST_F(CommandLine, WildcardTakesTheFirstMatch)
     EXPECT_FALSE(FileExists(Work(".hidden.txt")));
     EXPECT_TRUE(FileExists(Work("sub/c.txt")));
     EXPECT_FALSE(FileExists(Work("sub/d.txt")));
-    std::string message = FormatText(LoadResString(IDS_CANNOT_OPEN).c_str(), "none*.html");
+    std::string message = FormatText(LoadResString(IDS_CANNOT_OPEN, ELanguage::English).c_str(), "none*.html");
     EXPECT_NE(r.err.find("a.html\nsub/c.html\nnone*.html\n" + message + "\n"), std::string::npos)
         << r.err;
 }
@@ -482,7 +482,7 @@ TEST_F(CommandLine, TakenNameIsNotReplacedWithoutATerminal)
     RunResult r = RunHere({"a.html"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(ReadFileBytes(Work("a.txt")), "old");
-    std::string question = FormatText(LoadResString(IDS_OVERWRITE).c_str(), "a.txt");
+    std::string question = FormatText(LoadResString(IDS_OVERWRITE, ELanguage::English).c_str(), "a.txt");
     EXPECT_EQ(r.err, "Converting...\na.html\n" + question + "\nDone.\n");
 }
 

@@ -62,7 +62,7 @@ TEST(ConsoleServices, WithoutTerminalTheQuestionIsAnsweredCancel)
 TEST(ConsoleServices, MessagesAndStatusAreLines)
 {
     Pipe errors, input;
-    CConsoleServices console(errors.fds[1], input.fds[0]);
+    CConsoleServices console(errors.fds[1], input.fds[0], false, ELanguage::English);
     console.SetStatusText(EStatusLine::Status, "Converting...");
     console.SetStatusText(EStatusLine::FileName, "/w/a.html");
     std::string cannot = FormatText(console.LoadString(IDS_CANNOT_OPEN).c_str(), "/w/b.html");
@@ -70,7 +70,7 @@ TEST(ConsoleServices, MessagesAndStatusAreLines)
     EXPECT_EQ(console.MessageBox(console.LoadString(IDS_TOO_MANY_FILES), EMessageKind::Error), EAnswer::Ok);
     console.SetStatusText(EStatusLine::Status, "Done.");
     EXPECT_EQ(Drain(errors.fds[0]),
-              "Converting...\n/w/a.html\n" + cannot + "\n" + LoadResString(IDS_TOO_MANY_FILES) +
+              "Converting...\n/w/a.html\n" + cannot + "\n" + LoadResString(IDS_TOO_MANY_FILES, ELanguage::English) +
                   "\nDone.\n");
 }
 
@@ -114,7 +114,7 @@ TEST(ConsoleServices, TextsFollowTheLocaleEncoding)
     std::string saved = std::setlocale(LC_ALL, nullptr);
     if (!std::setlocale(LC_ALL, "ja_JP.SJIS") && !std::setlocale(LC_ALL, "ja_JP.SHIFT_JIS"))
         GTEST_SKIP() << "no Shift_JIS locale on this machine";
-    CConsoleServices console;
+    CConsoleServices console(2, 0, false, ELanguage::Japanese);
     std::string text = console.LoadString(IDS_CANNOT_OPEN);
     std::setlocale(LC_ALL, saved.c_str());
     // "ファイル \"%s\" が開けません。" in Shift_JIS.
@@ -122,12 +122,12 @@ TEST(ConsoleServices, TextsFollowTheLocaleEncoding)
               "\\x83t\\x83@\\x83C\\x83\\x8B \"%s\" \\x82\\xAA\\x8AJ\\x82\\xAF\\x82\\xDC\\x82\\xB9\\x82\\xF1\\x81B");
 }
 
-TEST(ConsoleServices, TextsStayUtf8WhenTheLocaleCannotHoldThem)
+TEST(ConsoleServices, JapaneseGivesWayToEnglishWhereTheLocaleCannotHoldIt)
 {
     std::string saved = std::setlocale(LC_ALL, nullptr);
     std::setlocale(LC_ALL, "C");
-    CConsoleServices console;
+    CConsoleServices console(2, 0, false, ELanguage::Japanese);
     std::string text = console.LoadString(IDS_CANNOT_OPEN);
     std::setlocale(LC_ALL, saved.c_str());
-    EXPECT_EQ(text, LoadResString(IDS_CANNOT_OPEN));
+    EXPECT_EQ(text, "Cannot open file \"%s\".");
 }

@@ -185,8 +185,8 @@ TEST_F(LargeBatch, ProgressLineOnATerminalOnly)
     std::string err = child.Err();
     // Drawn in place, the last state before it is cleared, then the summary.
     EXPECT_NE(err.find("\r\x1b[K0/52 files  0%"), std::string::npos) << Escaped(err);
-    EXPECT_NE(err.find("ファイル \"missing.html\""), std::string::npos) << Escaped(err);
-    EXPECT_NE(err.find("ファイル \"taken.txt\""), std::string::npos) << Escaped(err);
+    EXPECT_NE(err.find("Cannot open file \"missing.html\"."), std::string::npos) << Escaped(err);
+    EXPECT_NE(err.find("File \"taken.txt\" already exists."), std::string::npos) << Escaped(err);
     EXPECT_EQ(err.find("p7.html"), std::string::npos) << Escaped(err);
     EXPECT_EQ(err.find("Converting..."), std::string::npos) << Escaped(err);
     const std::string summary = "\r\x1b[K50 converted, 1 skipped, 1 failed in ";
@@ -217,6 +217,10 @@ TEST_F(LargeBatch, ProgressText)
     };
     for (const Row& row : rows)
         EXPECT_EQ(CConsoleServices::ProgressText(row.done, row.total, row.bytes, row.seconds), row.text);
+    EXPECT_EQ(CConsoleServices::ProgressText(50, 200, 25000000, 10.0, ELanguage::Japanese),
+              "50/200 ファイル  25%  2.5 MB/s  残り 0:30");
+    EXPECT_EQ(CConsoleServices::ProgressText(0, 200, 0, 0.0, ELanguage::Japanese),
+              "0/200 ファイル  0%  0.0 MB/s  残り -:--");
 }
 
 TEST_F(LargeBatch, TwoRunsNumberingInOneFolder)

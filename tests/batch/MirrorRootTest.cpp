@@ -30,7 +30,7 @@ protected:
     void MakeFolder(const std::string& name) { ASSERT_EQ(mkdir(Work(name).c_str(), 0777), 0) << name; }
     std::string Refused(const std::string& input)
     {
-        return FormatText(LoadResString(IDS_OUTSIDE_MIRROR_ROOT).c_str(), input.c_str());
+        return FormatText(LoadResString(IDS_OUTSIDE_MIRROR_ROOT, ELanguage::English).c_str(), input.c_str());
     }
 };
 
@@ -97,7 +97,7 @@ TEST_F(MirrorRoot, AnInputWhoseFolderIsMissingCannotBeOpened)
     MakeFolder("out");
     std::string err;
     EXPECT_EQ(Run({"--console", "--mirror-root", "site", "--output-dir", "out", "site/none/p.html"}, &err), 1);
-    std::string message = FormatText(LoadResString(IDS_CANNOT_OPEN).c_str(), "site/none/p.html");
+    std::string message = FormatText(LoadResString(IDS_CANNOT_OPEN, ELanguage::English).c_str(), "site/none/p.html");
     EXPECT_NE(err.find(message + "\n"), std::string::npos) << err;
     EXPECT_TRUE(ListFolder(Work("out")).empty());
 }

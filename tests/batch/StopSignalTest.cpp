@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +78,28 @@ TEST_F(StopSignal, EachSignalRemovesTheOutputBeingWritten)
         EXPECT_TRUE(EndsWith(child.Err(), StopLine(signal, 0, 1))) << signal << ": " << child.Err();
         EXPECT_EQ(ListFolder(m_strWork), std::vector<std::string>{"big.html"}) << signal;
     }
+}
+
+TEST_F(StopSignal, TheLineIsJapaneseUnderAJapaneseLocale)
+{
+    locale_t japanese = newlocale(LC_ALL_MASK, "ja_JP.UTF-8", nullptr);
+    if (!japanese)
+        GTEST_SKIP() << "no ja_JP.UTF-8 locale on this machine";
+    freelocale(japanese);
+    WriteLargePage("big.html");
+    CChildSetup setup = Setup({"--console", "big.html"});
+    setup.m_env = {"LC_ALL=ja_JP.UTF-8"};
+    CChildProcess child(setup);
+    ASSERT_TRUE(child.WaitFor([&] { return Started(child, "big.txt"); })) << child.Err();
+    child.Signal(SIGTERM);
+    EXPECT_EQ(child.Wait(), 128 + SIGTERM);
+    // The signal's name is the system's, in whatever language it has.
+    const std::string err = child.Err();
+    const size_t at = err.rfind("pelto: シグナル " + std::to_string(SIGTERM) + " (");
+    ASSERT_NE(at, std::string::npos) << err;
+    EXPECT_TRUE(EndsWith(err, ") で中止しました: 0 件変換、1 件未変換\n")) << err;
+    EXPECT_EQ(err.find('\n', at), err.size() - 1) << err;
+    EXPECT_FALSE(FileExists(Work("big.txt")));
 }
 
 TEST_F(StopSignal, FinishedOutputsStayWhole)

@@ -41,4 +41,15 @@ bash "$source_dir/scripts/cluster/slurm-convert.sh" --null --mirror-root pages -
   list spread 3 >summary 2>convert.log || { echo "slurm-convert failed:"; cat summary convert.log; exit 1; }
 same_tree single spread
 [ "$(find spread -type f | wc -l)" -eq 3 ] || { echo "not three outputs"; find spread; exit 1; }
+grep -q '^3 converted, 0 skipped, 0 failed in ' summary || { echo "wrong summary:"; cat summary; exit 1; }
+# A user of a Japanese locale: the shards' summary lines are read back all the same.
+if locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
+  LC_ALL=ja_JP.UTF-8 bash "$source_dir/scripts/cluster/slurm-convert.sh" --null --mirror-root pages --pelto "$pelto" \
+    "${options[@]}" list japanese 3 >summary.ja 2>convert.ja.log ||
+    { echo "slurm-convert failed under ja_JP.UTF-8:"; cat summary.ja convert.ja.log; exit 1; }
+  grep -q '^3 converted, 0 skipped, 0 failed in ' summary.ja || { echo "wrong summary:"; cat summary.ja; exit 1; }
+  same_tree single japanese
+else
+  echo "(no ja_JP.UTF-8 locale: the run under it is left out)"
+fi
 echo ok
