@@ -85,8 +85,9 @@ TEST_F(OptionGroupTest, TheGroupSitsBelowAndShowsTheDefaults)
     EXPECT_EQ(Chosen(*dialog, IDC_RUBY).toInt(), RUBY_BASE);
     EXPECT_TRUE(Combo(*dialog, IDC_ENCODING)->isEditable());
     EXPECT_TRUE(Combo(*dialog, IDC_OUTPUTENCODING)->isEditable());
-    EXPECT_EQ(Combo(*dialog, IDC_ENCODING)->currentText(), "auto");
-    EXPECT_EQ(Combo(*dialog, IDC_OUTPUTENCODING)->currentText(), "auto");
+    // The automatic choice in the window's language, as the workers box has it.
+    EXPECT_EQ(Combo(*dialog, IDC_ENCODING)->currentText(), QString::fromUtf8("自動"));
+    EXPECT_EQ(Combo(*dialog, IDC_OUTPUTENCODING)->currentText(), QString::fromUtf8("自動"));
     EXPECT_EQ(Combo(*dialog, IDC_LINEENDS)->currentText(), "CR LF");
     EXPECT_EQ(Jobs(*dialog)->value(), 0);
     EXPECT_EQ(Jobs(*dialog)->text(), QString::fromUtf8("自動"));
