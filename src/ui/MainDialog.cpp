@@ -46,6 +46,7 @@
 #include "batch/WindowServices.h"
 #include "ui/AboutDialog.h"
 #include "ui/DialogUnits.h"
+#include "ui/FocusFrameStyle.h"
 #include "ui/WindowPlacement.h"
 
 namespace {
@@ -181,9 +182,24 @@ CMainDialog::CMainDialog(QWidget* parent, ELanguage language)
     setFont(DialogFont());
     CreateControls();
     setFixedSize(CDialogUnits(font()).Size(225, 202));
+    // Made after the controls, so that it outlives them.
+    auto* buttonStyle = new CFocusFrameStyle;
+    buttonStyle->setParent(this);
+    for (QPushButton* button : {m_pCloseButton, m_pBrowse, m_pStopButton})
+        button->setStyle(buttonStyle);
 
     m_closeTimer.setInterval(20);
     connect(&m_closeTimer, &QTimer::timeout, this, [this] { TryClose(); });
+    // The focus frame shows on whichever control has the focus, however it
+    // came there: the style draws it only while the window is marked as
+    // having its focus moved by the keys, a mark a click takes away.
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now->window() == this && !testAttribute(Qt::WA_KeyboardFocusChange)) {
+            setAttribute(Qt::WA_KeyboardFocusChange);
+            now->update();
+        }
+    });
     m_stopTimer.setInterval(20);
     connect(&m_stopTimer, &QTimer::timeout, this, [this] {
         if (RunningBatches() > 0)
