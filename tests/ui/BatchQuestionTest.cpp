@@ -19,6 +19,7 @@
 #include "batch/BatchRunner.h"
 #include "batch/StringTable.h"
 #include "platform/StopRequest.h"
+#include "ui/DialogApp.h"
 #include "ui/MainDialog.h"
 
 using namespace uitest;
@@ -381,6 +382,20 @@ TEST_F(SaveFolderTest, AnEmptyFolderFieldOrAFolderThatCannotBeWrittenIsRefused)
             EXPECT_EQ(dialog->focusWidget(), dialog->Control(IDC_SAVEFOLDER));
         }
     }
+}
+
+TEST_F(SaveFolderTest, AnUnattendedRunWhoseFolderIsNotMadeEndsWithStatusOne)
+{
+    WriteFile(m_files.File("a.html"), "<p>x</p>");
+    COptionOverrides overrides;
+    overrides.m_bSameFolder = false;
+    overrides.m_strSaveFolder = m_files.File("missing");
+    CBoxAnswerer answerer(QMessageBox::Cancel);
+    const int status = RunMainDialog(0, nullptr, {m_files.File("a.html")}, overrides);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(answerer.Texts().size(), 1u);
+    EXPECT_FALSE(Exists(m_files.File("missing")));
+    EXPECT_FALSE(Exists(m_files.File("a.txt")));
 }
 
 }  // namespace
