@@ -52,4 +52,7 @@ if [ ! -e "$work/wm-ready" ]; then
   exit 77
 fi
 
+# Under the leak checker, the toolkit's D-Bus library's own buffer is no
+# leak of ours.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/lsan.supp"
 QT_QPA_PLATFORM=xcb PELTO_WINDOW_MANAGER=openbox "$program" --gtest_filter="$filter"
