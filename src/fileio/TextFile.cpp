@@ -399,7 +399,10 @@ int CTextFile::Attach(int fd, uint32_t flags, const char* name) {
 
 // Makes the memory copy: a regular file is read from the current position to
 // its end into memory of its own (mapped only when no memory can be had for
-// the copy); anything else is read to its end.
+// the copy); anything else is read to its end. The size a file reports only
+// tells how much to expect: some report none and still hold bytes (the
+// files of /proc), and a file may grow or shrink while it is read, so
+// every file is read until a read brings nothing.
 bool CTextFile::Load() {
     m_bLoaded = 1;
     m_nPos = 0;
@@ -411,7 +414,7 @@ bool CTextFile::Load() {
         if (start < 0)
             start = 0;
         if (st.st_size <= start)
-            return true;  // empty: loaded without a copy
+            return ReadToEnd(nullptr, 0, 0);
         uint64_t total = static_cast<uint64_t>(st.st_size);
         m_nSize = total - static_cast<uint64_t>(start);
         // The copy is read into memory: a mapping of the file would crash
@@ -442,11 +445,35 @@ bool CTextFile::Load() {
                 ssize_t n = ::read(m_hFile, buffer + got, want);
                 if (n < 0 && errno == EINTR)
                     continue;
-                if (n <= 0)
-                    return false;  // a read error, or the file became shorter
+                if (n < 0)
+                    return false;
+                if (n == 0)
+                    break;  // shorter than it said: what it holds is the copy
                 got += static_cast<uint64_t>(n);
             }
-            return true;
+            m_nSize = got;
+            if (got < total - static_cast<uint64_t>(start))
+                return true;
+            // As long as it said: one more read tells whether it ends there.
+            unsigned char more[4096];
+            ssize_t n;
+            do {
+                n = ::read(m_hFile, more, sizeof more);
+            } while (n < 0 && errno == EINTR);
+            if (n < 0)
+                return false;
+            if (n == 0)
+                return true;
+            // Longer: what is read so far starts a copy read to the end.
+            const size_t head = static_cast<size_t>(got) + static_cast<size_t>(n);
+            const size_t capacity = head < 64 * 1024 ? 64 * 1024 : head * 2;
+            unsigned char* grown = capacity > head ? static_cast<unsigned char*>(std::malloc(capacity)) : nullptr;
+            if (!grown)
+                return false;
+            std::memcpy(grown, buffer, static_cast<size_t>(got));
+            std::memcpy(grown + got, more, static_cast<size_t>(n));
+            FreeCopy();
+            return ReadToEnd(grown, head, capacity);
         }
         if (total > SIZE_MAX)
             return false;
@@ -462,9 +489,10 @@ bool CTextFile::Load() {
     }
 
     // A pipe, a terminal or a device: read until its end.
-    size_t capacity = 0;
-    size_t size = 0;
-    unsigned char* buffer = nullptr;
+    return ReadToEnd(nullptr, 0, 0);
+}
+
+bool CTextFile::ReadToEnd(unsigned char* buffer, size_t size, size_t capacity) {
     for (;;) {
         if (size == capacity) {
             size_t grown = capacity ? capacity * 2 : 64 * 1024;

@@ -147,6 +147,9 @@ private:
     void ConsumeLineEnd();                         // steps over LF, CR, CR LF or a zero byte
     void RestoreLineEnd() const;                   // gives back the byte ReadLineInPlace made a zero
     bool Load();                                   // fills the memory copy from m_hFile
+    // Reads m_hFile to its end behind the size bytes read into buffer (a
+    // malloc'd block of capacity bytes, or null), which becomes the copy.
+    bool ReadToEnd(unsigned char* buffer, size_t size, size_t capacity);
     void FreeCopy();                               // frees the memory copy, whatever holds it
     unsigned char* KeptBuffer(size_t size);        // m_pKeptBuffer grown to size bytes at least; null when no memory
     bool WriteAll(const char* data, size_t size);  // one platform write, looped; sets m_bWriteFailed
