@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -116,6 +117,30 @@ bool IsTemporaryName(const std::string& name)
     return true;
 }
 
+namespace {
+
+// The mark's value: what the writer puts there, and all it is compared with.
+constexpr char MARK_VALUE[] = "pelto temporary output";
+
+}  // namespace
+
+bool MarkTemporaryFile(int fd)
+{
+    return ::fsetxattr(fd, TEMPORARY_ATTRIBUTE, MARK_VALUE, sizeof MARK_VALUE - 1, 0) == 0;
+}
+
+void UnmarkTemporaryFile(int fd)
+{
+    ::fremovexattr(fd, TEMPORARY_ATTRIBUTE);
+}
+
+bool IsMarkedTemporaryFile(int fd)
+{
+    char value[sizeof MARK_VALUE];
+    const ssize_t n = ::fgetxattr(fd, TEMPORARY_ATTRIBUTE, value, sizeof value);
+    return n == static_cast<ssize_t>(sizeof MARK_VALUE - 1) && std::memcmp(value, MARK_VALUE, sizeof MARK_VALUE - 1) == 0;
+}
+
 EMoveResult MoveIntoPlace(const std::string& temporary, const std::string& path, bool bReplace)
 {
     if (auto hook = g_beforeMove.load())
@@ -223,6 +248,11 @@ int RemoveStaleTemporaryFiles(const std::string& folder, time_t now)
         const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
+        // Only a file of ours: one that carries the writer's mark.
+        if (!IsMarkedTemporaryFile(fd)) {
+            ::close(fd);
+            continue;
+        }
         const bool bHeld = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
         if (!bHeld && ::unlinkat(dirFd, name.c_str(), 0) == 0)
             ++removed;

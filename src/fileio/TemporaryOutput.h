@@ -16,6 +16,12 @@
 constexpr const char* TEMPORARY_MARK = ".pelto-";
 // Random characters behind the mark.
 constexpr size_t TEMPORARY_RANDOM_LENGTH = 6;
+// The extended attribute that marks a file as a temporary file of ours: the
+// writer sets it on the file it creates under a temporary name and takes it
+// off before the file goes into place. A file of a temporary name's shape
+// that lacks it (the user's, or one on a file system without extended
+// attributes) is never removed.
+constexpr const char* TEMPORARY_ATTRIBUTE = "user.pelto.temporary";
 // A temporary file left alone for this long, that no process holds, belongs
 // to a run that ended without removing it.
 constexpr time_t TEMPORARY_STALE_SECONDS = 60 * 60;
@@ -27,6 +33,14 @@ std::string MakeTemporaryName(const std::string& path);
 
 // Whether `name` (a name part, no folder) is one that MakeTemporaryName makes.
 bool IsTemporaryName(const std::string& name);
+
+// Marks the file open at fd as a temporary file of ours (see
+// TEMPORARY_ATTRIBUTE); false when the file system keeps no such mark.
+bool MarkTemporaryFile(int fd);
+// Takes the mark off the file open at fd.
+void UnmarkTemporaryFile(int fd);
+// Whether the file open at fd carries the mark.
+bool IsMarkedTemporaryFile(int fd);
 
 enum class EMoveResult {
     MOVE_DONE,    // the file is under its final name
@@ -57,9 +71,10 @@ std::string FolderOfOutput(const std::string& path);
 bool SyncFolderOf(const std::string& path);
 
 // Removes, in `folder` ("" for the working folder), the temporary files
-// whose last change is older than TEMPORARY_STALE_SECONDS before `now` and
-// that no process holds (the writer keeps an exclusive lock on its
-// temporary file while it lives). Returns how many were removed.
+// that carry the mark of ours, whose last change is older than
+// TEMPORARY_STALE_SECONDS before `now` and that no process holds (the
+// writer keeps an exclusive lock on its temporary file while it lives).
+// Returns how many were removed.
 int RemoveStaleTemporaryFiles(const std::string& folder, time_t now);
 
 // Test seam: `hook` runs with the final path just before each move into

@@ -128,6 +128,7 @@ CTextFile::CTextFile()
       m_bWritable(false),
       m_bAttached(false),
       m_bUnnamed(false),
+      m_bMarked(false),
       m_bRegular(false),
       m_pMapBase(nullptr),
       m_nMapLength(0),
@@ -312,8 +313,10 @@ int CTextFile::OpenTemporary(const char* path, uint32_t flags, bool bReplacing) 
         }
         if (nMode >= 0)
             ::fchmod(fd, static_cast<mode_t>(nMode));
+        m_bMarked = MarkTemporaryFile(fd);
         if (Adopt(fd, name.c_str(), O_WRONLY, flags) != 1) {
             ::unlink(name.c_str());
+            m_bMarked = false;
             return 0;
         }
         return 1;
@@ -581,6 +584,10 @@ bool CTextFile::WritePending() {
 void CTextFile::Close() {
     if (m_hFile >= 0) {
         WritePending();
+        // The file goes into place now, or is gone already: it is no
+        // temporary file to be cleared away any more.
+        if (m_bMarked)
+            UnmarkTemporaryFile(m_hFile);
         if (::close(m_hFile) != 0 && m_bWritable && errno != EINTR)
             m_bWriteFailed = true;
         m_hFile = -1;
@@ -597,6 +604,7 @@ void CTextFile::Close() {
     m_bWritable = false;
     m_bAttached = false;
     m_bUnnamed = false;
+    m_bMarked = false;
     m_bRegular = false;
 }
 

@@ -61,8 +61,10 @@ public:
     // file under a temporary name beside path (see TemporaryOutput.h),
     // held exclusively while it is open, with the permissions of the file
     // it replaces. A named temporary file is what GetFilePath gives (empty
-    // for an unnamed one); Discard removes either. 1 on success, 0 on
-    // failure (errno tells why).
+    // for an unnamed one); Discard removes either. A named one carries the
+    // mark of a temporary file of ours (MarkTemporaryFile) until Close, so
+    // that only such a file is taken for one a killed run left behind.
+    // 1 on success, 0 on failure (errno tells why).
     int OpenTemporary(const char* path, uint32_t flags, bool bReplacing);
     // Whether the file open for writing has no name (see OpenTemporary).
     bool IsUnnamed() const { return m_bUnnamed; }
@@ -178,6 +180,7 @@ private:
     bool m_bWritable;              // opened with write access
     bool m_bAttached;              // the descriptor was adopted by Attach, not opened by path
     bool m_bUnnamed;               // the file open for writing has no name yet (O_TMPFILE)
+    bool m_bMarked;                // the file carries the mark of a temporary file, which Close takes off
     bool m_bRegular;               // the descriptor is a regular file
     void* m_pMapBase;              // start of the mapping (m_pData may lie behind it); null if none
     size_t m_nMapLength;           // length of the mapping

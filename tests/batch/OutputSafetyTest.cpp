@@ -401,3 +401,22 @@ TEST_F(OutputSafety, OverwriteRenameAndAskAreOneChoice)
         EXPECT_EQ(Mentions(err, "a.txt"), result == "asked" ? 1 : 0) << what << "\n" << err;
     }
 }
+
+// Hidden files of the user's whose names look like the temporary names of
+// outputs, old and held by nobody, are no leftovers of a run: a run that
+// writes into their folder leaves them as they are.
+TEST_F(OutputSafety, TheClearingOfLeftoversKeepsTheUsersFiles)
+{
+    WritePages(1, 2);
+    const std::vector<std::string> users = {".notes.pelto-backup", ".p0.txt.pelto-Ab12Cd"};
+    for (const std::string& name : users) {
+        WriteFileBytes(Work(name), "notes\n");
+        AgeFile(Work(name), 2 * TEMPORARY_STALE_SECONDS);
+    }
+    for (const char* mode : {"--rename", "--overwrite"}) {
+        std::string err;
+        EXPECT_EQ(Run({"--console", mode, "p0.html"}, &err), 0) << err;
+        for (const std::string& name : users)
+            EXPECT_EQ(ReadFileBytes(Work(name)), "notes\n") << mode << ": " << name;
+    }
+}
