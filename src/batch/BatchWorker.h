@@ -8,9 +8,11 @@
 // window only through CWindowServices.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "batch/BatchInputs.h"
 #include "batch/WindowServices.h"
 #include "engine/ConversionJob.h"
 
@@ -23,6 +25,9 @@ public:
     // Converts the files of m_files in order, up to a stop request, between
     // BeginBatch and EndBatch. Returns true.
     bool RunBatch();
+    // Notes the files of m_files as the batch's inputs (m_pInputs), unless
+    // that is done already.
+    void NoteInputs();
     // The start of a batch on the window: "Converting..." and the
     // number of files.
     void BeginBatch();
@@ -59,6 +64,8 @@ public:
     CConversionJob m_job;                  // the engine that converts each file, with the conversion options
     CWindowServices* m_pWindow = nullptr;  // the window the batch reports to; not owned
     std::vector<std::string> m_files;      // the inputs of the batch, in order; set by whoever starts it
+    std::shared_ptr<const CBatchInputs> m_pInputs;  // the files of the whole batch, which no output replaces;
+                                           // shared by its workers; null: none noted
     std::string m_strSaveFolder;           // output folder; empty: next to each input
     std::string m_strMirrorRoot;           // real path of the folder whose layout the outputs mirror below
                                            // m_strSaveFolder; empty: every output straight in that folder

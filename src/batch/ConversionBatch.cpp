@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_set>
@@ -113,8 +114,15 @@ void CBatchWorker::EndBatch()
     m_pWindow->PostConvertDone();
 }
 
+void CBatchWorker::NoteInputs()
+{
+    if (!m_pInputs)
+        m_pInputs = std::make_shared<const CBatchInputs>(m_files);
+}
+
 bool CBatchWorker::RunBatch()
 {
+    NoteInputs();
     BeginBatch();
     for (const std::string& path : m_files) {
         if (StopRequested())

@@ -1,5 +1,6 @@
 #include "batch/OutputNaming.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "encoding/AsciiText.h"
@@ -148,6 +149,14 @@ bool CBatchWorker::MakeOutputPath(const char* input, std::string& output, bool& 
             m_strMirrorMade = folder;
     }
     for (int counter = 1; IsTaken(candidate);) {
+        // One of the batch's own inputs is never replaced, however it was
+        // named; numbering passes it over as any other taken name.
+        if (!m_bRenameSave && m_pInputs && m_pInputs->Holds(AT_FDCWD, candidate)) {
+            m_pWindow->BringToFront();
+            m_pWindow->MessageBox(FormatText(m_pWindow->LoadString(IDS_OUTPUT_IS_INPUT).c_str(), candidate.c_str()),
+                                  EMessageKind::Warning);
+            return false;
+        }
         if (m_bOverwrite) {
             bReplace = true;  // replaced as an answer of OK would replace it
             break;

@@ -14,6 +14,8 @@ std::string LoadResString(unsigned id)
     case IDS_UNKNOWN_INPUT_ENCODING: return "入力の文字コード \"%s\" は使えません。\nauto か文字コード名を入力してください。";
     case IDS_UNKNOWN_OUTPUT_ENCODING: return "出力の文字コード \"%s\" は使えません。\nauto か文字コード名を入力してください。";
     case IDS_OUTSIDE_MIRROR_ROOT: return "ファイル \"%s\" はミラーするフォルダの外にあるため、変換できません。";
+    case IDS_OUTPUT_IS_INPUT: return "ファイル \"%s\" は変換する入力のファイルなので、上書きできません。";
+    case IDS_LINK_IN_OUTPUT_FOLDER: return "ファイル \"%s\" の保存先のフォルダにリンクがあるため、保存できません。";
     default: return std::string();
     }
 }

@@ -14,6 +14,8 @@ constexpr unsigned IDS_CANNOT_START = 108;
 constexpr unsigned IDS_UNKNOWN_INPUT_ENCODING = 109;
 constexpr unsigned IDS_UNKNOWN_OUTPUT_ENCODING = 110;
 constexpr unsigned IDS_OUTSIDE_MIRROR_ROOT = 111;
+constexpr unsigned IDS_OUTPUT_IS_INPUT = 112;
+constexpr unsigned IDS_LINK_IN_OUTPUT_FOLDER = 113;
 
 // The text of string `id`; empty for an id the table does not hold.
 std::string LoadResString(unsigned id);

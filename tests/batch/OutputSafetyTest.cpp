@@ -420,3 +420,52 @@ TEST_F(OutputSafety, TheClearingOfLeftoversKeepsTheUsersFiles)
             EXPECT_EQ(ReadFileBytes(Work(name)), "notes\n") << mode << ": " << name;
     }
 }
+
+// An output whose name is one of the batch's inputs, whatever names either
+// was given by (the same name, a hard link, a symbolic link to it), is
+// never put over it: the file is named and skipped, with --overwrite too,
+// and the input is still there to be converted. Numbering passes it over.
+TEST_F(OutputSafety, NoOutputReplacesAnInputOfTheBatch)
+{
+    struct {
+        const char* what;
+        std::vector<std::string> options;
+        const char* kept;      // the input an output would replace
+        int status;
+    } rows[] = {
+        {"same name", {"--overwrite", "--jobs", "1"}, "a.txt", 1},
+        {"same name, workers", {"--overwrite", "--jobs", "4"}, "a.txt", 1},
+        {"hard link", {"--overwrite"}, "a.txt", 1},
+        {"symbolic link", {"--overwrite"}, "a.txt", 1},
+        {"numbered", {"--rename"}, "a.txt", 0},
+    };
+    for (const auto& row : rows) {
+        std::filesystem::remove_all(Work("t"));
+        ASSERT_EQ(mkdir(Work("t").c_str(), 0777), 0);
+        WriteFileBytes(Work("t/a.html"), "<p>from html");
+        WriteFileBytes(Work("t/a.txt"), "notes");
+        std::vector<std::string> args = {"--console"};
+        args.insert(args.end(), row.options.begin(), row.options.end());
+        args.push_back("t/a.html");
+        const std::string what = row.what;
+        if (what == "hard link") {
+            ASSERT_EQ(link(Work("t/a.txt").c_str(), Work("t/other.txt").c_str()), 0);
+            args.push_back("t/other.txt");
+        } else if (what == "symbolic link") {
+            ASSERT_EQ(symlink("a.txt", Work("t/link.txt").c_str()), 0);
+            args.push_back("t/link.txt");
+        } else {
+            args.push_back("t/a.txt");
+        }
+        std::string err;
+        EXPECT_EQ(Run(args, &err), row.status) << what << "\n" << err;
+        EXPECT_EQ(ReadFileBytes(Work(std::string("t/") + row.kept)), "notes") << what;
+        EXPECT_EQ(Mentions(err, "t/a.txt"), row.status == 0 ? 0 : 1) << what << "\n" << err;
+        const std::string second = what == "hard link" ? "t/other.pelto.txt"
+                                   : what == "symbolic link" ? "t/link.pelto.txt" : "t/a.pelto.txt";
+        EXPECT_EQ(ReadFileBytes(Work(second)), "notes\r\n") << what;
+        if (row.status == 0) {
+            EXPECT_EQ(ReadFileBytes(Work("t/a.1.txt")), "from html\r\n") << what;
+        }
+    }
+}
