@@ -71,6 +71,26 @@ bool HeldByAWriter(const std::string& path)
     return bHeld;
 }
 
+// Puts the unnamed output open in file over the file at path: it is
+// linked under a temporary name beside it first, which is then moved over
+// it in one step. MOVE_TAKEN is never the answer.
+EMoveResult ReplaceWithUnnamed(CTextFile& file, const std::string& path)
+{
+    for (int tries = 0; tries < 100; ++tries) {
+        const std::string temporary = MakeTemporaryName(path);
+        const EMoveResult linked = file.LinkAs(temporary.c_str(), false);
+        if (linked == EMoveResult::MOVE_TAKEN)
+            continue;
+        if (linked != EMoveResult::MOVE_DONE)
+            return EMoveResult::MOVE_FAILED;
+        const EMoveResult moved = MoveIntoPlace(temporary, path, true);
+        if (moved != EMoveResult::MOVE_DONE)
+            unlink(temporary.c_str());
+        return moved;
+    }
+    return EMoveResult::MOVE_FAILED;
+}
+
 // Each folder that receives outputs is cleared of the temporary files that
 // killed runs left there, once per process, before the first output goes
 // into it.
@@ -154,7 +174,7 @@ bool CBatchWorker::ConvertFile(const char* input)
     // is complete: its final name never holds a partial file, and a file it
     // replaces stays as it was until then.
     ClearStaleTemporaryFilesOnce(output);
-    const bool bOver = bReplace || m_bOverwrite;
+    bool bOver = bReplace || m_bOverwrite;
     uint64_t token = 0;
     if (OpenRecordedOutput(m_job.m_output, output, bOver, token) != 1) {
         m_job.m_input.Close();
@@ -196,8 +216,10 @@ bool CBatchWorker::ConvertFile(const char* input)
     }
 
     // Into place: over the old file when the user said to replace it,
-    // otherwise only under a name that is still free. With renaming on, a
-    // name taken meanwhile (another run) gives the next number.
+    // otherwise only under a name that is still free. A name taken
+    // meanwhile (another run) is one taken as any other: with renaming it
+    // gives the next number, otherwise it is asked about as MakeOutputPath
+    // asks, and the file is skipped unless the answer is to replace it.
     auto giveUp = [&] {
         if (bUnnamed)
             m_job.m_output.Discard();
@@ -207,15 +229,20 @@ bool CBatchWorker::ConvertFile(const char* input)
     };
     for (int attempt = 0;; ++attempt) {
         EMoveResult moved = EMoveResult::MOVE_FAILED;
-        if (bUnnamed)
-            moved = m_job.m_output.LinkAs(output.c_str());
-        else if (!(bOver && HeldByAWriter(output)))
+        if (bOver && HeldByAWriter(output))
+            moved = EMoveResult::MOVE_FAILED;
+        else if (bUnnamed)
+            moved = bOver ? ReplaceWithUnnamed(m_job.m_output, output) : m_job.m_output.LinkAs(output.c_str());
+        else
             moved = MoveIntoPlace(temporary, output, bOver);
         if (moved == EMoveResult::MOVE_DONE)
             break;
-        if (moved == EMoveResult::MOVE_TAKEN && m_bRenameSave && attempt < MOVE_RETRY_LIMIT) {
-            if (MakeOutputPath(input, output, bReplace))
+        if (moved == EMoveResult::MOVE_TAKEN && attempt < MOVE_RETRY_LIMIT) {
+            bool bAnswer = false;
+            if (MakeOutputPath(input, output, bAnswer)) {
+                bOver = bAnswer || m_bOverwrite;
                 continue;
+            }
             giveUp();
             m_nFileResult = EFileResult::Skipped;
             return false;

@@ -172,9 +172,9 @@ EMoveResult MoveIntoPlace(const std::string& temporary, const std::string& path,
     return ::rename(temporary.c_str(), path.c_str()) == 0 ? EMoveResult::MOVE_DONE : EMoveResult::MOVE_FAILED;
 }
 
-EMoveResult LinkIntoPlace(int fd, const std::string& path)
+EMoveResult LinkIntoPlace(int fd, const std::string& path, bool bFinal)
 {
-    if (auto hook = g_beforeMove.load())
+    if (auto hook = g_beforeMove.load(); hook && bFinal)
         hook(path);
     // The descriptor itself names the file where the process may do that
     // (it may read any file: root), which saves a walk through /proc.

@@ -57,7 +57,9 @@ EMoveResult MoveIntoPlace(const std::string& temporary, const std::string& path,
 
 // Gives the unnamed file open at fd (O_TMPFILE) the name `path`, which it
 // never takes from an existing file: MOVE_TAKEN when the name exists.
-EMoveResult LinkIntoPlace(int fd, const std::string& path);
+// bFinal: the name is the output's own (false: a temporary name on the way
+// to it, which the test seam passes over).
+EMoveResult LinkIntoPlace(int fd, const std::string& path, bool bFinal = true);
 
 // Whether an unnamed file can be given a name here (the process's open
 // files are seen under /proc/self/fd, through which it is linked).

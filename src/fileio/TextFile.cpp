@@ -324,10 +324,10 @@ int CTextFile::OpenTemporary(const char* path, uint32_t flags, bool bReplacing) 
     return 0;
 }
 
-EMoveResult CTextFile::LinkAs(const char* path) {
+EMoveResult CTextFile::LinkAs(const char* path, bool bFinal) {
     if (m_hFile < 0 || !m_bUnnamed || !WritePending())
         return EMoveResult::MOVE_FAILED;
-    return LinkIntoPlace(m_hFile, path);
+    return LinkIntoPlace(m_hFile, path, bFinal);
 }
 
 bool CTextFile::Sync() {

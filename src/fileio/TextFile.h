@@ -70,8 +70,8 @@ public:
     bool IsUnnamed() const { return m_bUnnamed; }
     // Writes out what is collected and gives the unnamed file the name
     // `path`, never over an existing file (see LinkIntoPlace). The file
-    // stays open.
-    EMoveResult LinkAs(const char* path);
+    // stays open. bFinal: as LinkIntoPlace takes it.
+    EMoveResult LinkAs(const char* path, bool bFinal = true);
     // Writes out what is collected and flushes the file to the disk (fsync).
     // False, and WriteFailed true, when the disk refuses.
     bool Sync();

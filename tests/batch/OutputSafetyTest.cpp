@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -468,4 +469,35 @@ TEST_F(OutputSafety, NoOutputReplacesAnInputOfTheBatch)
             EXPECT_EQ(ReadFileBytes(Work("t/a.1.txt")), "from html\r\n") << what;
         }
     }
+}
+
+// Four runs at once into one folder, neither renaming nor replacing: a name
+// that another run took, whether before this run looked or while it wrote
+// its output, counts once, as skipped; none is failed, and each name is
+// converted by exactly one run.
+TEST_F(OutputSafety, NamesTakenByOtherRunsAreSkippedNotFailed)
+{
+    const std::vector<std::string> pages = WritePages(200, 1);
+    ASSERT_EQ(mkdir(Work("out").c_str(), 0777), 0);
+    std::vector<std::string> args = {"--console", "--summary", "--output-dir", "out"};
+    args.insert(args.end(), pages.begin(), pages.end());
+    std::vector<std::unique_ptr<CChildProcess>> runs;
+    for (int i = 0; i < 4; ++i)
+        runs.push_back(std::make_unique<CChildProcess>(Setup(args)));
+    unsigned long long nConverted = 0;
+    for (auto& run : runs) {
+        run->Wait();
+        const std::string err = run->Err();
+        unsigned long long converted = 0, skipped = 0, failed = 0;
+        const size_t at = err.rfind('\n', err.size() - 2);
+        const std::string summary = err.substr(at == std::string::npos ? 0 : at + 1);
+        ASSERT_EQ(std::sscanf(summary.c_str(), "%llu converted, %llu skipped, %llu failed", &converted, &skipped,
+                              &failed), 3)
+            << err;
+        EXPECT_EQ(failed, 0u) << summary;
+        EXPECT_EQ(converted + skipped, pages.size()) << summary;
+        nConverted += converted;
+    }
+    EXPECT_EQ(nConverted, pages.size());
+    EXPECT_EQ(ListFolder(Work("out")).size(), pages.size());
 }
