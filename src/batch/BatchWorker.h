@@ -19,6 +19,7 @@
 class CBatchWorker {
 public:
     CBatchWorker() = default;
+    ~CBatchWorker();
     CBatchWorker(const CBatchWorker&) = delete;
     CBatchWorker& operator=(const CBatchWorker&) = delete;
 
@@ -50,7 +51,15 @@ public:
     // MakeOutputPath that also tells how the name was found: bReplace true
     // when it is taken and the user chose to replace the file, false when it
     // was free (the output must then be created only if it still is).
+    // With mirrored folders it also makes and enters the output's folder
+    // (see OutputFolderFd); a link in its way fails the file.
     bool MakeOutputPath(const char* input, std::string& output, bool& bReplace);
+    // Where the output that MakeOutputPath named is made: the folder that
+    // OutputFolderFd gives, and in it the name that PlaceName gives. With
+    // mirrored folders, the mirrored folder entered without following links
+    // and the output's name part; otherwise AT_FDCWD and the whole path.
+    int OutputFolderFd() const;
+    std::string PlaceName(const std::string& output) const;
     // The output path of `input` before any number is put in (MakeOutputPath's
     // first candidate).
     std::string CandidateOutputPath(const char* input) const;
@@ -92,4 +101,6 @@ private:
     mutable std::string m_strMirrorFolder;  // its folder below the root, when inside; set by MirrorOf
     mutable int m_nMirrorPlace = -1;        // its EMirrorPlace; -1 before MirrorOf's first look-up
     std::string m_strMirrorMade;            // the folder below the root that MakeOutputPath made last
+    int m_nMirrorFd = -1;                   // that folder below the save folder, entered without following
+                                            // links; -1 before the first one
 };

@@ -129,6 +129,7 @@ CTextFile::CTextFile()
       m_bAttached(false),
       m_bUnnamed(false),
       m_bMarked(false),
+      m_nDirFd(AT_FDCWD),
       m_bRegular(false),
       m_pMapBase(nullptr),
       m_nMapLength(0),
@@ -201,7 +202,7 @@ bool TakeLock(int fd, int nLock, bool bCreated) {
 
 }  // namespace
 
-int CTextFile::OpenOnce(const char* path, int nAccess, int nLock, uint32_t flags) {
+int CTextFile::OpenOnce(const char* path, int nAccess, int nLock, uint32_t flags, int dirFd) {
     int oflags = nAccess | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (flags & TF_CREATE) {
         oflags |= O_CREAT;
@@ -210,7 +211,7 @@ int CTextFile::OpenOnce(const char* path, int nAccess, int nLock, uint32_t flags
     }
     int fd;
     do {
-        fd = ::open(path, oflags, 0666);
+        fd = ::openat(dirFd, path, oflags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return -1;
@@ -227,7 +228,7 @@ int CTextFile::OpenOnce(const char* path, int nAccess, int nLock, uint32_t flags
         const int error = errno;
         ::close(fd);
         if (bCreated)
-            ::unlink(path);
+            ::unlinkat(dirFd, path, 0);
         errno = error;
         return -1;
     };
@@ -280,14 +281,14 @@ int CTextFile::Open(const char* path, uint32_t flags) {
     return Adopt(fd, path, nAccess, flags);
 }
 
-int CTextFile::OpenTemporary(const char* path, uint32_t flags, bool bReplacing) {
+int CTextFile::OpenTemporary(const char* path, uint32_t flags, bool bReplacing, int dirFd) {
     Close();
     m_bWriteFailed = false;
     if (!path)
         return 0;
     if (!bReplacing && UnnamedFilesCanBeLinked()) {
         const std::string folder = FolderOfOutput(path);
-        const int fd = ::open(folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+        const int fd = ::openat(dirFd, folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
         if (fd >= 0) {
             // Nobody else can open it: it needs no lock.
             m_bRegular = true;
@@ -301,11 +302,11 @@ int CTextFile::OpenTemporary(const char* path, uint32_t flags, bool bReplacing) 
     }
     int nMode = -1;
     struct stat old;
-    if (bReplacing && ::lstat(path, &old) == 0 && S_ISREG(old.st_mode))
+    if (bReplacing && ::fstatat(dirFd, path, &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode))
         nMode = static_cast<int>(old.st_mode & 07777);
     for (int tries = 0; tries < TEMPORARY_NAME_TRIES; ++tries) {
         const std::string name = MakeTemporaryName(path);
-        const int fd = OpenOnce(name.c_str(), O_WRONLY, LOCK_EX, flags | TF_WRITE | TF_CREATE | TF_CREATE_NEW);
+        const int fd = OpenOnce(name.c_str(), O_WRONLY, LOCK_EX, flags | TF_WRITE | TF_CREATE | TF_CREATE_NEW, dirFd);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -315,19 +316,20 @@ int CTextFile::OpenTemporary(const char* path, uint32_t flags, bool bReplacing) 
             ::fchmod(fd, static_cast<mode_t>(nMode));
         m_bMarked = MarkTemporaryFile(fd);
         if (Adopt(fd, name.c_str(), O_WRONLY, flags) != 1) {
-            ::unlink(name.c_str());
+            ::unlinkat(dirFd, name.c_str(), 0);
             m_bMarked = false;
             return 0;
         }
+        m_nDirFd = dirFd;
         return 1;
     }
     return 0;
 }
 
-EMoveResult CTextFile::LinkAs(const char* path, bool bFinal) {
+EMoveResult CTextFile::LinkAs(const char* path, bool bFinal, int dirFd) {
     if (m_hFile < 0 || !m_bUnnamed || !WritePending())
         return EMoveResult::MOVE_FAILED;
-    return LinkIntoPlace(m_hFile, path, bFinal);
+    return LinkIntoPlace(m_hFile, path, bFinal, dirFd);
 }
 
 bool CTextFile::Sync() {
@@ -605,6 +607,7 @@ void CTextFile::Close() {
     m_bAttached = false;
     m_bUnnamed = false;
     m_bMarked = false;
+    m_nDirFd = AT_FDCWD;
     m_bRegular = false;
 }
 
@@ -665,7 +668,7 @@ void CTextFile::Discard() {
         // An adopted descriptor has no file of its own under that name; an
         // unnamed one goes when it is closed.
         if (!m_bAttached && !m_bUnnamed && m_pszPath)
-            ::unlink(m_pszPath);
+            ::unlinkat(m_nDirFd, m_pszPath, 0);
     }
     Close();
 }
