@@ -329,6 +329,10 @@ int CTextFile::OpenTemporary(const char* path, uint32_t flags, bool bReplacing, 
 EMoveResult CTextFile::LinkAs(const char* path, bool bFinal, int dirFd) {
     if (m_hFile < 0 || !m_bUnnamed || !WritePending())
         return EMoveResult::MOVE_FAILED;
+    // Under a temporary name the file is one to be cleared away should the
+    // run end before it goes into place: it carries the mark until Close.
+    if (!bFinal && !m_bMarked)
+        m_bMarked = MarkTemporaryFile(m_hFile);
     return LinkIntoPlace(m_hFile, path, bFinal, dirFd);
 }
 

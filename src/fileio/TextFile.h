@@ -74,7 +74,9 @@ public:
     bool IsUnnamed() const { return m_bUnnamed; }
     // Writes out what is collected and gives the unnamed file the name
     // `path`, never over an existing file (see LinkIntoPlace). The file
-    // stays open. bFinal and dirFd: as LinkIntoPlace takes them.
+    // stays open. bFinal and dirFd: as LinkIntoPlace takes them; under a
+    // temporary name (bFinal false) the file carries the mark of a
+    // temporary file until Close.
     EMoveResult LinkAs(const char* path, bool bFinal = true, int dirFd = AT_FDCWD);
     // Writes out what is collected and flushes the file to the disk (fsync).
     // False, and WriteFailed true, when the disk refuses.

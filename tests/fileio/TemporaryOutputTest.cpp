@@ -274,3 +274,26 @@ TEST_F(TemporaryOutputTest, FilesOfTheUserOfTheSameShapeStay) {
     EXPECT_FALSE(std::filesystem::exists(temporary));
     EXPECT_EQ(List(m_strDir).size(), users.size());
 }
+
+// An unnamed output linked under a temporary name on its way over a file
+// carries the mark there, as a file made under that name does, and loses
+// it when it is closed.
+TEST_F(TemporaryOutputTest, UnnamedFileUnderATemporaryNameIsMarked) {
+    const std::string path = PathOf("out.txt");
+    CTextFile file;
+    ASSERT_EQ(file.OpenTemporary(path.c_str(), TF_OPEN_OUTPUT, false), 1);
+    if (!file.IsUnnamed())
+        GTEST_SKIP() << "no unnamed files on this file system";
+    const std::string temporary = MakeTemporaryName(path);
+    ASSERT_EQ(file.LinkAs(temporary.c_str(), false), EMoveResult::MOVE_DONE);
+    WriteBytes(PathOf("probe"), "");
+    if (!MarkAsOurs(PathOf("probe")))
+        GTEST_SKIP() << "the file system here keeps no extended attributes";
+    const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(IsMarkedTemporaryFile(fd));
+    ASSERT_EQ(MoveIntoPlace(temporary, path, true), EMoveResult::MOVE_DONE);
+    file.Close();
+    EXPECT_FALSE(IsMarkedTemporaryFile(fd));
+    ::close(fd);
+}
