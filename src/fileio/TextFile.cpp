@@ -286,24 +286,55 @@ int CTextFile::OpenTemporary(const char* path, uint32_t flags, bool bReplacing, 
     m_bWriteFailed = false;
     if (!path)
         return 0;
-    if (!bReplacing && UnnamedFilesCanBeLinked()) {
-        const std::string folder = FolderOfOutput(path);
-        const int fd = ::openat(dirFd, folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            // Nobody else can open it: it needs no lock.
-            m_bRegular = true;
-            m_bUnnamed = true;
-            return Adopt(fd, "", O_WRONLY, flags);
-        }
+    const std::string folder = FolderOfOutput(path);
+    int unnamed = -1;
+    if (UnnamedFilesCanBeLinked()) {
+        unnamed = ::openat(dirFd, folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
         // A file system without unnamed files goes on below; any other
         // failure (no folder, no permission) is the same for a named file.
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        if (unnamed < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             return 0;
+    }
+    if (unnamed >= 0 && !bReplacing) {
+        // Nobody else can open it: it needs no lock.
+        m_bRegular = true;
+        m_bUnnamed = true;
+        return Adopt(unnamed, "", O_WRONLY, flags);
     }
     int nMode = -1;
     struct stat old;
     if (bReplacing && ::fstatat(dirFd, path, &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode))
         nMode = static_cast<int>(old.st_mode & 07777);
+    if (unnamed >= 0) {
+        // Given its permissions, its mark and its lock before it has a
+        // name, and only then its temporary name: under that name it is
+        // always a marked file of ours, however the run ends.
+        if (nMode >= 0)
+            ::fchmod(unnamed, static_cast<mode_t>(nMode));
+        m_bMarked = MarkTemporaryFile(unnamed);
+        ::flock(unnamed, LOCK_EX | LOCK_NB);
+        for (int tries = 0; tries < TEMPORARY_NAME_TRIES; ++tries) {
+            const std::string name = MakeTemporaryName(path);
+            const EMoveResult linked = LinkIntoPlace(unnamed, name, false, dirFd);
+            if (linked == EMoveResult::MOVE_TAKEN)
+                continue;
+            if (linked != EMoveResult::MOVE_DONE)
+                break;
+            m_bRegular = true;
+            if (Adopt(unnamed, name.c_str(), O_WRONLY, flags) != 1) {
+                ::unlinkat(dirFd, name.c_str(), 0);
+                m_bMarked = false;
+                return 0;
+            }
+            m_nDirFd = dirFd;
+            return 1;
+        }
+        const int error = errno;
+        ::close(unnamed);
+        m_bMarked = false;
+        errno = error;
+        return 0;
+    }
     for (int tries = 0; tries < TEMPORARY_NAME_TRIES; ++tries) {
         const std::string name = MakeTemporaryName(path);
         const int fd = OpenOnce(name.c_str(), O_WRONLY, LOCK_EX, flags | TF_WRITE | TF_CREATE | TF_CREATE_NEW, dirFd);
