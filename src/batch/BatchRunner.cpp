@@ -114,6 +114,7 @@ void RunParallelBatch(CBatchWorker& batch, const COptions& options, unsigned nWo
 
     CWindowServices* window = batch.m_pWindow;
     CSerialWindow serial(window);
+    batch.NoteInputs();
     batch.BeginBatch();
     WarmNameCache(batch);
     std::atomic<size_t> nextGroup{0};
@@ -146,6 +147,7 @@ void RunParallelBatch(CBatchWorker& batch, const COptions& options, unsigned nWo
     for (unsigned w = 1; w < nWorkers; ++w) {
         auto helper = std::make_unique<CBatchWorker>();
         ApplyOptions(*helper, options, &serial);
+        helper->m_pInputs = batch.m_pInputs;
         try {
             threads.emplace_back(work, std::ref(*helper), w);
         } catch (const std::system_error&) {

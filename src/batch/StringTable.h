@@ -23,6 +23,8 @@ constexpr unsigned IDS_CANNOT_START = 108;
 constexpr unsigned IDS_UNKNOWN_INPUT_ENCODING = 109;
 constexpr unsigned IDS_UNKNOWN_OUTPUT_ENCODING = 110;
 constexpr unsigned IDS_OUTSIDE_MIRROR_ROOT = 111;
+constexpr unsigned IDS_OUTPUT_IS_INPUT = 112;
+constexpr unsigned IDS_LINK_IN_OUTPUT_FOLDER = 113;
 
 // The lines of a run on the terminal.
 constexpr unsigned IDS_SUMMARY = 201;          // converted, skipped, failed (%llu each), seconds (%.1f)
