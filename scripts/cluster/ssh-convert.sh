@@ -76,7 +76,8 @@ hosts=$(IFS=,; echo "$*")
 [[ $share =~ ^[1-9][0-9]*$ ]] || fail "--share must be a positive number"
 [ -f "$list" ] && [ -r "$list" ] || fail "cannot read the name list $list"
 command -v parallel >/dev/null || fail "GNU parallel is not installed"
-mkdir -p -- "$outdir"
+[ ! -e "$outdir" ] || [ -d "$outdir" ] || fail "$outdir is not a folder"
+mkdir -p -- "$outdir" 2>/dev/null || fail "cannot make the folder $outdir"
 outdir=$(realpath -- "$outdir")
 if [ "$overwrite" -eq 0 ] && [ -n "$(find "$outdir" -mindepth 1 -maxdepth 1 -print -quit)" ]; then
   fail "$outdir is not empty (give --overwrite to replace what is there)"
@@ -140,7 +141,9 @@ mirror_root=$(realpath -- "$mirror_root") || fail "cannot resolve the mirror roo
 # STAGES, on standard input) into a new folder below STAGES, then, when pelto
 # went through the share (a signal gives 128 and more), into OUTDIR: hard
 # links where it can (a folder made by another run at the same moment can
-# fail one try), copies otherwise, replacing an output that is there.
+# fail one try), copies otherwise, replacing an output that is there. The
+# folders keep their modes (OUTDIR's own among them, not the private one of
+# the run's folder): new ones get the umask's, as pelto's outputs do.
 run='stages=$1
 outdir=$2
 share=$3
@@ -149,9 +152,9 @@ stage=$(mktemp -d "$stages/share.XXXXXX") || exit 3
 "$@" --output-dir "$stage" <"$stages/names.$share"
 status=$?
 if [ "$status" -lt 126 ]; then
-  cp -al --remove-destination -- "$stage/." "$outdir/" 2>/dev/null ||
-    cp -al --remove-destination -- "$stage/." "$outdir/" 2>/dev/null ||
-    cp -a --remove-destination -- "$stage/." "$outdir/" || status=3
+  cp -al --no-preserve=mode --remove-destination -- "$stage/." "$outdir/" 2>/dev/null ||
+    cp -al --no-preserve=mode --remove-destination -- "$stage/." "$outdir/" 2>/dev/null ||
+    cp -a --no-preserve=mode --remove-destination -- "$stage/." "$outdir/" || status=3
 fi
 rm -rf -- "$stage"
 exit "$status"'

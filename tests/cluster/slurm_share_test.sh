@@ -3,7 +3,8 @@
 # here, with as many shards as names: names of one folder that compete for
 # one output name, the folder written as "d", "./d" and "d//", come out under
 # the same names and with the same bytes as from one local run, none
-# replacing another's output. Needs root (exit status 77 when it cannot run).
+# replacing another's output, OUTDIR keeping its mode. Needs root (exit
+# status 77 when it cannot run).
 #   slurm_share_test.sh PELTO SOURCE_DIR
 set -euo pipefail
 pelto=$(realpath "$1")
@@ -37,8 +38,12 @@ options=(--rename --line-ends lf --output-encoding utf-8)
 mkdir single
 "$pelto" --console "${options[@]}" --mirror-root pages --output-dir single --files-from list --null 2>single.log ||
   { echo "the local run failed"; cat single.log; exit 1; }
+# OUTDIR made beforehand with a mode of its own, which it keeps.
+mkdir spread
+chmod 751 spread
 bash "$source_dir/scripts/cluster/slurm-convert.sh" --null --mirror-root pages --pelto "$pelto" "${options[@]}" \
   list spread 3 >summary 2>convert.log || { echo "slurm-convert failed:"; cat summary convert.log; exit 1; }
 same_tree single spread
 [ "$(find spread -type f | wc -l)" -eq 3 ] || { echo "not three outputs"; find spread; exit 1; }
+[ "$(stat -c %a spread)" = 751 ] || { echo "OUTDIR's mode went from 751 to $(stat -c %a spread)"; exit 1; }
 echo ok
