@@ -122,6 +122,7 @@ fi
 state=$(mktemp -d "$(dirname "$outdir")/.pelto-slurm.XXXXXX")
 keep_state=0
 trap '[ "$keep_state" -eq 1 ] || rm -rf -- "$state"' EXIT
+cp -- "$here/move-outputs.sh" "$state/"
 started=$(date +%s.%N)
 submitted=$started
 # Stopped while waiting: the array is cancelled too.
