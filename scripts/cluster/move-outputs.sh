@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # Sourced (POSIX sh) by the tasks of slurm-convert.sh and the runs of
 # ssh-convert.sh, which find it in their state folder beside OUTDIR.
 #
