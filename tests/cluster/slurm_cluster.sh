@@ -125,7 +125,7 @@ slurm_daemon_ended() {
   local name=$1 reason
   reason=$(cat "$slurm_dir/$name.log" "$slurm_dir/$name.out" 2>/dev/null |
            grep -m 1 -E '(error|fatal): .*(cgroup|Operation not permitted|Address already in use)' |
-           sed -E 's/^.*(error|fatal): //')
+           sed -E 's/^.*(error|fatal): //') || true
   if [ -n "$reason" ]; then
     echo "SKIP: $name cannot run on this machine: $reason"
     return 77
