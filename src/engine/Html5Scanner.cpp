@@ -55,9 +55,9 @@ struct SMarkupKinds {
             m_kinds[c] = static_cast<unsigned char>(c);
             m_kinds[c - 'a' + 'A'] = static_cast<unsigned char>(c);
         }
-        m_kinds['/'] = '/';
-        m_kinds['!'] = MARKUP_OTHER;
-        m_kinds['?'] = MARKUP_OTHER;
+        m_kinds[static_cast<unsigned char>('/')] = '/';
+        m_kinds[static_cast<unsigned char>('!')] = MARKUP_OTHER;
+        m_kinds[static_cast<unsigned char>('?')] = MARKUP_OTHER;
     }
 };
 
