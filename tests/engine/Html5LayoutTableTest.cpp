@@ -40,6 +40,16 @@ const SConvertOptions COMMENTS = Html5(false, true);
 const SConvertOptions PAREN = Html5(true, false, RUBY_PAREN);
 const SConvertOptions PAREN_SJIS = Html5(false, false, RUBY_PAREN);
 
+// The Shift_JIS mode by name, for pages whose bytes detection might read
+// otherwise.
+SConvertOptions ShiftJis(SConvertOptions options)
+{
+    options.m_strEncoding = "shift_jis";
+    return options;
+}
+
+const SConvertOptions SJIS_NAMED = ShiftJis(SJIS);
+
 const std::string BULLET = "\x81\x45";
 
 std::vector<SHtml5Case> BuildCases()
@@ -170,6 +180,13 @@ std::vector<SHtml5Case> BuildCases()
         {"centring measured without the end blanks", "<center>ab  </center>", Html5(false, false, RUBY_BASE, 10),
          "    ab\r\n"},
         {"blank that is a second byte stays", "a\x82\n<br>", SJIS, "a\x82 \r\n"},
+        {"blank taken by the byte behind a lone 0xFF stays", "\xff\x81\t", SJIS_NAMED, "\xff\x81 \r\n"},
+        {"blank behind a lone 0xFF removed", "\xff", SJIS_NAMED, "\xff\r\n"},
+        {"soft-break bytes behind a lone 0xFF removed", "a\xff\xff\xa1<br>", SJIS_NAMED, "a\xff\r\n"},
+        {"blank taken behind a lone 0xFF stays before a cell", "<td>a\xff\x81\t<td>b", SJIS_NAMED,
+         "a\xff\x81 \tb\r\n"},
+        {"blank behind a lone 0xFF removed in a list", "<ul><li>\xff\n</ul>", SJIS_NAMED,
+         "   " + BULLET + "\xff\r\n\r\n"},
         {"no soft break behind a marker", "<li>\ntext", SJIS, BULLET + "text\r\n"},
         {"no soft break at a chunk that starts hidden", "a<svg>\n</svg>b", SJIS, "ab\r\n"},
         {"title frame without blanks", "<title>\n  Foo\n</title>", SJIS, "<title:Foo>\r\n"},
