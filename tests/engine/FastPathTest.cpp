@@ -196,6 +196,20 @@ TEST(FastPath, AgreesWithThePlainLoopInScriptStringsAndComments)
                               LAYOUT_CLASSIC);
 }
 
+// The HTML5 layout's comments, written and dropped, in the same way: lead
+// bytes in them before a line break, a TAB, a control byte, a blank, a
+// 0xFF, a '-' of the comment's end; and the line ends their text meets.
+const char* const PIECES_COMMENTS_HTML5[] = {
+    "<!--", "-->", "<!-->", "-", ">", "\x82", "\x81", "\x9F\xE0", "\xFF", "\xFF\xA1", "\t", "\x01", "\n",
+    " ", "  ", "abc", "<pre>", "</pre>", "<br>", "<td>", "<li>", "&nbsp;", "\x82\xA0\x82\xA2",
+};
+
+TEST(FastPath, AgreesWithThePlainLoopInHtml5Comments)
+{
+    ExpectGeneratedPagesAgree(0x636f'6d35ULL, PIECES_COMMENTS_HTML5,
+                              sizeof PIECES_COMMENTS_HTML5 / sizeof PIECES_COMMENTS_HTML5[0], LAYOUT_HTML5);
+}
+
 // The same on the largest piece a vector holds: pages made only of the
 // bytes that matter, one to 80 bytes long, in both modes.
 TEST(FastPath, AgreesOnShortRunsOfTheBytesThatMatter)

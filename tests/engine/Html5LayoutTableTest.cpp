@@ -49,6 +49,7 @@ SConvertOptions ShiftJis(SConvertOptions options)
 }
 
 const SConvertOptions SJIS_NAMED = ShiftJis(SJIS);
+const SConvertOptions COMMENTS_SJIS = ShiftJis(COMMENTS);
 
 const std::string BULLET = "\x81\x45";
 
@@ -100,6 +101,13 @@ std::vector<SHtml5Case> BuildCases()
         {"comment written across lines", "a<!-- x\ny -->b", COMMENTS, "a<!-- x y -->b\r\n"},
         {"written comment: tab a blank, controls dropped", "<!--\tx\x01-->", COMMENTS, "<!-- x-->\r\n"},
         {"comment dropped with its line breaks", "a<!-- x\ny -->b", SJIS, "ab\r\n"},
+        {"written comment: a lead byte at a line's end takes a blank", "<!--\x82\nx-->", COMMENTS_SJIS,
+         "<!--\x82 x-->\r\n"},
+        {"written comment: a lead byte takes a TAB", "<!--\x82\t-->", COMMENTS_SJIS, "<!--\x82\t-->\r\n"},
+        {"written comment: a lead byte takes a control byte", "<!--\x82\x01-->", COMMENTS_SJIS,
+         "<!--\x82\x01-->\r\n"},
+        {"written comment in pre: a lead byte at a line's end takes a blank", "<pre><!--\x82\nx--></pre>",
+         COMMENTS_SJIS, "<!--\x82 \r\nx-->\r\n\r\n"},
         {"doctype skipped", "<!DOCTYPE html>a", SJIS, "a\r\n"},
         {"doctype across lines", "<!DOCTYPE html\n>a", SJIS, "a\r\n"},
         {"CDATA skipped to the next >", "<![CDATA[x]]>y", SJIS, "y\r\n"},
