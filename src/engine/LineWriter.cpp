@@ -610,9 +610,15 @@ void CLineWriter::StartLineBehind(unsigned char* next, unsigned char writtenBefo
 
 void CLineWriter::TrimLineEndFrom()
 {
-    // From the end: blanks and soft-break markers, each only where a
-    // character starts as the line's end reads it (in the Shift_JIS mode,
-    // not where it is the second byte of a pair: StartsWrittenCharacter).
+    // From the end: blanks and soft-break markers. In the Shift_JIS mode a
+    // blank goes only where a character starts as the line's end reads it
+    // (StartsWrittenCharacter): not where it is the second byte of a pair.
+    // A soft break's marker goes where it starts a character either so or
+    // as the scanner stored it, a page's 0xFF a lead byte like any other
+    // (an even run of lead bytes before it): that is where the scanner puts
+    // a soft break, which the engine holds pending and the trim drops
+    // unseen. Only a marker that both readings take for the second byte of
+    // a pair stays.
     // (The indentation's hard spaces and the hard spaces behind, written as
     // blanks, stay.)
     const unsigned char* const start = m_pLineStart + std::max(m_nIndentBlanks, m_nHardBlankEnd);
@@ -623,7 +629,10 @@ void CLineWriter::TrimLineEndFrom()
             n = 1;
         else if (e - start >= 2 && e[-2] == MARK_LEAD && e[-1] == MARK_SOFTBREAK)
             n = 2;
-        if (n == 0 || (!m_bUnicode && !StartsWrittenCharacter(start, e - n)))
+        if (n == 0)
+            break;
+        if (!m_bUnicode && !StartsWrittenCharacter(start, e - n) &&
+            (n == 1 || (LeadRunBefore(start, e - n) & 1)))
             break;
         e -= n;
     }

@@ -340,6 +340,23 @@ TEST(FastPath, AgreesWhereAListItemStartsItsLine)
     ExpectPagesAgreeUnderEachOption(PAGES, sizeof PAGES / sizeof PAGES[0], "<p>x\n");
 }
 
+// Where a line ends behind a page's own 0xFF (which the scanner pairs with
+// the byte after it and the line's end reads as standing alone) and lead
+// bytes, with a blank, a TAB, a soft break or the bytes of a marker at the
+// end, before a line break, a cell, a list item, a paragraph or the file's
+// end: the same output as the plain loop, whose soft breaks are markers in
+// the line where the engine's are pending.
+TEST(FastPath, AgreesWhereALineEndsBehindAPagesOwn0xFF)
+{
+    static const char* const PAGES[] = {
+        "\xff\xfd\n<br>", "\xff\xfd\xfd\xfd\n<br>", "\xff\xfd\xfd\n<br>", "\xff\x81\t<br>", "\xff\n<p>x",
+        "a\xff\xff\xa1<br>", "\xff\xfd \n<td>y", "<li>\xff\xfd\n<li>", "\x81\xff\xa1<br>", "\xff\xfd\xff\xa1<br>",
+        "\xff\xfd&nbsp;\n<br>", "<!--\xff\xfd\n-->\n<br>", "\xff\xfd\n",
+    };
+    ExpectPagesAgreeUnderEachOption(PAGES, sizeof PAGES / sizeof PAGES[0], "<p>x\n");
+    ExpectPagesAgreeUnderEachOption(PAGES, sizeof PAGES / sizeof PAGES[0], "");
+}
+
 // A run of text of every length around the blocks the scanner decides
 // inline and the kernel behind them, ended by each kind of byte that needs a
 // decision (a tag with and without attributes, a blank pair, a pair whose
