@@ -55,9 +55,9 @@ struct SMarkupKinds {
             m_kinds[c] = static_cast<unsigned char>(c);
             m_kinds[c - 'a' + 'A'] = static_cast<unsigned char>(c);
         }
-        m_kinds['/'] = '/';
-        m_kinds['!'] = MARKUP_OTHER;
-        m_kinds['?'] = MARKUP_OTHER;
+        m_kinds[static_cast<unsigned char>('/')] = '/';
+        m_kinds[static_cast<unsigned char>('!')] = MARKUP_OTHER;
+        m_kinds[static_cast<unsigned char>('?')] = MARKUP_OTHER;
     }
 };
 
@@ -355,15 +355,24 @@ const unsigned char* CConversionJob::PassComment(const unsigned char* p, const u
     }
     const unsigned char* const stop = close ? close + 3 : end;
     if (m_bComment && m_nHidden == HIDDEN_NONE) {
-        // Written as text bytes are, one by one (no lead byte pairs with the
-        // byte after it in a comment): a TAB is a blank outside MODE_PRE,
-        // other control bytes are dropped.
-        for (; p < stop; ++p) {
+        // Written as text bytes are, one by one: in the Shift_JIS mode a lead
+        // byte takes the byte after it, whatever that is, and a blank where
+        // the chunk ends first (PutPair); a TAB is a blank outside MODE_PRE,
+        // other control bytes are dropped. (The "-->" was found in the bytes
+        // as they are; it ends in '>', which is no lead byte, so no pair
+        // reaches behind it.)
+        const bool bPairs = !m_bUnicode;
+        while (p < stop) {
             const unsigned char c = *p;
-            if (c >= 0x20)
-                PutChar(c);
-            else if (c == '\t')
-                PutChar((m_nMode & MODE_PRE) ? '\t' : ' ');
+            if (bPairs && IsLeadByte(c)) {
+                p = PutPair(p);
+            } else {
+                if (c >= 0x20)
+                    PutChar(c);
+                else if (c == '\t')
+                    PutChar((m_nMode & MODE_PRE) ? '\t' : ' ');
+                ++p;
+            }
         }
     }
     if (close)

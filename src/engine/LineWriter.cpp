@@ -33,6 +33,21 @@ bool EndsDoubleByte(const unsigned char* text, size_t base, size_t pos, size_t l
     return EndsInDoubleByte(text + base, text + pos, leadRun);
 }
 
+// Whether pos starts a character of the line as ConvertMarkersIn reads it,
+// where start (<= pos) starts one. A character starts behind every byte
+// that is not a lead byte; from there a lead byte takes the byte after it,
+// but a 0xFF that starts a character stands alone (a marker's first byte,
+// whose second is no lead byte, or a 0xFF written as itself): so the run of
+// lead bytes just before pos is walked from its start. Used where the byte
+// at pos is a blank or a 0xFF, neither of which is a marker's second byte.
+bool StartsWrittenCharacter(const unsigned char* start, const unsigned char* pos)
+{
+    const unsigned char* p = pos - LeadRunBefore(start, pos);
+    while (p < pos)
+        p += *p == MARK_LEAD ? 1 : 2;
+    return p == pos;
+}
+
 // ConvertMarkers, inline for the line writer's own lines.
 inline size_t ConvertMarkersIn(const unsigned char* source, size_t length, unsigned char* dest,
                                bool& bLastDoubleByte)
@@ -595,9 +610,15 @@ void CLineWriter::StartLineBehind(unsigned char* next, unsigned char writtenBefo
 
 void CLineWriter::TrimLineEndFrom()
 {
-    // From the end: blanks and soft-break markers, each only where a
-    // character starts (in the Shift_JIS mode, not behind an odd run of lead
-    // bytes, where it is the second byte of a pair).
+    // From the end: blanks and soft-break markers. In the Shift_JIS mode a
+    // blank goes only where a character starts as the line's end reads it
+    // (StartsWrittenCharacter): not where it is the second byte of a pair.
+    // A soft break's marker goes where it starts a character either so or
+    // as the scanner stored it, a page's 0xFF a lead byte like any other
+    // (an even run of lead bytes before it): that is where the scanner puts
+    // a soft break, which the engine holds pending and the trim drops
+    // unseen. Only a marker that both readings take for the second byte of
+    // a pair stays.
     // (The indentation's hard spaces and the hard spaces behind, written as
     // blanks, stay.)
     const unsigned char* const start = m_pLineStart + std::max(m_nIndentBlanks, m_nHardBlankEnd);
@@ -608,7 +629,10 @@ void CLineWriter::TrimLineEndFrom()
             n = 1;
         else if (e - start >= 2 && e[-2] == MARK_LEAD && e[-1] == MARK_SOFTBREAK)
             n = 2;
-        if (n == 0 || (!m_bUnicode && (LeadRunBefore(start, e - n) & 1)))
+        if (n == 0)
+            break;
+        if (!m_bUnicode && !StartsWrittenCharacter(start, e - n) &&
+            (n == 1 || (LeadRunBefore(start, e - n) & 1)))
             break;
         e -= n;
     }

@@ -60,6 +60,18 @@ public:
                 bool bClosed = false;
                 for (; i < m_chunk.size(); ++i) {
                     const unsigned char c = At(i);
+                    if (bWritten && m_bPairs && IsLeadByte(c)) {
+                        // As in text: the byte after it is its partner, a
+                        // blank at the chunk's end. A '>' that ends the
+                        // comment follows a '-', which is no lead byte, so
+                        // it is never a partner.
+                        job.PutChar(c);
+                        if (i + 1 < m_chunk.size())
+                            job.PutChar(At(++i));
+                        else
+                            job.PutChar(' ');
+                        continue;
+                    }
                     if (bWritten && c >= 0x20)
                         job.PutChar(c);
                     else if (bWritten && c == '\t')
