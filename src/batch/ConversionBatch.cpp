@@ -209,7 +209,7 @@ bool CBatchWorker::ConvertFile(const char* input)
     // A named file is closed before its move, so that a write the close
     // reports (a network file system) still keeps it out of place.
     if (!bUnnamed) {
-        m_job.m_output.Close();
+        m_job.m_output.CloseKeepingMark();
         if (m_job.m_output.WriteFailed()) {
             unlinkat(dirFd, temporary.c_str(), 0);
             FinishOutput(token);
@@ -257,6 +257,8 @@ bool CBatchWorker::ConvertFile(const char* input)
         return false;
     }
     FinishOutput(token);
+    if (!bUnnamed)
+        UnmarkPlacedFile(dirFd, place);
     if (bUnnamed) {
         m_job.m_output.Close();
         // Not seen on a local file system, whose unnamed files close

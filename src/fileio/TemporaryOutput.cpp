@@ -134,6 +134,15 @@ void UnmarkTemporaryFile(int fd)
     ::fremovexattr(fd, TEMPORARY_ATTRIBUTE);
 }
 
+void UnmarkPlacedFile(int dirFd, const std::string& name)
+{
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    UnmarkTemporaryFile(fd);
+    ::close(fd);
+}
+
 bool IsMarkedTemporaryFile(int fd)
 {
     char value[sizeof MARK_VALUE];

@@ -41,6 +41,10 @@ bool IsTemporaryName(const std::string& name);
 bool MarkTemporaryFile(int fd);
 // Takes the mark off the file open at fd.
 void UnmarkTemporaryFile(int fd);
+// Takes the mark off the file moved into place as `name` in the folder open
+// at dirFd (no link followed). A file that cannot be opened to read keeps
+// it, which does no harm: only temporary names are ever cleared.
+void UnmarkPlacedFile(int dirFd, const std::string& name);
 // Whether the file open at fd carries the mark.
 bool IsMarkedTemporaryFile(int fd);
 

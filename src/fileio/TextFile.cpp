@@ -618,6 +618,11 @@ bool CTextFile::WritePending() {
     return WriteAll(begin, size);
 }
 
+void CTextFile::CloseKeepingMark() {
+    m_bMarked = false;
+    Close();
+}
+
 void CTextFile::Close() {
     if (m_hFile >= 0) {
         WritePending();

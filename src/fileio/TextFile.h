@@ -53,6 +53,12 @@ public:
     virtual uint64_t ReadLine(char* dest, uint64_t size);
     virtual uint64_t WriteText(const char* text);
     virtual void Close();
+    // Closes a file written under a temporary name that is still to be
+    // moved into place: it keeps the mark that lets the clearing of
+    // leftovers remove it should the run end before the move, and the
+    // mover takes the mark off once the file is in place
+    // (UnmarkPlacedFile).
+    void CloseKeepingMark();
 
     // Creates the file that the output `path` is written into until it is
     // complete, and opens it for writing as Open would with flags. An output

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -419,6 +420,23 @@ TEST_F(OutputSafety, TheClearingOfLeftoversKeepsTheUsersFiles)
         EXPECT_EQ(Run({"--console", mode, "p0.html"}, &err), 0) << err;
         for (const std::string& name : users)
             EXPECT_EQ(ReadFileBytes(Work(name)), "notes\n") << mode << ": " << name;
+    }
+}
+
+// The mark that tells a temporary file of ours from the user's files is
+// gone once the output is in place, whichever way it got there (a new name,
+// a replaced file, a numbered name), so that a finished output never reads
+// as a leftover to be cleared.
+TEST_F(OutputSafety, OutputsInPlaceCarryNoTemporaryMark)
+{
+    WritePages(1, 2);
+    for (const char* mode : {"--rename", "--overwrite", "--overwrite"}) {
+        std::string err;
+        ASSERT_EQ(Run({"--console", mode, "p0.html"}, &err), 0) << err;
+    }
+    for (const std::string& name : ListFolder(Work("."))) {
+        char value[64];
+        EXPECT_LT(getxattr(Work(name).c_str(), TEMPORARY_ATTRIBUTE, value, sizeof value), 0) << name;
     }
 }
 
