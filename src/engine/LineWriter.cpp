@@ -588,7 +588,9 @@ void CLineWriter::StartLineBehind(unsigned char* next, unsigned char writtenBefo
 {
     m_nWrittenBefore = writtenBefore;
     m_pLineStart = m_pCursor = next;
-    if (size_t(m_pLineLimit - m_pLineStart) < LINE_INITIAL_ROOM)
+    // The line ends may lie in the slack behind the limit, so the room is
+    // compared as pointers: a difference taken there would be negative.
+    if (m_pLineStart > m_pLineLimit - LINE_INITIAL_ROOM)
         CompactLine();
     ClearLineNotes();
 }
@@ -676,7 +678,7 @@ void CLineWriter::NewLine()
         m_pLineStart[0] = '\r';
         m_pLineStart[1] = '\n';
         m_pLineStart = m_pCursor = m_pLineStart + 2;
-        if (size_t(m_pLineLimit - m_pLineStart) < LINE_INITIAL_ROOM)
+        if (m_pLineStart > m_pLineLimit - LINE_INITIAL_ROOM)
             CompactLine();
         return;
     }

@@ -199,7 +199,9 @@ public:
     unsigned char* m_pLineStart;   // first byte of the line, behind the history and the finished lines
     unsigned char m_nWrittenBefore;  // the byte written before the last one (the last is m_pLineStart[-1]);
                                      // LF LF: the output stands behind a blank line
-    unsigned char* m_pLineLimit;   // end of the room; the buffer grows when the cursor reaches it
+    unsigned char* m_pLineLimit;   // end of the room; the buffer grows when the cursor reaches it. Only the
+                                   // line ends written in place pass it (into the slack); the line that
+                                   // begins behind them moves to the front at once (StartLineBehind)
     unsigned char* m_pCursor;      // where the line writer stores the next byte
     uint32_t m_nPendingBreaks;     // soft breaks behind the line's last byte, not yet stored (PutSoftBreak)
     uint64_t m_nMarkerColumns;     // columns the line's settled soft breaks lack against their markers
