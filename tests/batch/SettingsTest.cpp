@@ -182,7 +182,7 @@ TEST_F(SettingsTest, UnreadableValuesGiveTheirDefaults)
 TEST_F(SettingsTest, SavedValuesComeBack)
 {
     COptions options;
-    options.m_nPageWidth = 4000000000u;
+    options.m_nPageWidth = 10000u;  // the widest page (a wider one is read as this)
     options.m_bScriptString = false;
     options.m_bComment = true;
     options.m_bSameFolder = false;
