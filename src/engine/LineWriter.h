@@ -7,6 +7,14 @@
 // indents list lines, centres lines, ends each line in place and hands the
 // finished lines to the output file. The scanner (CConversionJob) is built
 // on it and drives it.
+//
+// What it writes is linear in the page: a page of N bytes gives at most 3N
+// bytes of text and line ends (U+FFFD for a byte that is no UTF-8 is three),
+// and each output line that holds anything, which takes two bytes of input
+// at least, adds at most 100 columns of indentation (LIST_INDENT_LEVELS_MAX
+// levels), an item marker of 12 bytes and a rule or a centring pad of the
+// page width (at most 10000 from the options): under 3N + (N/2 + 1) x
+// (width + 112) bytes in the mode's own encoding.
 
 #include <cstddef>
 #include <cstdint>

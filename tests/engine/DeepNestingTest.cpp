@@ -42,15 +42,15 @@ std::string Repeated(const std::string& text, size_t count)
     return result;
 }
 
-// The most a page of `size` bytes in `lines` source lines can give at page
-// width `width`, in the engine's own output (the page's encoding, CR LF):
-// two bytes per input byte of text and line ends, and for every line with
-// text, which takes two bytes of input at least, its indentation (100
-// columns at most), an item marker (12 bytes at most) and a rule or a
-// centring pad (the page width at most).
+// The most a page of `size` bytes can give at page width `width`, in the
+// mode's own output encoding with CR LF: three bytes per input byte of text
+// and line ends, and for every line that holds anything, which takes two
+// bytes of input at least, its indentation (100 columns at most), an item
+// marker (12 bytes at most) and a rule or a centring pad (the page width
+// at most).
 uint64_t OutputBound(uint64_t size, uint64_t width)
 {
-    return 2 * size + 2 + (size / 2 + 1) * (width + 112);
+    return 3 * size + (size / 2 + 1) * (width + 112);
 }
 
 }  // namespace
