@@ -70,8 +70,8 @@ bool TakeValue(const std::string& name, const std::string& value, COptionOverrid
 {
     if (name == "--page-width") {
         unsigned width = 0;
-        if (!ParseUnsigned(value, width)) {
-            error = "page width " + Quoted(value) + " is not a number from 0 to " + std::to_string(UINT_MAX);
+        if (!ParseUnsigned(value, width) || width > PAGE_WIDTH_MAX) {
+            error = "page width " + Quoted(value) + " is not a number from 0 to " + std::to_string(PAGE_WIDTH_MAX);
             return false;
         }
         overrides.m_nPageWidth = width;

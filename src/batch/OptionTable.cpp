@@ -12,10 +12,10 @@ constexpr char ENCODING_WORDS[] =
 const COptionRow OPTION_TABLE[] = {
     {"--page-width", "N", KEY_PAGE_WIDTH, "78",
      "page width in columns for rules and centring",
-     R"ROFF(The page width in columns, for horizontal rules and centred text
-(default 78).
+     R"ROFF(The page width in columns, for horizontal rules and centred text:
+0 to 10000 (default 78).
 )ROFF",
-     EOptionValues::NOTHING, "", EReadmeRow::ROW, "", "ページ幅"},
+     EOptionValues::NOTHING, "", EReadmeRow::ROW, " (0 to 10000)", "ページ幅"},
     {"--comments", "", KEY_COMMENT, "off",
      "write the text of comments",
      "Write the text of comments.\n",

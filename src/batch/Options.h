@@ -31,11 +31,16 @@ struct COptions {
     int m_nRuby = RUBY_BASE;        // RUBY_BASE (annotations dropped) or RUBY_PAREN (in parentheses)
 };
 
-// The page width as a job holds it (a signed number): any wider page is as
-// wide as it can be, rather than turning negative and losing its rules.
+// The widest page: a rule is that many dashes and a centred line's pad half
+// of it, so the width bounds what one tag can add to the output. The command
+// line takes no wider page; a wider stored one is read as this.
+constexpr unsigned PAGE_WIDTH_MAX = 10000;
+
+// The page width as a job holds it: any wider page is as wide as a page can
+// be.
 inline int JobPageWidth(unsigned nPageWidth)
 {
-    return nPageWidth > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(nPageWidth);
+    return static_cast<int>(nPageWidth > PAGE_WIDTH_MAX ? PAGE_WIDTH_MAX : nPageWidth);
 }
 
 // The text without the ASCII whitespace (TAB, LF, FF, CR, space) around it,

@@ -205,6 +205,7 @@ CLineWriter::CLineWriter()
       m_nMarkerColumns(0),
       m_nIndentBlanks(0),
       m_nHardBlankEnd(0),
+      m_nParityBase(0),
       m_bLineMarkers(false),
       m_bBreaksEndLine(false),
       m_bLastDoubleByte(false),
@@ -267,13 +268,16 @@ void CLineWriter::SettleBreaks(const unsigned char* next, const unsigned char* e
     // In the Shift_JIS mode, a line that ends in a lead byte without its
     // partner (a double quote that a script string took) takes the next
     // byte stored as that partner, a marker's too.
-    const size_t leadRun = m_bUnicode ? 0 : LeadRunBefore(m_pLineStart, m_pCursor);
+    const unsigned char* const base = ParityBase();
+    const size_t leadRun = m_bUnicode ? 0 : LeadRunBefore(base, m_pCursor);
     if (m_bLineMarkers || m_pCursor == m_pLineStart || (leadRun & 1)) {
         // The characters around the breaks are not simply the line's last
         // one and the next: the markers' conversion decides.
         MaterializeBreaks();
         return;
     }
+    if (!m_bUnicode)
+        NoteCharacterStart(leadRun);
     // The rules of ConvertMarkers for `count` soft-break markers followed
     // by next, on a line that holds none: the first break sees the line's
     // last character before it, each later one a marker (no character);
@@ -293,8 +297,7 @@ void CLineWriter::SettleBreaks(const unsigned char* next, const unsigned char* e
         } else {
             const unsigned char after = !bLast ? MARK_LEAD : next != end ? *next : 0;
             // Behind a marker, the character before counts as single-byte.
-            bJoins = IsLeadByte(after) && i == 0 &&
-                     EndsDoubleByte(m_pLineStart, 0, size_t(m_pCursor - m_pLineStart), leadRun, false);
+            bJoins = IsLeadByte(after) && i == 0 && EndsInDoubleByte(base, m_pCursor, leadRun);
         }
         if (!bJoins)
             last = ' ';
@@ -603,7 +606,9 @@ void CLineWriter::StartLineBehind(unsigned char* next, unsigned char writtenBefo
 {
     m_nWrittenBefore = writtenBefore;
     m_pLineStart = m_pCursor = next;
-    if (size_t(m_pLineLimit - m_pLineStart) < LINE_INITIAL_ROOM)
+    // The line ends may lie in the slack behind the limit, so the room is
+    // compared as pointers: a difference taken there would be negative.
+    if (m_pLineStart > m_pLineLimit - LINE_INITIAL_ROOM)
         CompactLine();
     ClearLineNotes();
 }
@@ -637,6 +642,9 @@ void CLineWriter::TrimLineEndFrom()
         e -= n;
     }
     m_pCursor = e;
+    // (Where anything was removed, e starts a character.)
+    if (m_nParityBase > size_t(e - m_pLineStart))
+        m_nParityBase = size_t(e - m_pLineStart);
 }
 
 void CLineWriter::EndLine()
@@ -700,7 +708,7 @@ void CLineWriter::NewLine()
         m_pLineStart[0] = '\r';
         m_pLineStart[1] = '\n';
         m_pLineStart = m_pCursor = m_pLineStart + 2;
-        if (size_t(m_pLineLimit - m_pLineStart) < LINE_INITIAL_ROOM)
+        if (m_pLineStart > m_pLineLimit - LINE_INITIAL_ROOM)
             CompactLine();
         return;
     }

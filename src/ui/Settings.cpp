@@ -119,7 +119,7 @@ COptions LoadOptions()
         bool bOk = false;
         unsigned n = width.toString().trimmed().toUInt(&bOk);
         if (bOk)
-            options.m_nPageWidth = n;
+            options.m_nPageWidth = n > PAGE_WIDTH_MAX ? PAGE_WIDTH_MAX : n;
     }
     options.m_bScriptString = ReadInt(settings, KEY_SCRIPT_STRING, 1) != 0;
     options.m_bComment = ReadInt(settings, KEY_COMMENT, 0) != 0;

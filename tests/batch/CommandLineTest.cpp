@@ -330,20 +330,19 @@ TEST_F(CommandLine, APageWidthOutsideItsRangeIsNamedWithTheRange)
 {
     // Too large a number and what is no number at all get the same message,
     // which says what the option takes.
-    for (const std::string value : {"99999999999", "4294967296", "x", "-1", "+5", ""}) {
+    for (const std::string value : {"10001", "4294967295", "99999999999", "4294967296", "x", "-1", "+5", ""}) {
         RunResult r = RunProgram(m_strWork, m_strConfig, {"--page-width", value, "-"}, {}, Input::NONE, "",
                                  "<p>a");
         EXPECT_EQ(r.status, 2) << value;
         EXPECT_EQ(r.out, "") << value;
-        EXPECT_EQ(r.err.rfind("pelto: page width \"" + value + "\" is not a number from 0 to 4294967295; usage: ", 0),
-                  0u)
+        EXPECT_EQ(r.err.rfind("pelto: page width \"" + value + "\" is not a number from 0 to 10000; usage: ", 0), 0u)
             << r.err;
     }
-    // The largest number of the range is taken.
-    RunResult widest = RunProgram(m_strWork, m_strConfig, {"--page-width=4294967295", "--line-ends", "lf", "-"}, {},
-                                  Input::NONE, "", "<p>a");
+    // The largest number of the range is taken: a rule is as wide.
+    RunResult widest = RunProgram(m_strWork, m_strConfig, {"--page-width=10000", "--line-ends", "lf", "-"}, {},
+                                  Input::NONE, "", "<p>a<hr>");
     EXPECT_EQ(widest.status, 0) << widest.err;
-    EXPECT_EQ(widest.out, "a\n");
+    EXPECT_EQ(widest.out, "a\n" + std::string(10000, '-') + "\n");
 }
 
 TEST_F(CommandLine, EncodingAndLineEndValuesAreTaken)

@@ -98,6 +98,24 @@ TEST_F(SettingsTest, ValuesAreReadFromTheFile)
     EXPECT_EQ(LoadWindowPosText(), "-50,-20");
 }
 
+TEST_F(SettingsTest, AStoredPageWidthBeyondTheWidestIsReadAsTheWidest)
+{
+    const struct {
+        const char* m_pszStored;
+        unsigned m_nLoaded;
+    } rows[] = {
+        {"0", 0u}, {"9999", 9999u}, {"10000", 10000u}, {"10001", 10000u}, {"4294967295", 10000u},
+    };
+    for (const auto& row : rows) {
+        Store(std::string("[Settings]\nPageWidth=") + row.m_pszStored + "\n");
+        EXPECT_EQ(LoadOptions().m_nPageWidth, row.m_nLoaded) << row.m_pszStored;
+    }
+    // Whatever the options hold, a job gets no wider page.
+    EXPECT_EQ(JobPageWidth(4294967295u), 10000);
+    EXPECT_EQ(JobPageWidth(10001u), 10000);
+    EXPECT_EQ(JobPageWidth(78u), 78);
+}
+
 TEST_F(SettingsTest, EncodingAndLineEndValuesAreReadOrPassedOver)
 {
     struct Row {
@@ -164,7 +182,7 @@ TEST_F(SettingsTest, UnreadableValuesGiveTheirDefaults)
 TEST_F(SettingsTest, SavedValuesComeBack)
 {
     COptions options;
-    options.m_nPageWidth = 4000000000u;
+    options.m_nPageWidth = 10000u;  // the widest page (a wider one is read as this)
     options.m_bScriptString = false;
     options.m_bComment = true;
     options.m_bSameFolder = false;
