@@ -668,9 +668,13 @@ void CConversionJob::PrepareFile()
         m_input.SkipLoaded(prepared.m_nSkip);
     m_lists.m_pszBullet = m_bUnicode ? UTF8_BULLET : SJIS_BULLET;
     // The layout: as asked for, or by the page's doctype, read as the mode
-    // reads the page (the decoded UTF-8 text, or the Shift_JIS bytes).
+    // reads the page (the decoded UTF-8 text, or the Shift_JIS bytes). The
+    // text and its size are taken anew, in that order: the mark passed over
+    // or the decoding changed both, and a page of a mark alone has none.
+    uint64_t textSize = 0;
+    const unsigned char* text = m_input.LoadedData(textSize);
     m_bHtml5 = m_nLayout == LAYOUT_HTML5 ||
-               (m_nLayout == LAYOUT_AUTO && BeginsWithHtml5Doctype(m_input.LoadedData(size), size_t(size)));
+               (m_nLayout == LAYOUT_AUTO && BeginsWithHtml5Doctype(text, size_t(textSize)));
 
     SEncoding target;
     const bool bTarget = !IsAutomatic(m_strOutputEncoding) && LookUpOutputLabel(m_strOutputEncoding, target);
