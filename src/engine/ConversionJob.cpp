@@ -248,6 +248,8 @@ template <bool bPairs, bool bVector>
 void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
 {
     const SScanClasses& classes = ScanClasses<bPairs>();
+    // A new chunk, perhaps in the memory of the last one: no quote is known.
+    m_pQuoteEnd = nullptr;
     // The source line break ahead of this chunk.
     if (!(m_nMode & MODE_PRE) && m_pCursor[-1] != '\n')
         PutSoftBreak();
