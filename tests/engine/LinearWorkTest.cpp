@@ -60,3 +60,36 @@ TEST(LinearWork, ScriptStringCutIntoShortRuns)
         }
     }
 }
+
+// A line of any length is encoded a piece at a time: what the encoder's
+// output holds at once stays the same however long the line, even where
+// each byte becomes a reference of several.
+TEST(LinearWork, EncodedOutputHeldInPieces)
+{
+    struct SEncodedRow {
+        std::string m_html;
+        std::string m_strEncoding;
+        std::string m_strOutputEncoding;
+        std::string m_unit;  // what the output repeats before its line end
+    };
+    const size_t count = 4 * 1024 * 1024;
+    const SEncodedRow rows[] = {
+        {"<p>" + Repeated("\xC3\xA9", 2 * count), "auto", "ascii", "&#233;"},
+        {"<p>" + Repeated("\x82\xA0", 2 * count), "shift_jis", "utf-8", "\xE3\x81\x82"},
+        {Repeated("\xA1", count), "ucs-4le", "ascii", "&#65533;"},
+        {Repeated("\xA1", count), "ucs-4le", "utf-16le", std::string("\xFD\xFF", 2)},
+    };
+    // The most a piece of text becomes, with room to spare.
+    constexpr size_t ENCODED_HELD_MAX = 1024 * 1024;
+    for (const SEncodedRow& row : rows) {
+        CConversionJob job;
+        job.m_strEncoding = row.m_strEncoding;
+        job.m_strOutputEncoding = row.m_strOutputEncoding;
+        job.m_bLfLineEnds = true;
+        const std::string output = ConvertWithJob(job, row.m_html);
+        const std::string lineEnd = row.m_strOutputEncoding == "utf-16le" ? std::string("\n\0", 2) : "\n";
+        EXPECT_TRUE(output == Repeated(row.m_unit, count * row.m_unit.size()) + lineEnd)
+            << Escape(row.m_unit) << ": " << output.size() << " bytes, " << Escape(output.substr(0, 32));
+        EXPECT_LE(job.m_strEncoded.capacity(), ENCODED_HELD_MAX) << Escape(row.m_unit);
+    }
+}
