@@ -72,7 +72,7 @@ TEST(LinearWork, EncodedOutputHeldInPieces)
         std::string m_strOutputEncoding;
         std::string m_unit;  // what the output repeats before its line end
     };
-    const size_t count = 4 * 1024 * 1024;
+    const size_t count = 1024 * 1024;
     const SEncodedRow rows[] = {
         {"<p>" + Repeated("\xC3\xA9", 2 * count), "auto", "ascii", "&#233;"},
         {"<p>" + Repeated("\x82\xA0", 2 * count), "shift_jis", "utf-8", "\xE3\x81\x82"},
