@@ -30,7 +30,7 @@ constexpr size_t DECODER_PIECE = 64 * 1024;
 // after a fault the converter is given a short slice, and twice as much
 // after each slice it converts whole; a page full of faults then costs
 // about as much as one without.
-constexpr size_t DECODER_SLICE_SHORTEST = 16;
+constexpr size_t DECODER_SLICE_SHORTEST = 4;
 constexpr size_t DECODER_SLICE_LONGEST = size_t(1) << 20;
 
 // The bytes of one code unit of the encoding: what a refused sequence is
