@@ -11,7 +11,7 @@
 #include <iconv.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 #include "encoding/ShiftJis.h"
@@ -276,9 +276,10 @@ void COutputEncoder::WriteMissing(uint32_t codePoint, std::string& out)
         out.push_back(static_cast<char>(codePoint));
         return;
     }
-    char reference[16];
-    const int n = std::snprintf(reference, sizeof reference, "&#%u;", static_cast<unsigned>(codePoint));
-    size_t left = static_cast<size_t>(n);
+    char reference[16] = {'&', '#'};
+    char* const digitsEnd = std::to_chars(reference + 2, reference + sizeof reference - 1, codePoint).ptr;
+    *digitsEnd = ';';
+    size_t left = static_cast<size_t>(digitsEnd + 1 - reference);
     if (m_bAsciiReferences) {
         out.append(reference, left);
         return;

@@ -248,6 +248,8 @@ template <bool bPairs, bool bVector>
 void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
 {
     const SScanClasses& classes = ScanClasses<bPairs>();
+    // A new chunk, perhaps in the memory of the last one: no quote is known.
+    m_pQuoteEnd = nullptr;
     // The source line break ahead of this chunk.
     if (!(m_nMode & MODE_PRE) && m_pCursor[-1] != '\n')
         PutSoftBreak();
@@ -668,9 +670,13 @@ void CConversionJob::PrepareFile()
         m_input.SkipLoaded(prepared.m_nSkip);
     m_lists.m_pszBullet = m_bUnicode ? UTF8_BULLET : SJIS_BULLET;
     // The layout: as asked for, or by the page's doctype, read as the mode
-    // reads the page (the decoded UTF-8 text, or the Shift_JIS bytes).
+    // reads the page (the decoded UTF-8 text, or the Shift_JIS bytes). The
+    // text and its size are taken anew, in that order: the mark passed over
+    // or the decoding changed both, and a page of a mark alone has none.
+    uint64_t textSize = 0;
+    const unsigned char* text = m_input.LoadedData(textSize);
     m_bHtml5 = m_nLayout == LAYOUT_HTML5 ||
-               (m_nLayout == LAYOUT_AUTO && BeginsWithHtml5Doctype(m_input.LoadedData(size), size_t(size)));
+               (m_nLayout == LAYOUT_AUTO && BeginsWithHtml5Doctype(text, size_t(textSize)));
 
     SEncoding target;
     const bool bTarget = !IsAutomatic(m_strOutputEncoding) && LookUpOutputLabel(m_strOutputEncoding, target);

@@ -238,6 +238,14 @@ public:
     bool m_bLineHeld = false;      // NextLineInPlace read a line that is no chunk in place: m_pHeldLine
     const unsigned char* m_pHeldLine = nullptr;  // that line, as ReadLineInPlace gave it
     uint64_t m_nHeldLength = 0;    // and its length
+    // Where StoreKeptRun last looked for a script string's double quote in
+    // the chunk scanned: from m_pQuoteFrom up to m_pQuoteEnd (the chunk's
+    // end; null: no look in this chunk yet), the first quote being at
+    // m_pQuoteFound (m_pQuoteEnd when there is none). Runs behind it in the
+    // same chunk take the answer instead of looking again to the end.
+    const unsigned char* m_pQuoteFrom = nullptr;
+    const unsigned char* m_pQuoteEnd = nullptr;
+    const unsigned char* m_pQuoteFound = nullptr;
 
     // Engine internals.
     std::string m_strChunk;        // the chunk buffer of the loop, reused from file to file

@@ -17,6 +17,8 @@ namespace {
 
 // Longest piece of a run of one byte (centring pad, long rule) written at once.
 constexpr uint64_t RUN_PIECE = 65536;
+// Bytes of text handed to the output encoder at a time.
+constexpr size_t ENCODE_PIECE = 65536;
 // Rules up to this length are buffered like any other text.
 constexpr int64_t RULE_BUFFERED_MAX = 65536;
 
@@ -532,9 +534,17 @@ void CLineWriter::WriteLine(unsigned char* piece, size_t length)
 void CLineWriter::WriteEncoded(const char* text, size_t length)
 {
     FlushOutput();
-    m_strEncoded.clear();
-    m_outputEncoder.Encode(text, length, m_strEncoded);
-    m_output.WriteBytes(m_strEncoded.data(), m_strEncoded.size());
+    // A piece at a time, each written before the next is encoded: a line
+    // of any length then needs no more than what one piece becomes (the
+    // encoder keeps a character cut between two pieces for the next).
+    while (length > 0) {
+        const size_t piece = std::min(length, ENCODE_PIECE);
+        m_strEncoded.clear();
+        m_outputEncoder.Encode(text, piece, m_strEncoded);
+        m_output.WriteBytes(m_strEncoded.data(), m_strEncoded.size());
+        text += piece;
+        length -= piece;
+    }
 }
 
 void CLineWriter::WritePlain(const unsigned char* text, size_t length)

@@ -105,3 +105,55 @@ TEST(LayoutChoice, AllAsciiHtml5PageInTheUnicodeMode)
         EXPECT_EQ(Escape(ConvertHtml(row.m_html, options)), Escape(row.m_expected)) << Escape(row.m_html);
     }
 }
+
+// A page that holds a byte-order mark and nothing else is an empty page in
+// every layout, whether detection or the named encoding removed the mark;
+// the doctype test then reads the text the mark left, which is none.
+TEST(LayoutChoice, PagesOfAMarkAlone)
+{
+    struct SMarkRow {
+        std::string m_html;
+        std::string m_strEncoding;
+    };
+    const SMarkRow rows[] = {
+        {"\xEF\xBB\xBF", "auto"},     {"\xFF\xFE", "auto"},          {"\xFE\xFF", "auto"},
+        {"\xEF\xBB\xBF", "utf-8"},    {"\xFF\xFE", "utf-16le"},      {"\xFE\xFF", "utf-16be"},
+        {"\xFF\xFE", "utf-16be"},     {"\xFE\xFF", "utf-16"},
+    };
+    for (const SMarkRow& row : rows) {
+        for (const int layout : {LAYOUT_AUTO, LAYOUT_CLASSIC, LAYOUT_HTML5}) {
+            CConversionJob job;
+            job.m_strEncoding = row.m_strEncoding;
+            job.m_nLayout = layout;
+            EXPECT_EQ(Escape(ConvertWithJob(job, row.m_html)), "")
+                << Escape(row.m_html) << " as " << row.m_strEncoding << ", layout " << layout;
+            EXPECT_EQ(job.m_bHtml5, layout == LAYOUT_HTML5) << Escape(row.m_html) << " as " << row.m_strEncoding;
+        }
+    }
+}
+
+// The doctype test reads the text as the mode holds it, which is shorter
+// than the file when a mark was passed over or the page was decoded: a
+// comment or processing instruction left open runs to the end of that text
+// and no further.
+TEST(LayoutChoice, OpenMarkupToTheEndOfTheText)
+{
+    const SLayoutRow rows[] = {
+        {std::string("\xFF\xFE<\0?\0x\0x\0x\0x\0x\0x\0x\0x\0x\0x\0x\0x\0x\0x\0x\0"sv), "auto", LAYOUT_AUTO, false},
+        {std::string("\xFF\xFE<\0!\0-\0-\0x\0x\0x\0x\0x\0x\0x\0x\0x\0x\0x\0x\0x\0"sv), "auto", LAYOUT_AUTO, false},
+        {std::string("\xFE\xFF\0<\0?\0x\0x\0x\0x\0x\0x\0x\0x\0x\0x\0x\0x\0x\0x"sv), "auto", LAYOUT_AUTO, false},
+        {std::string("<\0?\0x\0x\0x\0x\0x\0x\0x\0x\0x\0x\0x\0x\0x\0x\0x\0"sv), "utf-16le", LAYOUT_AUTO, false},
+        {"\xEF\xBB\xBF<?xxxxxxxxxxxxxxx", "auto", LAYOUT_AUTO, false},
+        {"\xEF\xBB\xBF<!DOCTYPE html", "auto", LAYOUT_AUTO, false},
+        {"\xEF\xBB\xBF<!DOCTYPE html", "utf-8", LAYOUT_AUTO, false},
+        {"\xEF\xBB\xBF<!DOCTYPE html>", "utf-8", LAYOUT_AUTO, true},
+        {std::string("\xFF\xFE<\0!\0D\0O\0C\0T\0Y\0P\0E\0 \0h\0t\0m\0l\0>\0"sv), "auto", LAYOUT_AUTO, true},
+    };
+    for (const SLayoutRow& row : rows) {
+        CConversionJob job;
+        job.m_strEncoding = row.m_strEncoding;
+        job.m_nLayout = row.m_nLayout;
+        ConvertWithJob(job, row.m_html);
+        EXPECT_EQ(job.m_bHtml5, row.m_bHtml5) << Escape(row.m_html) << " as " << row.m_strEncoding;
+    }
+}
