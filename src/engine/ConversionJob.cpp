@@ -15,6 +15,7 @@
 #include "encoding/AsciiText.h"
 #include "encoding/EncodingDetect.h"
 #include "engine/CharacterReferences.h"
+#include "engine/ModernMarkup.h"
 #include "engine/TextRuns.h"
 #include "engine/kernels/ScanKernels.h"
 #include "engine/kernels/TagStateKernels.h"
@@ -667,10 +668,15 @@ void CConversionJob::PrepareFile()
     else if (prepared.m_nSkip > 0)
         m_input.SkipLoaded(prepared.m_nSkip);
     m_lists.m_pszBullet = m_bUnicode ? UTF8_BULLET : SJIS_BULLET;
-    // The layout: as asked for, or by the page's doctype, read as the mode
-    // reads the page (the decoded UTF-8 text, or the Shift_JIS bytes).
-    m_bHtml5 = m_nLayout == LAYOUT_HTML5 ||
-               (m_nLayout == LAYOUT_AUTO && BeginsWithHtml5Doctype(m_input.LoadedData(size), size_t(size)));
+    // The layout: as asked for, or by the page's doctype and else by any
+    // modern markup in it, read as the mode reads the page (the decoded
+    // UTF-8 text, or the Shift_JIS bytes).
+    if (m_nLayout == LAYOUT_AUTO) {
+        const unsigned char* text = m_input.LoadedData(size);
+        m_bHtml5 = BeginsWithHtml5Doctype(text, size_t(size)) || HoldsModernMarkup(text, size_t(size));
+    } else {
+        m_bHtml5 = m_nLayout == LAYOUT_HTML5;
+    }
 
     SEncoding target;
     const bool bTarget = !IsAutomatic(m_strOutputEncoding) && LookUpOutputLabel(m_strOutputEncoding, target);
