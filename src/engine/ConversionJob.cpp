@@ -28,6 +28,7 @@ CConversionJob::CConversionJob()
       m_bLfLineEnds(false),
       m_nLayout(LAYOUT_AUTO),
       m_nRuby(RUBY_BASE),
+      m_bKeepHidden(false),
       m_bVectorScan(ScanKernelsChosen())
 {
     Reset();
@@ -42,6 +43,8 @@ void CConversionJob::Reset()
     m_nHidden = HIDDEN_NONE;
     m_hiddenKey = TAG5_KEY_NONE;
     m_nHiddenDepth = 0;
+    m_nHiddenImplied = -1;
+    m_bHiddenSibling = false;
     m_bRubyText = false;
     m_bInCell = false;
     m_bFirstCell = true;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/ConversionJob.h"
+#include "engine/HiddenAttributes.h"
 #include "engine/TextRuns.h"
 #include "platform/StopRequest.h"
 
@@ -110,6 +111,7 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadM
     // chunk ends first, the next source line is joined and the walk goes on;
     // where nothing can be joined, the tag is cut at the chunk's end. Offsets
     // into the chunk stay valid when a join moves it.
+    const size_t attributesAt = size_t(q - base);  // where the attributes begin, kept across joins
     bool bCut = false;
     if (*q != '>') {
         const unsigned char* from = q;  // where the attributes behind the name or the last value begin
@@ -168,6 +170,19 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadM
         }
     }
     const unsigned char* const next = bCut ? end : q + 1;
+    // A start tag read in shown text whose attributes hide its element: the
+    // element is left out with all it holds (HideHtml5ElementKey).
+    const bool bSelfClosing = !bCut && q[-1] == '/';
+    const auto hides = [&] {
+        return kind != '/' && !m_bKeepHidden && q > base + attributesAt &&
+               HidesByAttributes(base + attributesAt, size_t(q - (base + attributesAt))) &&
+               HideHtml5ElementKey(STag5Key{low, high}, Tag5Slot(low), bSelfClosing);
+    };
+    if (bShown && hides()) {
+        if (m_nHidden != HIDDEN_NONE)
+            bState = true;
+        return next;
+    }
     // The look into the name's slot inline, by its first eight bytes: most
     // names have no action (HandleHtml5TagKey compares the whole name). In
     // a hidden part every tag is counted.
@@ -177,11 +192,17 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadM
     const STag5Key& slotKey = TAG5_SLOT_KEYS.m_keys[slot];
     if ((!bShown && m_nHidden != HIDDEN_NONE) || slotKey.m_nLow == low) {
         const STag5Key key{low, high};
-        const bool bSelfClosing = !bCut && q[-1] == '/';
         bool bPre = false;
-        if (!bShown)
+        if (!bShown) {
             bPre = HandleHtml5TagKey(key, slot, bSelfClosing);
-        else if (slotKey.m_nHigh == high)
+            if (m_bHiddenSibling) {
+                // The tag ended the hidden part around it without being its
+                // end tag: it is read again, as in shown text.
+                m_bHiddenSibling = false;
+                if (!hides())
+                    bPre = HandleHtml5TagKey(key, slot, bSelfClosing);
+            }
+        } else if (slotKey.m_nHigh == high)
             bPre = RunHtml5TagAction(key, slot, bSelfClosing);
         if (bPre && next == end)
             bPreAtEnd = true;
