@@ -300,10 +300,11 @@ bool CConversionJob::HideHtml5Element(const char* name, bool bSelfClosing)
 
 bool CConversionJob::HideHtml5ElementKey(const STag5Key& key, size_t slot, bool bSelfClosing)
 {
-    // The page itself, and a name too long to be counted, are shown; so is
-    // an element whose action already leaves it out (raw text, the hidden
-    // elements), which ends as it always does.
-    if (key == TAG5_KEY_LONG || IsAmong(key, PAGE_KEYS))
+    // The page itself, and a name too long to be counted (its end tag, one
+    // byte longer, must still pack), are shown; so is an element whose
+    // action already leaves it out (raw text, the hidden elements), which
+    // ends as it always does.
+    if (key == TAG5_KEY_LONG || (key.m_nHigh >> 8 * (TAG5_NAME_MAX - 9)) != 0 || IsAmong(key, PAGE_KEYS))
         return false;
     if (const STag5Entry* entry = FindTag5(key, slot);
         entry && (entry->m_nAction == TAG5_RAW_TEXT || entry->m_nAction == TAG5_HIDDEN))

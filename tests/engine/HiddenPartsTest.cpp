@@ -94,8 +94,11 @@ TEST(HiddenParts, EachFormAndItsNesting)
         {"<html hidden><body style=\"display:none\">b", "b\r\n"},
         {"<script hidden>x</script>a<style hidden>y</style>b", "ab\r\n"},
         {"a<svg hidden>x</svg>b<template hidden>d</template>e", "abe\r\n"},
-        // A name too long to be counted is shown.
+        // A name too long to be counted is shown; the longest counted one
+        // ends at its end tag.
         {"a<" + longName + " hidden>b</" + longName + ">c", "abc\r\n"},
+        {"a<x-fifteen-names aria-hidden=true>b</x-fifteen-names>c", "abc\r\n"},
+        {"a<x-fourteen-nam aria-hidden=true>b</x-fourteen-nam>c", "ac\r\n"},
         // A hidden part never closed leaves out the rest of its file, as an
         // element never closed is hidden up to the end of the page.
         {"a<div hidden>b\nc<p>d", "a\r\n"},
