@@ -43,6 +43,7 @@ void CConversionJob::Reset()
     m_nHidden = HIDDEN_NONE;
     m_hiddenKey = TAG5_KEY_NONE;
     m_nHiddenDepth = 0;
+    m_strHiddenName.clear();
     m_nHiddenImplied = -1;
     m_bHiddenSibling = false;
     m_bRubyText = false;

@@ -82,6 +82,7 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadM
     // Its first byte is the kind.
     uint64_t low = kind;
     uint64_t high = 0;
+    const size_t nameAt = size_t(p + 1 - base);  // where the name begins, kept across joins
     if (kind == MARKUP_OTHER) {
         if (p[1] == '!' && p[2] == '-' && p[3] == '-') {
             // A comment; its "-->" is looked for from the first '-' on, so
@@ -173,10 +174,22 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadM
     // A start tag read in shown text whose attributes hide its element: the
     // element is left out with all it holds (HideHtml5ElementKey).
     const bool bSelfClosing = !bCut && q[-1] == '/';
+    // A name of TAG5_NAME_MAX bytes or more, lower-cased, where a hidden
+    // part is or may be counted by it.
+    char longName[TAG_NAME_SIZE];
+    const auto readLongName = [&] {
+        if (length < TAG5_NAME_MAX)
+            return std::string_view();
+        // The first byte is the kind: the letter lower-cased, or the '/'.
+        longName[0] = static_cast<char>(kind);
+        for (int i = 1; i < length; ++i)
+            longName[i] = TAG5_NAME_BYTES.m_bytes[base[nameAt + size_t(i)]];
+        return std::string_view(longName, size_t(length));
+    };
     const auto hides = [&] {
         return kind != '/' && !m_bKeepHidden && q > base + attributesAt &&
                HidesByAttributes(base + attributesAt, size_t(q - (base + attributesAt))) &&
-               HideHtml5ElementKey(STag5Key{low, high}, Tag5Slot(low), bSelfClosing);
+               HideHtml5ElementKey(STag5Key{low, high}, Tag5Slot(low), bSelfClosing, readLongName());
     };
     if (bShown && hides()) {
         if (m_nHidden != HIDDEN_NONE)
@@ -194,7 +207,9 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadM
         const STag5Key key{low, high};
         bool bPre = false;
         if (!bShown) {
-            bPre = HandleHtml5TagKey(key, slot, bSelfClosing);
+            bPre = HandleHtml5TagKey(key, slot, bSelfClosing,
+                                     m_nHidden == HIDDEN_ELEMENT && !m_strHiddenName.empty() ? readLongName()
+                                                                                             : std::string_view());
             if (m_bHiddenSibling) {
                 // The tag ended the hidden part around it without being its
                 // end tag: it is read again, as in shown text.

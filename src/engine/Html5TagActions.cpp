@@ -284,27 +284,35 @@ STag5Key PackTag5Key(const char* name)
     return length > TAG5_NAME_MAX ? TAG5_KEY_LONG : key;
 }
 
+// The name as HandleHtml5TagKey takes it where it is long.
+std::string_view LongName(const char* name)
+{
+    const std::string_view whole(name);
+    return whole.size() >= size_t(TAG5_NAME_MAX) ? whole : std::string_view();
+}
+
 }  // namespace
 
 bool CConversionJob::HandleHtml5Tag(const char* name, bool bSelfClosing)
 {
     const STag5Key key = PackTag5Key(name);
-    return HandleHtml5TagKey(key, Tag5Slot(key.m_nLow), bSelfClosing);
+    return HandleHtml5TagKey(key, Tag5Slot(key.m_nLow), bSelfClosing, LongName(name));
 }
 
 bool CConversionJob::HideHtml5Element(const char* name, bool bSelfClosing)
 {
     const STag5Key key = PackTag5Key(name);
-    return HideHtml5ElementKey(key, Tag5Slot(key.m_nLow), bSelfClosing);
+    return HideHtml5ElementKey(key, Tag5Slot(key.m_nLow), bSelfClosing, LongName(name));
 }
 
-bool CConversionJob::HideHtml5ElementKey(const STag5Key& key, size_t slot, bool bSelfClosing)
+bool CConversionJob::HideHtml5ElementKey(const STag5Key& key, size_t slot, bool bSelfClosing,
+                                         std::string_view longName)
 {
-    // The page itself, and a name too long to be counted (its end tag, one
-    // byte longer, must still pack), are shown; so is an element whose
-    // action already leaves it out (raw text, the hidden elements), which
-    // ends as it always does.
-    if (key == TAG5_KEY_LONG || (key.m_nHigh >> 8 * (TAG5_NAME_MAX - 9)) != 0 || IsAmong(key, PAGE_KEYS))
+    // The page itself, and a name too long to be counted (its end tag must
+    // still be read whole), are shown; so is an element whose action
+    // already leaves it out (raw text, the hidden elements), which ends as
+    // it always does.
+    if (longName.size() > HIDDEN_NAME_MAX || IsAmong(key, PAGE_KEYS))
         return false;
     if (const STag5Entry* entry = FindTag5(key, slot);
         entry && (entry->m_nAction == TAG5_RAW_TEXT || entry->m_nAction == TAG5_HIDDEN))
@@ -313,7 +321,9 @@ bool CConversionJob::HideHtml5ElementKey(const STag5Key& key, size_t slot, bool 
     if (IsAmong(key, VOID_KEYS) || (bSelfClosing && key == KEY_SVG))
         return true;
     m_nHidden = HIDDEN_ELEMENT;
-    m_hiddenKey = key;
+    // A name whose end tag does not pack is counted by the name itself.
+    m_hiddenKey = longName.empty() ? key : TAG5_KEY_NONE;
+    m_strHiddenName = longName;
     m_nHiddenDepth = 1;
     m_nHiddenImplied = -1;
     for (int i = 0; i < IMPLIED_COUNT; ++i) {
@@ -323,7 +333,8 @@ bool CConversionJob::HideHtml5ElementKey(const STag5Key& key, size_t slot, bool 
     return true;
 }
 
-bool CConversionJob::HandleHtml5TagKey(const STag5Key& key, size_t slot, bool bSelfClosing)
+bool CConversionJob::HandleHtml5TagKey(const STag5Key& key, size_t slot, bool bSelfClosing,
+                                       std::string_view longName)
 {
     const STag5Entry* entry = FindTag5(key, slot);
     if (m_nHidden != HIDDEN_NONE) {
@@ -348,12 +359,15 @@ bool CConversionJob::HandleHtml5TagKey(const STag5Key& key, size_t slot, bool bS
                 return false;
             }
         } else if (m_nHidden == HIDDEN_ELEMENT) {
-            if (key == m_hiddenKey) {
+            const std::string_view hiddenName = m_strHiddenName;
+            if (hiddenName.empty() ? key == m_hiddenKey : longName == hiddenName) {
                 if (!(bSelfClosing && key == KEY_SVG))
                     ++m_nHiddenDepth;
                 return false;
             }
-            if (key == EndTagKey(m_hiddenKey)) {
+            if (hiddenName.empty() ? key == EndTagKey(m_hiddenKey)
+                                   : longName.size() == hiddenName.size() + 1 && longName[0] == '/' &&
+                                         longName.substr(1) == hiddenName) {
                 if (--m_nHiddenDepth == 0)
                     m_nHidden = HIDDEN_NONE;
                 return false;
@@ -448,6 +462,7 @@ bool CConversionJob::RunHtml5TagAction(const STag5Key& key, size_t slot, bool bS
         if (!(bSelfClosing && key == KEY_SVG)) {
             m_nHidden = HIDDEN_ELEMENT;
             m_hiddenKey = key;
+            m_strHiddenName.clear();
             m_nHiddenDepth = 1;
             m_nHiddenImplied = -1;
         }

@@ -70,6 +70,7 @@ const char* const PIECES_HTML5[] = {
     "<div hidden>", "<span aria-hidden=\"true\">", "</span>", "<p style=\"display: none\">",
     "<li style='visibility:hidden !important'>", "<td hidden>", "<br hidden>", "<b\nhidden>", "</b>",
     "<i title=\"a>b\" hidden>", "</i>", " hidden", "<tr hidden>", "<li hidden>", "<dd hidden>",
+    "<x-a-rather-long-name hidden>", "</X-A-RATHER-LONG-NAME>", "<x-a-rather-long-name>",
 };
 constexpr size_t PIECE_COUNT_HTML5 = sizeof PIECES_HTML5 / sizeof PIECES_HTML5[0];
 

@@ -34,7 +34,7 @@ std::string Html5(const std::string& html, bool bKeep = false, const char* encod
 TEST(HiddenParts, EachFormAndItsNesting)
 {
     const std::string LIST_AD = "   \x81\x45" "a\r\n   \x81\x45" "d\r\n\r\n";
-    const std::string longName = "x-a-rather-long-name";  // longer than a name that is counted
+    const std::string longName = "x-a-rather-long-name";  // longer than a name that packs
     const SHiddenRow rows[] = {
         // The hidden attribute, with any value or none, in any case.
         {"a<span hidden>b</span>c", "ac\r\n"},
@@ -94,11 +94,15 @@ TEST(HiddenParts, EachFormAndItsNesting)
         {"<html hidden><body style=\"display:none\">b", "b\r\n"},
         {"<script hidden>x</script>a<style hidden>y</style>b", "ab\r\n"},
         {"a<svg hidden>x</svg>b<template hidden>d</template>e", "abe\r\n"},
-        // A name too long to be counted is shown; the longest counted one
-        // ends at its end tag.
-        {"a<" + longName + " hidden>b</" + longName + ">c", "abc\r\n"},
-        {"a<x-fifteen-names aria-hidden=true>b</x-fifteen-names>c", "abc\r\n"},
+        // A long name is counted by the name itself; a name too long for
+        // its end tag to be read whole is shown.
+        {"a<" + longName + " hidden>b<" + longName + "><X-A-RATHER-LONG-NAMEs></" + longName + ">c</" + longName +
+             ">d",
+         "ad\r\n"},
+        {"a<x-fifteen-names aria-hidden=true>b</x-fifteen-names>c", "ac\r\n"},
         {"a<x-fourteen-nam aria-hidden=true>b</x-fourteen-nam>c", "ac\r\n"},
+        {"a<" + std::string(61, 'x') + " hidden>b</" + std::string(61, 'x') + ">c", "ac\r\n"},
+        {"a<" + std::string(62, 'x') + " hidden>b</" + std::string(62, 'x') + ">c", "abc\r\n"},
         // A hidden part never closed leaves out the rest of its file, as an
         // element never closed is hidden up to the end of the page.
         {"a<div hidden>b\nc<p>d", "a\r\n"},
