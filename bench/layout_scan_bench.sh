@@ -22,26 +22,23 @@ if ! command -v valgrind >/dev/null 2>&1; then
   exit 0
 fi
 
-collected() {  # encoding, layout, file, [callgrind options]
-  valgrind --tool=callgrind --callgrind-out-file=/dev/null ${4:-} "$pelto" --encoding "$1" --layout "$2" - <"$3" \
+collected() {  # encoding, layout, file, [callgrind options...]
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "${@:4}" "$pelto" --encoding "$1" --layout "$2" - <"$3" \
     2>&1 >/dev/null | sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
 }
+# The scan alone: only what HoldsModernMarkup and its callees run is counted.
+toggle=(--collect-atstart=no "--toggle-collect=HoldsModernMarkup*")
 
 mib=${PELTO_BENCH_MIB:-50}
 printf '%-12s %-9s %10s %10s %10s %10s %12s\n' page encoding "as made" "no doctype" "no marker" "auto/byte" "classic/byte"
 for kind in mixed dense dense-utf8; do
   page=$work/$kind.html
-  if [ "$kind" = mixed ]; then
-    "$generator" --size "$mib" --page mixed --write "$page"
-  else
-    "$generator" --size "$mib" --page "$kind" --write "$page"
-  fi
+  "$generator" --size "$mib" --page "$kind" --write "$page"
   case $kind in *utf8) enc=utf-8 ;; *) enc=shift_jis ;; esac
-  toggle="--collect-atstart=no --toggle-collect=HoldsModernMarkup*"
   head -c 5000000 "$page" >"$work/made5"
-  made=$(collected "$enc" auto "$work/made5" "$toggle")
+  made=$(collected "$enc" auto "$work/made5" "${toggle[@]}")
   sed -e '1,20s/<!DOCTYPE[^>]*>//I' "$work/made5" >"$work/nodoctype5"
-  nodoctype=$(collected "$enc" auto "$work/nodoctype5" "$toggle")
+  nodoctype=$(collected "$enc" auto "$work/nodoctype5" "${toggle[@]}")
   # The first 5 MB, without a doctype or a modern meta tag.
   head -c 5000000 "$page" |
     sed -e '1,20s/<!DOCTYPE[^>]*>//I' \
@@ -53,7 +50,7 @@ for kind in mixed dense dense-utf8; do
     continue
   fi
   bytes=$(stat -c %s "$work/first5")
-  scan=$(collected "$enc" auto "$work/first5" "$toggle")
+  scan=$(collected "$enc" auto "$work/first5" "${toggle[@]}")
   auto=$(collected "$enc" auto "$work/first5")
   classic=$(collected "$enc" classic "$work/first5")
   awk -v k="$kind" -v e="$enc" -v m="${made:-0}" -v n="${nodoctype:-0}" -v s="$scan" -v a="$auto" -v c="$classic" \
