@@ -124,6 +124,13 @@ bool TakeValue(const std::string& name, const std::string& value, COptionOverrid
             return false;
         }
         overrides.m_nRuby = nRuby;
+    } else if (name == "--hidden") {
+        bool bKeep = false;
+        if (!ParseHidden(value, bKeep)) {
+            error = "hidden " + Quoted(value) + " is neither keep nor drop";
+            return false;
+        }
+        overrides.m_bKeepHidden = bKeep;
     } else if (name == "--line-ends") {
         bool bLf = false;
         if (!ParseLineEnds(value, bLf)) {

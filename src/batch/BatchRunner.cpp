@@ -220,6 +220,7 @@ void ApplyConversionOptions(CConversionJob& job, const COptions& options)
     job.m_bLfLineEnds = options.m_bLfLineEnds;
     job.m_nLayout = options.m_nLayout;
     job.m_nRuby = options.m_nRuby;
+    job.m_bKeepHidden = options.m_bKeepHidden;
 }
 
 void ApplyOptions(CBatchWorker& worker, const COptions& options, CWindowServices* window)

@@ -153,7 +153,7 @@ CMainDialog::CMainDialog(QWidget* parent) : QDialog(parent), m_services(this)
     setWindowIcon(ApplicationIcon());
     setFont(DialogFont());
     CreateControls();
-    setFixedSize(CDialogUnits(font()).Size(225, 202));
+    setFixedSize(CDialogUnits(font()).Size(225, 217));
 
     m_closeTimer.setInterval(20);
     connect(&m_closeTimer, &QTimer::timeout, this, [this] { TryClose(); });
@@ -239,7 +239,7 @@ void CMainDialog::CreateControls()
 
     QWidget* tabOrder[] = {m_pCloseButton, m_pPageWidth, m_pScript,  m_pComment,  m_pSameFolder,
                            m_pSaveFolder,  m_pBrowse,    m_pRenameSave, m_pLayout, m_pRuby,
-                           m_pEncoding,    m_pOutputEncoding, m_pLineEnds, m_pJobs};
+                           m_pEncoding,    m_pOutputEncoding, m_pLineEnds, m_pJobs, m_pHidden};
     for (size_t i = 0; i + 1 < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
 
@@ -257,7 +257,7 @@ void CMainDialog::CreateOptionGroup()
     // units from the group's corner.
     CDialogUnits units(font());
     m_pOptionGroup = new QGroupBox(Utf8("変換の設定"), this);
-    m_pOptionGroup->setGeometry(units.Rect(7, 122, 211, 76));
+    m_pOptionGroup->setGeometry(units.Rect(7, 122, 211, 91));
     auto place = [&units](QWidget* widget, int x, int y, int width, int height) {
         widget->setGeometry(units.Rect(x, y, width, height));
     };
@@ -284,9 +284,14 @@ void CMainDialog::CreateOptionGroup()
 
     label("レイアウト", 7, 12, 40);
     m_pLayout = combo(46, 12, 91);
-    m_pLayout->addItem(Utf8("自動 (DOCTYPEで判定)"), LAYOUT_AUTO);
+    m_pLayout->addItem(Utf8("自動 (ページで判定)"), LAYOUT_AUTO);
     m_pLayout->addItem(Utf8("従来"), LAYOUT_CLASSIC);
     m_pLayout->addItem(Utf8("HTML5"), LAYOUT_HTML5);
+    m_pLayout->setToolTip(Utf8("自動: <!DOCTYPE html> で始まるページと、どこかに新しいタグ "
+                               "(article, aside, audio, canvas, details, dialog, figcaption, figure, "
+                               "footer, header, main, mark, nav, picture, section, source, summary, "
+                               "svg, template, time, video の開始タグ) か <meta charset> か "
+                               "<meta name=\"viewport\"> を含むページは HTML5、ほかのページは従来のレイアウト"));
     label("ルビ", 140, 12, 16);
     m_pRuby = combo(156, 12, 51);
     m_pRuby->addItem(Utf8("親文字のみ"), RUBY_BASE);
@@ -308,6 +313,13 @@ void CMainDialog::CreateOptionGroup()
     m_pJobs->setSpecialValueText(Utf8("自動"));
     m_pJobs->setAcceptDrops(false);
     place(m_pJobs, 146, 57, 61, 13);
+
+    label("隠し要素", 7, 72, 40);
+    m_pHidden = combo(46, 72, 91);
+    m_pHidden->addItem(Utf8("書かない"), false);
+    m_pHidden->addItem(Utf8("書く"), true);
+    m_pHidden->setToolTip(Utf8("HTML5 のレイアウトで、hidden・aria-hidden=\"true\"・display: none・"
+                               "visibility: hidden で隠された要素を中身ごと書かないか、ほかの文字と同じく書くか"));
 }
 
 QWidget* CMainDialog::Control(int id) const
@@ -331,6 +343,7 @@ QWidget* CMainDialog::Control(int id) const
     case IDC_OUTPUTENCODING: return m_pOutputEncoding;
     case IDC_LINEENDS: return m_pLineEnds;
     case IDC_JOBS: return m_pJobs;
+    case IDC_HIDDEN: return m_pHidden;
     default: return nullptr;
     }
 }
@@ -352,6 +365,7 @@ bool CMainDialog::UpdateData(bool bSaveAndValidate)
         m_pOutputEncoding->setCurrentText(QString::fromStdString(m_strOutputEncoding));
         m_pLineEnds->setCurrentIndex(m_bLfLineEnds ? 1 : 0);
         m_pJobs->setValue(static_cast<int>(m_nJobs));
+        m_pHidden->setCurrentIndex(m_bKeepHidden ? 1 : 0);
         return true;
     }
 
@@ -389,6 +403,7 @@ bool CMainDialog::UpdateData(bool bSaveAndValidate)
     m_strOutputEncoding = strOutputEncoding;
     m_bLfLineEnds = m_pLineEnds->currentData().toBool();
     m_nJobs = static_cast<unsigned>(m_pJobs->value());
+    m_bKeepHidden = m_pHidden->currentData().toBool();
     return true;
 }
 
@@ -415,6 +430,7 @@ COptions CMainDialog::CurrentOptions() const
     options.m_nJobs = m_nJobs;
     options.m_nLayout = m_nLayout;
     options.m_nRuby = m_nRuby;
+    options.m_bKeepHidden = m_bKeepHidden;
     // No control shows these: the stored values with the overrides.
     options.m_strMirrorRoot = m_shownOptions.m_strMirrorRoot;
     options.m_bSync = m_shownOptions.m_bSync;
@@ -462,6 +478,7 @@ void CMainDialog::OnInitDialog()
     m_strOutputEncoding = m_shownOptions.m_strOutputEncoding;
     m_bLfLineEnds = m_shownOptions.m_bLfLineEnds;
     m_nJobs = m_shownOptions.m_nJobs;
+    m_bKeepHidden = m_shownOptions.m_bKeepHidden;
     UpdateData(false);
     EnableFolderControls();
 
@@ -765,6 +782,7 @@ void CMainDialog::DestroyWindow()
     keepStored(options.m_nJobs, m_loadedOptions.m_nJobs, m_shownOptions.m_nJobs);
     keepStored(options.m_nLayout, m_loadedOptions.m_nLayout, m_shownOptions.m_nLayout);
     keepStored(options.m_nRuby, m_loadedOptions.m_nRuby, m_shownOptions.m_nRuby);
+    keepStored(options.m_bKeepHidden, m_loadedOptions.m_bKeepHidden, m_shownOptions.m_bKeepHidden);
     // The user cannot change this in the dialog: it is saved as loaded.
     options.m_bSync = m_loadedOptions.m_bSync;
     SaveOptions(options);

@@ -49,6 +49,7 @@ constexpr int IDC_ENCODING = 1015;        // input encoding: auto or a label (ed
 constexpr int IDC_OUTPUTENCODING = 1016;  // output encoding: auto or a label (editable)
 constexpr int IDC_LINEENDS = 1017;        // CR LF, LF
 constexpr int IDC_JOBS = 1018;            // workers: 0 (automatic) to JOBS_LIMIT
+constexpr int IDC_HIDDEN = 1019;          // the parts a page hides: drop, keep
 
 // The message shown when the page-width box does not hold a number.
 extern const char* const PAGE_WIDTH_PROMPT;
@@ -95,6 +96,7 @@ public:
     std::string m_strOutputEncoding = "auto";
     bool m_bLfLineEnds = false;
     unsigned m_nJobs = 0;
+    bool m_bKeepHidden = false;
 
     // Options from the command line: shown and used for this run, never saved
     // unless the user changes them in the dialog.
@@ -203,6 +205,7 @@ private:
     QComboBox* m_pOutputEncoding = nullptr;
     QComboBox* m_pLineEnds = nullptr;
     QSpinBox* m_pJobs = nullptr;
+    QComboBox* m_pHidden = nullptr;
     QProgressBar* m_pProgress = nullptr;  // files done of all, while batches run
 };
 

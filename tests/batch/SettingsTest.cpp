@@ -59,6 +59,7 @@ void ExpectDefaults(const COptions& options)
     EXPECT_FALSE(options.m_bLfLineEnds);
     EXPECT_EQ(options.m_nLayout, LAYOUT_AUTO);
     EXPECT_EQ(options.m_nRuby, RUBY_BASE);
+    EXPECT_FALSE(options.m_bKeepHidden);
 }
 
 }  // namespace
@@ -336,6 +337,28 @@ TEST_F(SettingsTest, LayoutAndRubyValuesAreReadOrPassedOver)
             EXPECT_EQ(back.m_nLayout, nLayout);
             EXPECT_EQ(back.m_nRuby, nRuby);
         }
+    }
+}
+
+TEST_F(SettingsTest, HiddenIsReadOrPassedOver)
+{
+    const std::pair<const char*, bool> rows[] = {
+        {"Hidden=keep\n", true}, {"Hidden=KEEP\n", true}, {"Hidden= keep \n", true}, {"Hidden=drop\n", false},
+        {"Hidden=1\n", false},   {"Hidden=kept\n", false}, {"Hidden=\n", false},      {"", false},
+    };
+    for (const auto& [lines, bKeep] : rows) {
+        Store(std::string("[Settings]\nPageWidth=40\n") + lines);
+        const COptions options = LoadOptions();
+        EXPECT_EQ(options.m_bKeepHidden, bKeep) << lines;
+        EXPECT_EQ(options.m_nPageWidth, 40u) << lines;
+    }
+    for (bool bKeep : {false, true}) {
+        COptions options;
+        options.m_bKeepHidden = bKeep;
+        ASSERT_TRUE(SaveOptions(options));
+        const std::string text = ReadFileBytes(File());
+        EXPECT_NE(text.find(std::string("Hidden=") + (bKeep ? "keep" : "drop") + "\n"), std::string::npos) << text;
+        EXPECT_EQ(LoadOptions().m_bKeepHidden, bKeep);
     }
 }
 

@@ -67,6 +67,10 @@ const char* const PIECES_HTML5[] = {
     "&nbsp;", "&#12354;", "&#x41;", "&", " ", "  ", "\t", "\n", "\r\n", "\n\n", "\xFF", "\xFF\xA1",
     "\x82\xA0", "\x82", "\x81<", "\x81>", "\x81\"", "\x81 ", "\x81-", "\x9F\xE0\x9F", "\xB1",
     "\xE3\x81\x82", "\xE2\x80\x8B", "\xC3", "abc", "x", "-",
+    "<div hidden>", "<span aria-hidden=\"true\">", "</span>", "<p style=\"display: none\">",
+    "<li style='visibility:hidden !important'>", "<td hidden>", "<br hidden>", "<b\nhidden>", "</b>",
+    "<i title=\"a>b\" hidden>", "</i>", " hidden", "<tr hidden>", "<li hidden>", "<dd hidden>",
+    "<x-a-rather-long-name hidden>", "</X-A-RATHER-LONG-NAME>", "<x-a-rather-long-name>",
 };
 constexpr size_t PIECE_COUNT_HTML5 = sizeof PIECES_HTML5 / sizeof PIECES_HTML5[0];
 
