@@ -25,8 +25,10 @@
 // Byte 3 builds the page from the rest of the input: its first
 // (bits 4-7) bytes are the head, written once; its last (byte 2, bits 4-7)
 // bytes the tail, written once at the end; the bytes between them are
-// repeated kRepeats[bits 0-3] times (up to kBuiltPageLimit bytes in all). A
-// small input so stands for a deep nesting or a long run of one construct.
+// repeated kRepeats[bits 0-3] times, up to kBuiltPageLimit bytes in all for
+// a body of at most kShortBody bytes, kLongBodyPageLimit for a longer one. A
+// small input so stands for a deep nesting or a long run of one construct,
+// and a long one stays quick.
 //
 // Every page is also converted by the plain byte-by-byte loop of the tests
 // (tests/engine/PlainConversion.cpp) with a fresh job and the same options;
@@ -44,12 +46,14 @@
 //   kOutputAllowance, plus one line of the page's width for each line of
 //   the page, all counted in code units of the output encoding (a UTF-16
 //   character is two bytes, ...). An input over that bound is reported with
-//   its figures.
+//   its figures. The output file cannot grow beyond kOutputFileLimit (the
+//   file-size limit of the process), which stops a text without bound.
 
 #include <fcntl.h>
 #include <iconv.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,8 +109,12 @@ const char* const kOutputEncodings[16] = {
 constexpr size_t kRepeats[16] = {
     1, 1, 1, 1, 1, 1, 1, 1, 1, 64, 1000, 14000, 20000, 50000, 100000, 1500000,
 };
-// The longest page built from an input.
+// The longest page built from an input, by the length of the body repeated.
+constexpr size_t kShortBody = 32;
 constexpr size_t kBuiltPageLimit = 4u << 20;
+constexpr size_t kLongBodyPageLimit = 128u << 10;
+// The largest output file; a write beyond it fails.
+constexpr uint64_t kOutputFileLimit = 512u << 20;
 
 // The output bound.
 constexpr uint64_t kOutputPerInputByte = 64;
@@ -186,6 +194,26 @@ void EmptyFile(int fd)
         SystemFailure("emptying a memory file");
 }
 
+uint64_t OutputSize()
+{
+    struct stat st;
+    if (fstat(OutputFile(), &st) != 0)
+        SystemFailure("fstat");
+    return static_cast<uint64_t>(st.st_size);
+}
+
+// After a failed write: a text that reached the file-size limit is reported
+// with its page's size.
+void CheckOutputFileLimit(const std::string& html)
+{
+    if (OutputSize() < kOutputFileLimit)
+        return;
+    char what[160];
+    snprintf(what, sizeof what, "the text reached the output file's limit of %llu bytes for a page of %zu bytes",
+             static_cast<unsigned long long>(kOutputFileLimit), html.size());
+    Fail(what);
+}
+
 std::string ReadOutput()
 {
     const int out = OutputFile();
@@ -249,8 +277,10 @@ std::string ConvertAsFilter(const COptions& options, const std::string& html, bo
         SystemFailure("dup2");
     if (writer.joinable())
         writer.join();
-    if (status != 0)
+    if (status != 0) {
+        CheckOutputFileLimit(html);
         Fail("the filter form failed on a memory file");
+    }
     return ReadOutput();
 }
 
@@ -278,8 +308,10 @@ std::string ConvertWithJob(CConversionJob& job, const std::string& html, bool pi
         job.ConvertOpenFiles();
     job.m_output.Close();
     job.m_input.Close();
-    if (job.m_output.WriteFailed())
+    if (job.m_output.WriteFailed()) {
+        CheckOutputFileLimit(html);
         Fail("a write to the memory file was reported as failed");
+    }
     return ReadOutput();
 }
 
@@ -290,13 +322,24 @@ bool IsLead(unsigned char c)
 
 // The text of an output encoding read back into UTF-8 by iconv; false when
 // it holds a sequence the encoding does not have, or ends inside one.
-bool DecodeOutput(const std::string& iconvName, const std::string& text, std::string& utf8)
+// Windows-1252 is written as browsers read it, its five holes as the C1
+// characters of their numbers, which iconv's table lacks: they are read as
+// '?'.
+bool DecodeOutput(const SEncoding& encoding, const std::string& written, std::string& utf8)
 {
-    iconv_t converter = iconv_open("UTF-8", iconvName.c_str());
+    std::string text = written;
+    if (encoding.m_nKind == ENC_WINDOWS_1252) {
+        for (char& c : text) {
+            const unsigned char b = static_cast<unsigned char>(c);
+            if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D)
+                c = '?';
+        }
+    }
+    iconv_t converter = iconv_open("UTF-8", encoding.m_strIconvName.c_str());
     if (converter == reinterpret_cast<iconv_t>(-1))
         SystemFailure("iconv_open");
     utf8.clear();
-    char* in = const_cast<char*>(text.data());
+    char* in = text.data();
     size_t inLeft = text.size();
     bool bGood = true;
     char buffer[4096];
@@ -450,7 +493,8 @@ std::string BuildPage(unsigned shape, unsigned tailLength, const uint8_t* data, 
     if (body == 0)
         repeats = 0;
     else
-        repeats = std::min(repeats, std::max<size_t>(1, (kBuiltPageLimit - head - tail) / body));
+        repeats = std::min(repeats,
+                           std::max<size_t>(1, ((body <= kShortBody ? kBuiltPageLimit : kLongBodyPageLimit) - head - tail) / body));
     const char* const bytes = reinterpret_cast<const char*>(data);
     std::string page(bytes, head);
     page.reserve(head + body * repeats + tail);
@@ -466,6 +510,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // A pipe's writer may outlive its reader; that must not end the run.
     signal(SIGPIPE, SIG_IGN);
+    // A text without bound ends at the file-size limit as a failed write.
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        SystemFailure("getrlimit");
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > kOutputFileLimit) {
+        limit.rlim_cur = kOutputFileLimit;
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            SystemFailure("setrlimit");
+    }
     SavedStream(0);
     return 0;
 }
@@ -538,7 +592,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CheckText(text, html, plainJob->m_bUnicode, bLf);
     } else {
         std::string utf8;
-        if (!DecodeOutput(target.m_strIconvName, text, utf8))
+        if (!DecodeOutput(target, text, utf8))
             Fail("the text is not well formed in its output encoding");
         if (target.m_nKind == ENC_ASCII &&
             std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
