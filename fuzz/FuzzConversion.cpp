@@ -511,7 +511,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // A pipe's writer may outlive its reader; that must not end the run.
     signal(SIGPIPE, SIG_IGN);
     // A text without bound ends at the file-size limit as a failed write.
-    signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit;
     if (getrlimit(RLIMIT_FSIZE, &limit) != 0)
         SystemFailure("getrlimit");
@@ -528,6 +527,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 4)
         return 0;
+    // The fuzzer's own handler of SIGXFSZ, set after LLVMFuzzerInitialize,
+    // would end the run at the file-size limit; the failed write is checked.
+    static const bool bXfszIgnored = signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+    if (!bXfszIgnored)
+        SystemFailure("signal");
     const unsigned options = data[0];
     const unsigned encodings = data[1];
     const unsigned output = data[2];
