@@ -47,7 +47,10 @@
 //   the page, all counted in code units of the output encoding (a UTF-16
 //   character is two bytes, ...). An input over that bound is reported with
 //   its figures. The output file cannot grow beyond kOutputFileLimit (the
-//   file-size limit of the process), which stops a text without bound.
+//   file-size limit of the process), which stops a text without bound;
+// - the most heap the filter holds while it converts the page, beyond what
+//   the process held before, is at most kHeapPerInputByte times the page's
+//   bytes plus kHeapAllowance (counted by the allocator's hooks).
 
 #include <fcntl.h>
 #include <iconv.h>
@@ -57,7 +60,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sanitizer/allocator_interface.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -113,6 +119,9 @@ constexpr size_t kRepeats[16] = {
 constexpr size_t kShortBody = 32;
 constexpr size_t kBuiltPageLimit = 4u << 20;
 constexpr size_t kLongBodyPageLimit = 128u << 10;
+// The heap bound of a conversion by the filter form.
+constexpr uint64_t kHeapPerInputByte = 4;
+constexpr uint64_t kHeapAllowance = 32u << 20;
 // The largest output file; a write beyond it fails.
 constexpr uint64_t kOutputFileLimit = 512u << 20;
 
@@ -128,6 +137,33 @@ constexpr unsigned OPT_REPEAT = 0x80;
 
 constexpr unsigned ENC_RUBY_PAREN = 0x40;
 constexpr unsigned ENC_LINE_ENDS_LF = 0x80;
+
+// The heap the process holds, and the most it held since the last
+// StartHeapWatch, counted by the allocator's hooks.
+std::atomic<int64_t> g_nHeapLive{0};
+std::atomic<int64_t> g_nHeapPeak{0};
+
+void CountMalloc(const volatile void*, size_t size)
+{
+    const int64_t live = g_nHeapLive.fetch_add(static_cast<int64_t>(size)) + static_cast<int64_t>(size);
+    int64_t peak = g_nHeapPeak.load();
+    while (live > peak && !g_nHeapPeak.compare_exchange_weak(peak, live)) {
+    }
+}
+
+void CountFree(const volatile void* ptr)
+{
+    if (ptr)
+        g_nHeapLive.fetch_sub(static_cast<int64_t>(__sanitizer_get_allocated_size(ptr)));
+}
+
+// The heap held when a conversion starts.
+int64_t StartHeapWatch()
+{
+    const int64_t live = g_nHeapLive.load();
+    g_nHeapPeak.store(live);
+    return live;
+}
 
 [[noreturn]] void Fail(const char* what)
 {
@@ -214,6 +250,18 @@ void CheckOutputFileLimit(const std::string& html)
     Fail(what);
 }
 
+// Checks the most heap the filter held beyond what the process held before.
+void CheckHeapGrowth(int64_t growth, const std::string& html)
+{
+    const uint64_t bound = kHeapPerInputByte * html.size() + kHeapAllowance;
+    if (growth <= static_cast<int64_t>(bound))
+        return;
+    char what[200];
+    snprintf(what, sizeof what, "the conversion held %lld bytes of heap for a page of %zu bytes (bound %llu bytes)",
+             static_cast<long long>(growth), html.size(), static_cast<unsigned long long>(bound));
+    Fail(what);
+}
+
 std::string ReadOutput()
 {
     const int out = OutputFile();
@@ -270,7 +318,9 @@ std::string ConvertAsFilter(const COptions& options, const std::string& html, bo
     if (dup2(in, 0) != 0 || dup2(OutputFile(), 1) != 1)
         SystemFailure("dup2");
     close(in);
+    const int64_t heapBefore = StartHeapWatch();
     const int status = ConvertStandardStreams(options);
+    const int64_t heapGrowth = g_nHeapPeak.load() - heapBefore;
     // The filter closed both; the process's own streams come back before the
     // next descriptor is made, and the pipe's writer sees its reader gone.
     if (dup2(savedIn, 0) != 0 || dup2(savedOut, 1) != 1)
@@ -281,6 +331,7 @@ std::string ConvertAsFilter(const COptions& options, const std::string& html, bo
         CheckOutputFileLimit(html);
         Fail("the filter form failed on a memory file");
     }
+    CheckHeapGrowth(heapGrowth, html);
     return ReadOutput();
 }
 
@@ -520,6 +571,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
             SystemFailure("setrlimit");
     }
     SavedStream(0);
+    if (__sanitizer_install_malloc_and_free_hooks(CountMalloc, CountFree) == 0)
+        SystemFailure("installing the allocator's hooks");
     return 0;
 }
 
@@ -592,8 +645,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (bTarget && !LookUpOutputLabel(outputEncoding, target))
         Fail("an output encoding the command line took cannot be looked up");
     CheckOutputSize(text, html, width, bTarget ? BytesPerUnit(target.m_strIconvName) : 1);
-    if (!bTarget) {
-        CheckText(text, html, plainJob->m_bUnicode, bLf);
+    // A target of the mode's own kind is written as it is, like no target.
+    const bool bUnicode = plainJob->m_bUnicode;
+    if (!bTarget || target.m_nKind == (bUnicode ? ENC_UTF8 : ENC_SHIFT_JIS)) {
+        CheckText(text, html, bUnicode, bLf);
     } else {
         std::string utf8;
         if (!DecodeOutput(target, text, utf8))
