@@ -88,8 +88,8 @@
 namespace {
 
 // --page-width values: the common ones, the ends of the range (0 and
-// 10000), and three a user may type that lie above it, which the command
-// line refuses.
+// 10000), and two a user may type that lie above it (10001, and the
+// largest 32-bit number), which the command line must refuse.
 const char* const kPageWidths[16] = {
     "78", "78", "0", "1", "2", "3", "4", "40", "78", "80", "200", "4294967295", "78", "10001", "5", "10000",
 };
