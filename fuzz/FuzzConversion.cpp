@@ -42,12 +42,15 @@
 //   ASCII output is 7-bit;
 // - lines end as --line-ends says; control bytes come only from numeric
 //   references or as the second byte of a double-byte character;
-// - the text is at most kOutputPerInputByte times the page's bytes, plus
-//   kOutputAllowance, plus one line of the page's width for each line of
-//   the page, all counted in code units of the output encoding (a UTF-16
-//   character is two bytes, ...). An input over that bound is reported with
-//   its figures. The output file cannot grow beyond kOutputFileLimit (the
-//   file-size limit of the process), which stops a text without bound;
+// - the text is within the bound the line writer states (3 bytes for each
+//   byte of the page, and for every two bytes one line of the page's width
+//   and 112 bytes more), with kOutputPerInputByte in place of the 3 (a
+//   character another encoding lacks becomes a reference of up to ten
+//   bytes) and kOutputAllowance beside it, all counted in code units of the
+//   output encoding (a UTF-16 character is two bytes, ...). An input over
+//   that bound is reported with its figures. The output file cannot grow
+//   beyond kOutputFileLimit (the file-size limit of the process), which
+//   stops a text without bound;
 // - the most heap the filter holds while it converts the page, beyond what
 //   the process held before, is at most kHeapPerInputByte times the page's
 //   bytes plus kHeapAllowance (counted by the allocator's hooks).
@@ -128,7 +131,7 @@ constexpr uint64_t kOutputFileLimit = 512u << 20;
 // The output bound.
 constexpr uint64_t kOutputPerInputByte = 64;
 constexpr uint64_t kOutputAllowance = 64 << 10;
-constexpr uint64_t kLineAllowance = 16;  // beyond the page width, per line
+constexpr uint64_t kLineAllowance = 112;  // beyond the page width, per line: indentation and a marker
 
 constexpr unsigned OPT_COMMENTS = 0x10;
 constexpr unsigned OPT_NO_SCRIPT_STRINGS = 0x20;
@@ -520,14 +523,15 @@ void CheckText(const std::string& text, const std::string& html, bool bUtf8, boo
 // Checks the size of the text against the bound, in bytes.
 void CheckOutputSize(const std::string& text, const std::string& html, unsigned width, uint64_t bytesPerUnit)
 {
-    const uint64_t lines = 1 + static_cast<uint64_t>(std::count(html.begin(), html.end(), '\n'));
+    // Every output line that holds anything takes two bytes of the page at least.
+    const uint64_t lines = 1 + html.size() / 2;
     const uint64_t bound =
         bytesPerUnit * (kOutputPerInputByte * html.size() + kOutputAllowance + lines * (width + kLineAllowance));
     if (text.size() <= bound)
         return;
     char what[256];
     snprintf(what, sizeof what,
-             "the text is %zu bytes for a page of %zu bytes in %llu lines at width %u (bound %llu bytes)",
+             "the text is %zu bytes for a page of %zu bytes (%llu lines at the most) at width %u (bound %llu bytes)",
              text.size(), html.size(), static_cast<unsigned long long>(lines), width,
              static_cast<unsigned long long>(bound));
     Fail(what);
