@@ -20,7 +20,8 @@
 # is run once more over that shard in a fresh folder, so nothing half done
 # and nothing twice ever reaches OUTDIR. One line sums up: converted,
 # skipped, failed, time. Exit status 0 when every task finished and
-# converted every file, 1 otherwise, 2 for a usage error.
+# converted every file, 1 otherwise, 2 for a usage error or a cluster that
+# does not answer (nothing is made then).
 #
 # Options of the script:
 #   --null               the names in LIST end in a NUL byte
@@ -89,8 +90,27 @@ for tool in sbatch squeue sinfo; do
 done
 pelto_path=$(command -v -- "$pelto") || fail "no program $pelto"
 pelto_path=$(realpath -- "$pelto_path")
+[ ! -e "$outdir" ] || [ -d "$outdir" ] || fail "$outdir is not a folder"
 
-mkdir -p -- "$outdir"
+# The cluster answers before anything is made: sinfo's last line of errors
+# says why it does not (no configuration, no controller at its address).
+partition=()
+[ -z "${SBATCH_PARTITION:-}" ] || partition=(-p "$SBATCH_PARTITION")
+if ! errors=$(sinfo -h -N "${partition[@]}" -o '%N' 2>&1 >/dev/null); then
+  errors=$(printf '%s\n' "$errors" | sed -n '/[^[:space:]]/h; ${x;s/^sinfo: //;p}')
+  fail "no answer from the Slurm cluster: ${errors:-sinfo failed}"
+fi
+nodes=$(sinfo -h -N "${partition[@]}" -o '%N' | sort -u | wc -l)
+[ "$nodes" -gt 0 ] || fail "sinfo shows no node"
+node_cpus=$(sinfo -h -N "${partition[@]}" -o '%c' | sort -n | head -n 1)
+[ -n "$shards" ] || shards=$((nodes * 4))
+if [ -z "$cpus_per_task" ]; then
+  cpus_per_task=$((nodes * node_cpus / shards))
+  [ "$cpus_per_task" -ge 1 ] || cpus_per_task=1
+  [ "$cpus_per_task" -le "$node_cpus" ] || cpus_per_task=$node_cpus
+fi
+
+mkdir -p -- "$outdir" 2>/dev/null || fail "cannot make the folder $outdir"
 outdir=$(realpath -- "$outdir")
 if [ "$overwrite" -eq 0 ] && [ -n "$(find "$outdir" -mindepth 1 -maxdepth 1 -print -quit)" ]; then
   fail "$outdir is not empty (give --overwrite to replace what is there)"
@@ -102,24 +122,13 @@ fi
 state=$(mktemp -d "$(dirname "$outdir")/.pelto-slurm.XXXXXX")
 keep_state=0
 trap '[ "$keep_state" -eq 1 ] || rm -rf -- "$state"' EXIT
+cp -- "$here/move-outputs.sh" "$state/"
 started=$(date +%s.%N)
 submitted=$started
 # Stopped while waiting: the array is cancelled too.
 running_job=
 trap 'keep_state=1; [ -z "$running_job" ] || scancel "$running_job"; exit 130' INT
 trap 'keep_state=1; [ -z "$running_job" ] || scancel "$running_job"; exit 143' TERM
-
-partition=()
-[ -z "${SBATCH_PARTITION:-}" ] || partition=(-p "$SBATCH_PARTITION")
-nodes=$(sinfo -h -N "${partition[@]}" -o '%N' | sort -u | wc -l)
-[ "$nodes" -gt 0 ] || fail "sinfo shows no node"
-node_cpus=$(sinfo -h -N "${partition[@]}" -o '%c' | sort -n | head -n 1)
-[ -n "$shards" ] || shards=$((nodes * 4))
-if [ -z "$cpus_per_task" ]; then
-  cpus_per_task=$((nodes * node_cpus / shards))
-  [ "$cpus_per_task" -ge 1 ] || cpus_per_task=1
-  [ "$cpus_per_task" -le "$node_cpus" ] || cpus_per_task=$node_cpus
-fi
 
 # Splits the names: a name's group is its folder and its file name up to the
 # first dot; each new group goes to the next shard in turn, every name of a

@@ -32,18 +32,10 @@ export LC_MESSAGES=C
   --output-dir "$stage" "$@" </dev/null 2>"$state/log.$attempt.$shard"
 status=$?
 # Only a shard that pelto went through to its end is moved (a signal gives
-# 128 and more). Hard links where OUTDIR is on the same file system, copies
-# otherwise; an output already there is replaced. A folder that another task
-# makes at the same moment can fail one try.
+# 128 and more), by move_outputs, which slurm-convert.sh put in STATE: it
+# follows no link that is in OUTDIR already.
 [ "$status" -lt 126 ] || exit "$status"
-moved=0
-for try in 1 2 3; do
-  if cp -al --remove-destination -- "$stage/." "$outdir/" 2>/dev/null; then
-    moved=1
-    break
-  fi
-done
-[ "$moved" -eq 1 ] || cp -a --remove-destination -- "$stage/." "$outdir/" || exit 3
+. "$state/move-outputs.sh" && move_outputs "$stage" "$outdir" || exit 3
 rm -rf -- "$stage"
 # Written under another name and moved into place, so that the status is
 # read whole or not at all.

@@ -30,6 +30,7 @@
 # Without --overwrite, OUTDIR must be empty or new.
 set -euo pipefail
 
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 program=ssh-convert
 usage() {
   echo "usage: $program [--null] [--mirror-root DIR] [--share N] [--overwrite] [--pelto PATH] [PELTO OPTIONS] [--] LIST OUTDIR HOST..." >&2
@@ -76,7 +77,8 @@ hosts=$(IFS=,; echo "$*")
 [[ $share =~ ^[1-9][0-9]*$ ]] || fail "--share must be a positive number"
 [ -f "$list" ] && [ -r "$list" ] || fail "cannot read the name list $list"
 command -v parallel >/dev/null || fail "GNU parallel is not installed"
-mkdir -p -- "$outdir"
+[ ! -e "$outdir" ] || [ -d "$outdir" ] || fail "$outdir is not a folder"
+mkdir -p -- "$outdir" 2>/dev/null || fail "cannot make the folder $outdir"
 outdir=$(realpath -- "$outdir")
 if [ "$overwrite" -eq 0 ] && [ -n "$(find "$outdir" -mindepth 1 -maxdepth 1 -print -quit)" ]; then
   fail "$outdir is not empty (give --overwrite to replace what is there)"
@@ -92,6 +94,7 @@ fi
 # keep the order in which their first names come, and each its names' order.
 stages=$(mktemp -d "$(dirname "$outdir")/.pelto-ssh.XXXXXX")
 trap 'rm -rf -- "$stages"' EXIT
+cp -- "$here/move-outputs.sh" "$stages/"
 names=$stages/names
 LC_ALL=C awk -v null="$null" -v cwd="$PWD" -v out="$names" -v share="$share" '
   BEGIN { if (null) RS = "\0"; ORS = "\0" }
@@ -138,9 +141,9 @@ mirror_root=$(realpath -- "$mirror_root") || fail "cannot resolve the mirror roo
 
 # What each run does on its machine: its share (the file names.N below
 # STAGES, on standard input) into a new folder below STAGES, then, when pelto
-# went through the share (a signal gives 128 and more), into OUTDIR: hard
-# links where it can (a folder made by another run at the same moment can
-# fail one try), copies otherwise, replacing an output that is there.
+# went through the share (a signal gives 128 and more), into OUTDIR by
+# move_outputs (see move-outputs.sh, put in STAGES), which follows no link
+# that is in OUTDIR already.
 run='stages=$1
 outdir=$2
 share=$3
@@ -149,9 +152,7 @@ stage=$(mktemp -d "$stages/share.XXXXXX") || exit 3
 "$@" --output-dir "$stage" <"$stages/names.$share"
 status=$?
 if [ "$status" -lt 126 ]; then
-  cp -al --remove-destination -- "$stage/." "$outdir/" 2>/dev/null ||
-    cp -al --remove-destination -- "$stage/." "$outdir/" 2>/dev/null ||
-    cp -a --remove-destination -- "$stage/." "$outdir/" || status=3
+  . "$stages/move-outputs.sh" && move_outputs "$stage" "$outdir" || status=3
 fi
 rm -rf -- "$stage"
 exit "$status"'

@@ -70,8 +70,8 @@ bool TakeValue(const std::string& name, const std::string& value, COptionOverrid
 {
     if (name == "--page-width") {
         unsigned width = 0;
-        if (!ParseUnsigned(value, width)) {
-            error = "page width " + Quoted(value) + " is not a number from 0 to " + std::to_string(UINT_MAX);
+        if (!ParseUnsigned(value, width) || width > PAGE_WIDTH_MAX) {
+            error = "page width " + Quoted(value) + " is not a number from 0 to " + std::to_string(PAGE_WIDTH_MAX);
             return false;
         }
         overrides.m_nPageWidth = width;
@@ -124,6 +124,13 @@ bool TakeValue(const std::string& name, const std::string& value, COptionOverrid
             return false;
         }
         overrides.m_nRuby = nRuby;
+    } else if (name == "--hidden") {
+        bool bKeep = false;
+        if (!ParseHidden(value, bKeep)) {
+            error = "hidden " + Quoted(value) + " is neither keep nor drop";
+            return false;
+        }
+        overrides.m_bKeepHidden = bKeep;
     } else if (name == "--line-ends") {
         bool bLf = false;
         if (!ParseLineEnds(value, bLf)) {

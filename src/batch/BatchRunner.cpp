@@ -201,6 +201,7 @@ void RunParallelBatch(CBatchWorker& batch, const COptions& options, unsigned nWo
     for (unsigned w = 0; w < nWorkers; ++w)
         windows.push_back(std::make_unique<CWorkerWindow>(&batchWindow));
     batch.m_pWindow = &batchWindow;
+    batch.NoteInputs();
     batch.BeginBatch();
     WarmNameCache(batch);
     std::atomic<size_t> nextGroup{0};
@@ -251,6 +252,7 @@ void RunParallelBatch(CBatchWorker& batch, const COptions& options, unsigned nWo
     for (unsigned w = 1; w < nWorkers; ++w) {
         auto helper = std::make_unique<CBatchWorker>();
         ApplyOptions(*helper, options, &batchWindow);
+        helper->m_pInputs = batch.m_pInputs;
         try {
             threads.emplace_back(work, std::ref(*helper), w);
         } catch (const std::system_error&) {
@@ -331,6 +333,7 @@ void ApplyConversionOptions(CConversionJob& job, const COptions& options)
     job.m_bLfLineEnds = options.m_bLfLineEnds;
     job.m_nLayout = options.m_nLayout;
     job.m_nRuby = options.m_nRuby;
+    job.m_bKeepHidden = options.m_bKeepHidden;
 }
 
 void ApplyOptions(CBatchWorker& worker, const COptions& options, CWindowServices* window)

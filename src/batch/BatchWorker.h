@@ -8,21 +8,27 @@
 // window only through CWindowServices.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "batch/BatchInputs.h"
 #include "batch/WindowServices.h"
 #include "engine/ConversionJob.h"
 
 class CBatchWorker {
 public:
     CBatchWorker() = default;
+    ~CBatchWorker();
     CBatchWorker(const CBatchWorker&) = delete;
     CBatchWorker& operator=(const CBatchWorker&) = delete;
 
     // Converts the files of m_files in order, up to a stop request, between
     // BeginBatch and EndBatch. Returns true.
     bool RunBatch();
+    // Notes the files of m_files as the batch's inputs (m_pInputs), unless
+    // that is done already.
+    void NoteInputs();
     // The start of a batch on the window: "Converting..." and the
     // number of files.
     void BeginBatch();
@@ -45,7 +51,15 @@ public:
     // MakeOutputPath that also tells how the name was found: bReplace true
     // when it is taken and the user chose to replace the file, false when it
     // was free (the output must then be created only if it still is).
+    // With mirrored folders it also makes and enters the output's folder
+    // (see OutputFolderFd); a link in its way fails the file.
     bool MakeOutputPath(const char* input, std::string& output, bool& bReplace);
+    // Where the output that MakeOutputPath named is made: the folder that
+    // OutputFolderFd gives, and in it the name that PlaceName gives. With
+    // mirrored folders, the mirrored folder entered without following links
+    // and the output's name part; otherwise AT_FDCWD and the whole path.
+    int OutputFolderFd() const;
+    std::string PlaceName(const std::string& output) const;
     // The output path of `input` before any number is put in (MakeOutputPath's
     // first candidate).
     std::string CandidateOutputPath(const char* input) const;
@@ -59,6 +73,8 @@ public:
     CConversionJob m_job;                  // the engine that converts each file, with the conversion options
     CWindowServices* m_pWindow = nullptr;  // the window the batch reports to; not owned
     std::vector<std::string> m_files;      // the inputs of the batch, in order; set by whoever starts it
+    std::shared_ptr<const CBatchInputs> m_pInputs;  // the files of the whole batch, which no output replaces;
+                                           // shared by its workers; null: none noted
     std::string m_strSaveFolder;           // output folder; empty: next to each input
     std::string m_strMirrorRoot;           // real path of the folder whose layout the outputs mirror below
                                            // m_strSaveFolder; empty: every output straight in that folder
@@ -85,4 +101,6 @@ private:
     mutable std::string m_strMirrorFolder;  // its folder below the root, when inside; set by MirrorOf
     mutable int m_nMirrorPlace = -1;        // its EMirrorPlace; -1 before MirrorOf's first look-up
     std::string m_strMirrorMade;            // the folder below the root that MakeOutputPath made last
+    int m_nMirrorFd = -1;                   // that folder below the save folder, entered without following
+                                            // links; -1 before the first one
 };

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_set>
@@ -44,15 +45,16 @@ void WarnAboutFile(CWindowServices* window, unsigned id, const std::string& path
 // it has a name, records it as being written, so that a second stop signal
 // removes it too (an unnamed one goes with the process). The open itself
 // holds no lock: workers create their files side by side. 1 when it is
-// open, as CTextFile::Open gives.
-int OpenRecordedOutput(CTextFile& file, const std::string& path, bool bReplacing, uint64_t& token)
+// open, as CTextFile::Open gives. Names are taken in the folder open at
+// dirFd, here and in the helpers below.
+int OpenRecordedOutput(CTextFile& file, const std::string& path, bool bReplacing, uint64_t& token, int dirFd)
 {
     if (!BeginOpeningOutput())
         return 0;
-    int result = file.OpenTemporary(path.c_str(), TF_OPEN_OUTPUT, bReplacing);
+    int result = file.OpenTemporary(path.c_str(), TF_OPEN_OUTPUT, bReplacing, dirFd);
     if (result == 1 && !file.IsUnnamed()) {
         char temporary[PATH_MAX + 1];
-        token = RecordOutput(file.GetFilePath(temporary, sizeof temporary));
+        token = RecordOutput(file.GetFilePath(temporary, sizeof temporary), dirFd);
     }
     EndOpeningOutput();
     return result;
@@ -60,9 +62,9 @@ int OpenRecordedOutput(CTextFile& file, const std::string& path, bool bReplacing
 
 // Whether another program holds the file at path exclusively (it is writing
 // it in place, as a lock-keeping writer does): such a file is not replaced.
-bool HeldByAWriter(const std::string& path)
+bool HeldByAWriter(int dirFd, const std::string& path)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openat(dirFd, path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool bHeld = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
@@ -70,10 +72,30 @@ bool HeldByAWriter(const std::string& path)
     return bHeld;
 }
 
+// Puts the unnamed output open in file over the file at path: it is
+// linked under a temporary name beside it first, which is then moved over
+// it in one step. MOVE_TAKEN is never the answer.
+EMoveResult ReplaceWithUnnamed(CTextFile& file, const std::string& path, int dirFd)
+{
+    for (int tries = 0; tries < 100; ++tries) {
+        const std::string temporary = MakeTemporaryName(path);
+        const EMoveResult linked = file.LinkAs(temporary.c_str(), false, dirFd);
+        if (linked == EMoveResult::MOVE_TAKEN)
+            continue;
+        if (linked != EMoveResult::MOVE_DONE)
+            return EMoveResult::MOVE_FAILED;
+        const EMoveResult moved = MoveIntoPlace(temporary, path, true, dirFd);
+        if (moved != EMoveResult::MOVE_DONE)
+            unlinkat(dirFd, temporary.c_str(), 0);
+        return moved;
+    }
+    return EMoveResult::MOVE_FAILED;
+}
+
 // Each folder that receives outputs is cleared of the temporary files that
 // killed runs left there, once per process, before the first output goes
-// into it.
-void ClearStaleTemporaryFilesOnce(const std::string& output)
+// into it. `place` is the output's name in the folder open at dirFd.
+void ClearStaleTemporaryFilesOnce(const std::string& output, int dirFd, const std::string& place)
 {
     static std::mutex s_lock;
     static std::unordered_set<std::string> s_cleared;
@@ -83,7 +105,7 @@ void ClearStaleTemporaryFilesOnce(const std::string& output)
         if (!s_cleared.insert(folder).second)
             return;
     }
-    RemoveStaleTemporaryFiles(folder, time(nullptr));
+    RemoveStaleTemporaryFiles(FolderOfOutput(place), time(nullptr), dirFd);
 }
 
 }  // namespace
@@ -113,8 +135,15 @@ void CBatchWorker::EndBatch()
     m_pWindow->PostConvertDone();
 }
 
+void CBatchWorker::NoteInputs()
+{
+    if (!m_pInputs)
+        m_pInputs = std::make_shared<const CBatchInputs>(m_files);
+}
+
 bool CBatchWorker::RunBatch()
 {
+    NoteInputs();
     BeginBatch();
     for (const std::string& path : m_files) {
         if (StopRequested())
@@ -145,10 +174,12 @@ bool CBatchWorker::ConvertFile(const char* input)
     // The output is written into a file of its own and put in place once it
     // is complete: its final name never holds a partial file, and a file it
     // replaces stays as it was until then.
-    ClearStaleTemporaryFilesOnce(output);
-    const bool bOver = bReplace || m_bOverwrite;
+    const int dirFd = OutputFolderFd();
+    std::string place = PlaceName(output);
+    ClearStaleTemporaryFilesOnce(output, dirFd, place);
+    bool bOver = bReplace || m_bOverwrite;
     uint64_t token = 0;
-    if (OpenRecordedOutput(m_job.m_output, output, bOver, token) != 1) {
+    if (OpenRecordedOutput(m_job.m_output, place, bOver, token, dirFd) != 1) {
         m_job.m_input.Close();
         WarnAboutFile(m_pWindow, IDS_CANNOT_OPEN, output);
         return false;
@@ -178,9 +209,9 @@ bool CBatchWorker::ConvertFile(const char* input)
     // A named file is closed before its move, so that a write the close
     // reports (a network file system) still keeps it out of place.
     if (!bUnnamed) {
-        m_job.m_output.Close();
+        m_job.m_output.CloseKeepingMark();
         if (m_job.m_output.WriteFailed()) {
-            unlink(temporary.c_str());
+            unlinkat(dirFd, temporary.c_str(), 0);
             FinishOutput(token);
             WarnAboutFile(m_pWindow, IDS_CANNOT_WRITE, output);
             return false;
@@ -188,26 +219,35 @@ bool CBatchWorker::ConvertFile(const char* input)
     }
 
     // Into place: over the old file when the user said to replace it,
-    // otherwise only under a name that is still free. With renaming on, a
-    // name taken meanwhile (another run) gives the next number.
+    // otherwise only under a name that is still free. A name taken
+    // meanwhile (another run) is one taken as any other: with renaming it
+    // gives the next number, otherwise it is asked about as MakeOutputPath
+    // asks, and the file is skipped unless the answer is to replace it.
     auto giveUp = [&] {
         if (bUnnamed)
             m_job.m_output.Discard();
         else
-            unlink(temporary.c_str());
+            unlinkat(dirFd, temporary.c_str(), 0);
         FinishOutput(token);
     };
     for (int attempt = 0;; ++attempt) {
         EMoveResult moved = EMoveResult::MOVE_FAILED;
-        if (bUnnamed)
-            moved = m_job.m_output.LinkAs(output.c_str());
-        else if (!(bOver && HeldByAWriter(output)))
-            moved = MoveIntoPlace(temporary, output, bOver);
+        if (bOver && HeldByAWriter(dirFd, place))
+            moved = EMoveResult::MOVE_FAILED;
+        else if (bUnnamed)
+            moved = bOver ? ReplaceWithUnnamed(m_job.m_output, place, dirFd)
+                          : m_job.m_output.LinkAs(place.c_str(), true, dirFd);
+        else
+            moved = MoveIntoPlace(temporary, place, bOver, dirFd);
         if (moved == EMoveResult::MOVE_DONE)
             break;
-        if (moved == EMoveResult::MOVE_TAKEN && m_bRenameSave && attempt < MOVE_RETRY_LIMIT) {
-            if (MakeOutputPath(input, output, bReplace))
+        if (moved == EMoveResult::MOVE_TAKEN && attempt < MOVE_RETRY_LIMIT) {
+            bool bAnswer = false;
+            if (MakeOutputPath(input, output, bAnswer)) {
+                place = PlaceName(output);
+                bOver = bAnswer || m_bOverwrite;
                 continue;
+            }
             giveUp();
             m_nFileResult = EFileResult::Skipped;
             return false;
@@ -217,18 +257,20 @@ bool CBatchWorker::ConvertFile(const char* input)
         return false;
     }
     FinishOutput(token);
+    if (!bUnnamed)
+        UnmarkPlacedFile(dirFd, place);
     if (bUnnamed) {
         m_job.m_output.Close();
         // Not seen on a local file system, whose unnamed files close
         // without writing; the output in place is then not whole.
         if (m_job.m_output.WriteFailed()) {
-            unlink(output.c_str());
+            unlinkat(dirFd, place.c_str(), 0);
             WarnAboutFile(m_pWindow, IDS_CANNOT_WRITE, output);
             return false;
         }
     }
     // The move itself lasts through a power cut once the folder is synced.
-    if (m_bSync && !SyncFolderOf(output)) {
+    if (m_bSync && !SyncFolderOf(place, dirFd)) {
         WarnAboutFile(m_pWindow, IDS_CANNOT_WRITE, output);
         return false;
     }

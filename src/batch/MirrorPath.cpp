@@ -1,6 +1,8 @@
 #include "batch/MirrorPath.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -76,21 +78,37 @@ EMirrorPlace MirrorPlace(const std::string& root, const std::string& input, std:
     return MirrorFolderPlace(root, inputFolder, folder);
 }
 
-bool MakeMirroredFolders(const std::string& base, const std::string& relative)
+int OpenMirroredFolder(const std::string& base, const std::string& relative, bool& bLink)
 {
-    std::string path = base;
-    if (path.empty() || path.back() != '/')
-        path += '/';
+    bLink = false;
+    // The output folder itself is the one the user named, wherever it leads.
+    int fd = ::open(base.empty() ? "." : base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
     size_t start = 0;
     while (start < relative.size()) {
         size_t end = relative.find('/', start);
         if (end == std::string::npos)
             end = relative.size();
-        path.append(relative, start, end - start);
-        if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
-            return false;
-        path += '/';
+        const std::string part = relative.substr(start, end - start);
         start = end + 1;
+        if (part.empty())
+            continue;
+        // mkdirat never follows a link of that name; the open does not either.
+        int next = -1;
+        if (::mkdirat(fd, part.c_str(), 0777) == 0 || errno == EEXIST)
+            next = ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            const int error = errno;
+            struct stat info;
+            bLink = (error == ENOTDIR || error == ELOOP) &&
+                    ::fstatat(fd, part.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(info.st_mode);
+            ::close(fd);
+            errno = error;
+            return -1;
+        }
+        ::close(fd);
+        fd = next;
     }
-    return true;
+    return fd;
 }

@@ -32,6 +32,10 @@ std::string InputFolder(const std::string& input, bool& bFileName);
 // Where that folder stands against the root, with `folder` as MirrorPlace gives it.
 EMirrorPlace MirrorFolderPlace(const std::string& root, const std::string& inputFolder, std::string& folder);
 
-// Makes the folders of `relative` ("a/b") below `base`, each as needed.
-// False when one cannot be made and is not there already.
-bool MakeMirroredFolders(const std::string& base, const std::string& relative);
+// Makes the folders of `relative` ("a/b") below the folder `base`, each as
+// needed, and opens the last one, entering each from the one above without
+// following a link: a descriptor (O_DIRECTORY, close-on-exec) of a folder
+// that lies below `base` whatever the folders hold, or -1 with errno set.
+// bLink is then true when a link (or anything else that is no folder)
+// stands where one of the folders goes.
+int OpenMirroredFolder(const std::string& base, const std::string& relative, bool& bLink);

@@ -12,10 +12,10 @@ constexpr char ENCODING_WORDS[] =
 const COptionRow OPTION_TABLE[] = {
     {"--page-width", "N", KEY_PAGE_WIDTH, "78",
      "page width in columns for rules and centring",
-     R"ROFF(The page width in columns, for horizontal rules and centred text
-(default 78).
+     R"ROFF(The page width in columns, for horizontal rules and centred text:
+0 to 10000 (default 78).
 )ROFF",
-     EOptionValues::NOTHING, "", EReadmeRow::ROW, "", "ページ幅"},
+     EOptionValues::NOTHING, "", EReadmeRow::ROW, " (0 to 10000)", "ページ幅"},
     {"--comments", "", KEY_COMMENT, "off",
      "write the text of comments",
      "Write the text of comments.\n",
@@ -142,27 +142,68 @@ write no byte-order mark.
      "end the output lines in CR LF (the default) or LF",
      "End the output lines in CR LF (the default) or in LF alone.\n",
      EOptionValues::WORDS, "crlf lf", EReadmeRow::ROW, "", "改行"},
-    {"--layout", "auto|classic|html5", KEY_LAYOUT, "`auto` (by each page's doctype)",
+    {"--layout", "auto|classic|html5", KEY_LAYOUT, "`auto` (by each page's doctype and markup)",
      "lay the text out by the rules of old pages (classic),\n"
-     "of today's pages (html5), or by each page's doctype\n"
-     "(auto, the default: html5 under <!DOCTYPE html>)",
+     "of today's pages (html5), or by each page (auto, the\n"
+     "default: html5 under <!DOCTYPE html> or where the page\n"
+     "holds modern markup such as <nav> or <meta charset>)",
      R"ROFF(How the text is laid out.
 .B classic
 keeps the rules made for the pages of the late 1990s, byte for byte;
 .B html5
 lays out pages written for today's browsers: headings, sections and other
 blocks on lines of their own, table rows on one line with their cells
-separated by TABs, no text of styles, scripts, templates or inline SVG, and
-no blanks at the ends of lines.
+separated by TABs, no text of styles, scripts, templates, inline SVG or the
+parts the page hides, and no blanks at the ends of lines.
 .B auto
 (the default) takes
 .B html5
 for a page that begins with the HTML5 doctype
 .RB ( "<!DOCTYPE html>" ,
 after any whitespace, comments and processing instructions, within the
-first 1024 bytes) and
+first 1024 bytes), and for a page that holds anywhere (inside a comment
+too) modern markup: a start tag, in any case, of
+.BR article ,
+.BR aside ,
+.BR audio ,
+.BR canvas ,
+.BR details ,
+.BR dialog ,
+.BR figcaption ,
+.BR figure ,
+.BR footer ,
+.BR header ,
+.BR main ,
+.BR mark ,
+.BR nav ,
+.BR picture ,
+.BR section ,
+.BR source ,
+.BR summary ,
+.BR svg ,
+.BR template ,
+.B time
+or
+.B video
+(the name followed by a blank,
+.B /
+or
+.BR > ),
+or a
+.B meta
+tag with a
+.B charset
+attribute or with
+.BR name="viewport" ;
+the
+.B charset
+inside the
+.B content
+of the old
+.B http\-equiv
+form does not count.
 .B classic
-for every other page.
+is taken for every other page.
 )ROFF",
      EOptionValues::WORDS, "auto classic html5", EReadmeRow::ROW, "", "レイアウト"},
     {"--ruby", "base|paren", KEY_RUBY, "`base` (annotations dropped)",
@@ -177,6 +218,46 @@ after its base
 The classic layout ignores it.
 )ROFF",
      EOptionValues::WORDS, "base paren", EReadmeRow::ROW, "", "ルビ"},
+    {"--hidden", "keep|drop", KEY_HIDDEN, "`drop` (hidden parts left out)",
+     "in the html5 layout, leave out the parts a page hides\n"
+     "(drop, the default) or write them as any other text",
+     R"ROFF(In the HTML5 layout, leave out the parts a page hides, each element with
+all it holds
+.RB ( drop ,
+the default), or write them as any other text
+.RB ( keep ).
+An element is hidden by a
+.B hidden
+attribute, by
+.BR aria\-hidden="true" ,
+or by a
+.B style
+attribute whose declarations set
+.B display: none
+or
+.B visibility: hidden
+(in any case, with any blanks,
+.B !important
+allowed); its end is its end tag, counted by its name, or for an element
+whose end tag may be left out (such as
+.BR li ,
+.B p
+or
+.BR td )
+where the next one begins or the element around it ends. A void element
+such as
+.B img
+or
+.B br
+is left out alone;
+.BR html ,
+.B head
+and
+.B body
+are never left out. A hidden part that never ends leaves out the rest of
+its page. The classic layout ignores it.
+)ROFF",
+     EOptionValues::WORDS, "keep drop", EReadmeRow::ROW, "", "隠し要素"},
     {"--jobs", "N", KEY_JOBS, "0 (as many workers as CPUs)",
      "convert with N workers at a time; 0 (the default)\n"
      "takes as many as there are CPUs to use",

@@ -29,13 +29,19 @@ struct COptions {
     bool m_bOverwrite = false;      // a taken output name is replaced without a question; never stored
     int m_nLayout = LAYOUT_AUTO;    // LAYOUT_AUTO (by each page's doctype), LAYOUT_CLASSIC or LAYOUT_HTML5
     int m_nRuby = RUBY_BASE;        // RUBY_BASE (annotations dropped) or RUBY_PAREN (in parentheses)
+    bool m_bKeepHidden = false;     // the parts a page hides are written (HTML5 layout)
 };
 
-// The page width as a job holds it (a signed number): any wider page is as
-// wide as it can be, rather than turning negative and losing its rules.
+// The widest page: a rule is that many dashes and a centred line's pad half
+// of it, so the width bounds what one tag can add to the output. The command
+// line takes no wider page; a wider stored one is read as this.
+constexpr unsigned PAGE_WIDTH_MAX = 10000;
+
+// The page width as a job holds it: any wider page is as wide as a page can
+// be.
 inline int JobPageWidth(unsigned nPageWidth)
 {
-    return nPageWidth > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(nPageWidth);
+    return static_cast<int>(nPageWidth > PAGE_WIDTH_MAX ? PAGE_WIDTH_MAX : nPageWidth);
 }
 
 // The text without the ASCII whitespace (TAB, LF, FF, CR, space) around it,
@@ -143,6 +149,25 @@ inline const char* RubyName(int nRuby)
     return nRuby == RUBY_PAREN ? "paren" : "base";
 }
 
+// The value of --hidden and of the stored Hidden: "keep" or "drop" in any
+// case. False for anything else, with bKeep unchanged.
+inline bool ParseHidden(std::string_view text, bool& bKeep)
+{
+    if (IsOptionWord(text, "keep"))
+        bKeep = true;
+    else if (IsOptionWord(text, "drop"))
+        bKeep = false;
+    else
+        return false;
+    return true;
+}
+
+// The stored and shown form of the hidden parts' choice.
+inline const char* HiddenName(bool bKeep)
+{
+    return bKeep ? "keep" : "drop";
+}
+
 // The largest worker count --jobs and the stored Jobs take.
 constexpr unsigned JOBS_LIMIT = 1024;
 
@@ -186,6 +211,7 @@ struct COptionOverrides {
     std::optional<bool> m_bOverwrite;
     std::optional<int> m_nLayout;                    // --layout
     std::optional<int> m_nRuby;                      // --ruby
+    std::optional<bool> m_bKeepHidden;               // --hidden
 
     void Apply(COptions& options) const
     {
@@ -219,5 +245,7 @@ struct COptionOverrides {
             options.m_nLayout = *m_nLayout;
         if (m_nRuby)
             options.m_nRuby = *m_nRuby;
+        if (m_bKeepHidden)
+            options.m_bKeepHidden = *m_bKeepHidden;
     }
 };

@@ -1,6 +1,8 @@
 #include "batch/OutputNaming.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "encoding/AsciiText.h"
 #include "platform/MbPath.h"
@@ -34,10 +36,10 @@ size_t ExtensionDot(const std::string& path)
 // itself is looked at, where it is given; nothing is opened. The temporary
 // files of outputs being written have names of their own and never take a
 // candidate's.
-bool IsTaken(const std::string& candidate)
+bool IsTaken(int dirFd, const std::string& candidate)
 {
     struct stat info;
-    return lstat(candidate.c_str(), &info) == 0;
+    return fstatat(dirFd, candidate.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 }  // namespace
@@ -133,6 +135,22 @@ bool CBatchWorker::RefuseUnmirrored(const char* input)
     return false;
 }
 
+CBatchWorker::~CBatchWorker()
+{
+    if (m_nMirrorFd >= 0)
+        close(m_nMirrorFd);
+}
+
+int CBatchWorker::OutputFolderFd() const
+{
+    return m_strMirrorRoot.empty() ? AT_FDCWD : m_nMirrorFd;
+}
+
+std::string CBatchWorker::PlaceName(const std::string& output) const
+{
+    return m_strMirrorRoot.empty() ? output : output.substr(NameStart(output));
+}
+
 bool CBatchWorker::MakeOutputPath(const char* input, std::string& output, bool& bReplace)
 {
     std::string candidate = CandidateOutputPath(input);
@@ -140,14 +158,39 @@ bool CBatchWorker::MakeOutputPath(const char* input, std::string& output, bool& 
     if (candidate.empty())
         return RefuseUnmirrored(input);
     if (!m_strMirrorRoot.empty()) {
-        // The mirrored folders are made here; one that cannot be made
-        // shows when the output is created.
+        // The mirrored folders are made and entered here, from the output
+        // folder down, without following a link: an output never goes
+        // through one to somewhere else. The folder stays open for the
+        // outputs that go into it.
         std::string folder;
         MirrorOf(input, folder);
-        if (folder != m_strMirrorMade && MakeMirroredFolders(m_strSaveFolder, folder))
+        if (folder != m_strMirrorMade || m_nMirrorFd < 0) {
+            if (m_nMirrorFd >= 0)
+                close(m_nMirrorFd);
+            m_strMirrorMade.clear();
+            bool bLink = false;
+            m_nMirrorFd = OpenMirroredFolder(m_strSaveFolder, folder, bLink);
+            if (m_nMirrorFd < 0) {
+                const unsigned id = bLink ? IDS_LINK_IN_OUTPUT_FOLDER : IDS_CANNOT_OPEN;
+                m_pWindow->BringToFront();
+                m_pWindow->MessageBox(FormatText(m_pWindow->LoadString(id).c_str(), candidate.c_str()),
+                                      EMessageKind::Warning);
+                m_nFileResult = EFileResult::Failed;
+                return false;
+            }
             m_strMirrorMade = folder;
+        }
     }
-    for (int counter = 1; IsTaken(candidate);) {
+    const int dirFd = OutputFolderFd();
+    for (int counter = 1; IsTaken(dirFd, PlaceName(candidate));) {
+        // One of the batch's own inputs is never replaced, however it was
+        // named; numbering passes it over as any other taken name.
+        if (!m_bRenameSave && m_pInputs && m_pInputs->Holds(dirFd, PlaceName(candidate))) {
+            m_pWindow->BringToFront();
+            m_pWindow->MessageBox(FormatText(m_pWindow->LoadString(IDS_OUTPUT_IS_INPUT).c_str(), candidate.c_str()),
+                                  EMessageKind::Warning);
+            return false;
+        }
         if (m_bOverwrite) {
             bReplace = true;  // replaced as an answer of OK would replace it
             break;

@@ -63,7 +63,26 @@ constexpr SStringRow STRING_TABLE[] = {
     {IDS_RENAME_SAVE, "同名ファイル存在時には名前を変えて保存", "Save under a new name when the file exists"},
     {IDS_OPTION_GROUP, "変換の設定", "Conversion"},
     {IDS_LAYOUT, "レイアウト", "Layout"},
-    {IDS_LAYOUT_AUTO, "自動 (DOCTYPEで判定)", "Automatic (by DOCTYPE)"},
+    {IDS_LAYOUT_AUTO, "自動 (ページで判定)", "Automatic (by the page)"},
+    {IDS_LAYOUT_TIP,
+     "自動: <!DOCTYPE html> で始まるページと、どこかに新しいタグ "
+     "(article, aside, audio, canvas, details, dialog, figcaption, figure, "
+     "footer, header, main, mark, nav, picture, section, source, summary, "
+     "svg, template, time, video の開始タグ) か <meta charset> か "
+     "<meta name=\"viewport\"> を含むページは HTML5、ほかのページは従来のレイアウト",
+     "Automatic: a page that starts with <!DOCTYPE html> or holds a new tag somewhere "
+     "(the start tag of article, aside, audio, canvas, details, dialog, figcaption, figure, "
+     "footer, header, main, mark, nav, picture, section, source, summary, "
+     "svg, template, time or video), <meta charset> or "
+     "<meta name=\"viewport\"> gets the HTML5 layout, any other page the classic one"},
+    {IDS_HIDDEN, "隠し要素", "Hidden"},
+    {IDS_HIDDEN_DROP, "書かない", "Leave out"},
+    {IDS_HIDDEN_KEEP, "書く", "Write"},
+    {IDS_HIDDEN_TIP,
+     "HTML5 のレイアウトで、hidden・aria-hidden=\"true\"・display: none・"
+     "visibility: hidden で隠された要素を中身ごと書かないか、ほかの文字と同じく書くか",
+     "In the HTML5 layout, whether elements hidden by hidden, aria-hidden=\"true\", display: none "
+     "or visibility: hidden are left out with their content or written like any other text"},
     {IDS_LAYOUT_CLASSIC, "従来", "Classic"},
     {IDS_RUBY, "ルビ", "Ruby"},
     {IDS_RUBY_BASE, "親文字のみ", "Base text only"},
@@ -104,6 +123,12 @@ constexpr SStringRow STRING_TABLE[] = {
     {IDS_FOLDER_NOT_WRITABLE,
      "ファイル保存フォルダ \"%s\" に書き込めません。",
      "Cannot write to the save folder \"%s\"."},
+    {IDS_OUTPUT_IS_INPUT,
+     "ファイル \"%s\" は変換する入力のファイルなので、上書きできません。",
+     "Cannot write file \"%s\": it is one of the files being converted."},
+    {IDS_LINK_IN_OUTPUT_FOLDER,
+     "ファイル \"%s\" の保存先のフォルダにリンクがあるため、保存できません。",
+     "Cannot save file \"%s\": its folder in the output folder is a link."},
     {IDS_SUMMARY,
      "%llu 件変換、%llu 件スキップ、%llu 件失敗 (%.1f 秒)",
      "%llu converted, %llu skipped, %llu failed in %.1f s"},

@@ -23,6 +23,8 @@ constexpr unsigned IDS_CANNOT_START = 108;
 constexpr unsigned IDS_UNKNOWN_INPUT_ENCODING = 109;
 constexpr unsigned IDS_UNKNOWN_OUTPUT_ENCODING = 110;
 constexpr unsigned IDS_OUTSIDE_MIRROR_ROOT = 111;
+constexpr unsigned IDS_OUTPUT_IS_INPUT = 112;
+constexpr unsigned IDS_LINK_IN_OUTPUT_FOLDER = 113;
 
 // The dialog's texts: its controls, menu, about box, buttons and status.
 constexpr unsigned IDS_CLOSE = 301;
@@ -72,6 +74,11 @@ constexpr unsigned IDS_CREATE_FOLDER = 344;      // the missing folder (%s)
 constexpr unsigned IDS_CREATE = 345;             // the button that creates it
 constexpr unsigned IDS_CANNOT_CREATE_FOLDER = 346;  // the folder (%s)
 constexpr unsigned IDS_FOLDER_NOT_WRITABLE = 347;   // the folder (%s)
+constexpr unsigned IDS_LAYOUT_TIP = 348;         // what the automatic layout looks at
+constexpr unsigned IDS_HIDDEN = 349;             // the parts a page hides
+constexpr unsigned IDS_HIDDEN_DROP = 350;
+constexpr unsigned IDS_HIDDEN_KEEP = 351;
+constexpr unsigned IDS_HIDDEN_TIP = 352;
 
 // The lines of a run on the terminal.
 constexpr unsigned IDS_SUMMARY = 201;          // converted, skipped, failed (%llu each), seconds (%.1f)

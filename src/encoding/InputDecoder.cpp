@@ -1,7 +1,8 @@
-// Decoding a page to UTF-8 through iconv. The whole input is handed to the
-// converter at once and its output is taken in pieces of a fixed size, so an
-// incomplete sequence can only be reported at the real end of the input and
-// a page of any size needs no more than the decoded text itself.
+// Decoding a page to UTF-8 through iconv. The input is handed to the
+// converter in slices and its output is taken in pieces of a fixed size, so
+// a page of any size needs no more than the decoded text itself. A sequence
+// that a slice cuts is no fault: the next slice starts with it, and only
+// one cut by the real end of the input is reported.
 
 #include "encoding/InputDecoder.h"
 
@@ -20,6 +21,17 @@ const iconv_t DECODER_NO_CONVERTER = reinterpret_cast<iconv_t>(-1);
 
 // Bytes of converter output taken at a time.
 constexpr size_t DECODER_PIECE = 64 * 1024;
+
+// The system converter goes from the page's encoding to UTF-8 through a
+// form of its own. When the second step stops at a fault, the first one
+// converts its input again from the start, up to that fault, and what it
+// had converted beyond the fault is thrown away: each fault costs as much
+// as the input the converter was given, up to thousands of characters. So
+// after a fault the converter is given a short slice, and twice as much
+// after each slice it converts whole; a page full of faults then costs
+// about as much as one without.
+constexpr size_t DECODER_SLICE_SHORTEST = 4;
+constexpr size_t DECODER_SLICE_LONGEST = size_t(1) << 20;
 
 // The bytes of one code unit of the encoding: what a refused sequence is
 // replaced by one U+FFFD per.
@@ -83,15 +95,18 @@ bool DecodeToUtf8(const unsigned char* data, size_t size, const SEncoding& encod
     out.reserve(out.size() + size);
     // iconv's interface is not const-correct; it only reads the input.
     char* in = const_cast<char*>(reinterpret_cast<const char*>(data));
-    size_t inLeft = size;
+    const char* const end = in + size;
+    size_t slice = DECODER_SLICE_LONGEST;
     uint64_t refused = 0;
     bool bFlushed = false;
     while (!bFlushed) {
         char* outPos = piece.get();
         size_t outLeft = DECODER_PIECE;
         size_t result;
-        if (inLeft > 0) {
-            result = iconv(converter.m_hConverter, &in, &inLeft, &outPos, &outLeft);
+        size_t sliceLeft = 0;
+        if (in < end) {
+            sliceLeft = std::min(size_t(end - in), slice);
+            result = iconv(converter.m_hConverter, &in, &sliceLeft, &outPos, &outLeft);
         } else {
             // The end: a converter that holds a character back (to combine
             // it with the next one) gives it now.
@@ -101,12 +116,19 @@ bool DecodeToUtf8(const unsigned char* data, size_t size, const SEncoding& encod
         const int error = result == static_cast<size_t>(-1) ? errno : 0;
         AppendChecked(reinterpret_cast<const unsigned char*>(piece.get()), size_t(outPos - piece.get()), out,
                       refused);
-        if (error == 0 || error == E2BIG || inLeft == 0)
+        // The slice converted whole, the output piece full, or a sequence
+        // cut by the end of the slice alone (EINVAL is only ever reported
+        // for the bytes at the end of what the converter was given): the
+        // next slice, twice as long, goes on where this one stopped.
+        if (error == 0 || error == E2BIG || in == end || (error == EINVAL && in + sliceLeft < end)) {
+            if (error != E2BIG)
+                slice = slice < DECODER_SLICE_LONGEST / 2 ? slice * 2 : DECODER_SLICE_LONGEST;
             continue;
-        // EILSEQ, or EINVAL (an incomplete sequence, which the whole input
-        // being given at once puts at its end): the code unit at the fault
-        // becomes U+FFFD and decoding goes on after it. Any other error is
-        // taken the same way, so the loop always moves on.
+        }
+        // EILSEQ, or EINVAL at the real end of the input (an incomplete
+        // sequence): the code unit at the fault becomes U+FFFD and decoding
+        // goes on after it. Any other error is taken the same way, so the
+        // loop always moves on.
         const unsigned char c = static_cast<unsigned char>(*in);
         if (bHoles && IsWindows1252Hole(c)) {
             AppendCodePoint(c, out);
@@ -114,9 +136,8 @@ bool DecodeToUtf8(const unsigned char* data, size_t size, const SEncoding& encod
             AppendCodePoint(UNICODE_REPLACEMENT, out);
             ++refused;
         }
-        const size_t skip = std::min(unit, inLeft);
-        in += skip;
-        inLeft -= skip;
+        in += std::min(unit, size_t(end - in));
+        slice = DECODER_SLICE_SHORTEST;
     }
     if (errors)
         *errors = refused;

@@ -15,6 +15,7 @@
 #include "encoding/AsciiText.h"
 #include "encoding/EncodingDetect.h"
 #include "engine/CharacterReferences.h"
+#include "engine/ModernMarkup.h"
 #include "engine/TextRuns.h"
 #include "engine/kernels/ScanKernels.h"
 #include "engine/kernels/TagStateKernels.h"
@@ -27,6 +28,7 @@ CConversionJob::CConversionJob()
       m_bLfLineEnds(false),
       m_nLayout(LAYOUT_AUTO),
       m_nRuby(RUBY_BASE),
+      m_bKeepHidden(false),
       m_bVectorScan(ScanKernelsChosen())
 {
     Reset();
@@ -41,6 +43,9 @@ void CConversionJob::Reset()
     m_nHidden = HIDDEN_NONE;
     m_hiddenKey = TAG5_KEY_NONE;
     m_nHiddenDepth = 0;
+    m_strHiddenName.clear();
+    m_nHiddenImplied = -1;
+    m_bHiddenSibling = false;
     m_bRubyText = false;
     m_bInCell = false;
     m_bFirstCell = true;
@@ -248,6 +253,8 @@ template <bool bPairs, bool bVector>
 void CConversionJob::ScanChunkIn(const unsigned char* chunk, size_t length)
 {
     const SScanClasses& classes = ScanClasses<bPairs>();
+    // A new chunk, perhaps in the memory of the last one: no quote is known.
+    m_pQuoteEnd = nullptr;
     // The source line break ahead of this chunk.
     if (!(m_nMode & MODE_PRE) && m_pCursor[-1] != '\n')
         PutSoftBreak();
@@ -667,10 +674,18 @@ void CConversionJob::PrepareFile()
     else if (prepared.m_nSkip > 0)
         m_input.SkipLoaded(prepared.m_nSkip);
     m_lists.m_pszBullet = m_bUnicode ? UTF8_BULLET : SJIS_BULLET;
-    // The layout: as asked for, or by the page's doctype, read as the mode
-    // reads the page (the decoded UTF-8 text, or the Shift_JIS bytes).
-    m_bHtml5 = m_nLayout == LAYOUT_HTML5 ||
-               (m_nLayout == LAYOUT_AUTO && BeginsWithHtml5Doctype(m_input.LoadedData(size), size_t(size)));
+    // The layout: as asked for, or by the page's doctype and else by any
+    // modern markup in it, read as the mode reads the page (the decoded
+    // UTF-8 text, or the Shift_JIS bytes). The text and its size are taken
+    // anew, in that order: the mark passed over or the decoding changed
+    // both, and a page of a mark alone has none.
+    if (m_nLayout == LAYOUT_AUTO) {
+        uint64_t textSize = 0;
+        const unsigned char* text = m_input.LoadedData(textSize);
+        m_bHtml5 = BeginsWithHtml5Doctype(text, size_t(textSize)) || HoldsModernMarkup(text, size_t(textSize));
+    } else {
+        m_bHtml5 = m_nLayout == LAYOUT_HTML5;
+    }
 
     SEncoding target;
     const bool bTarget = !IsAutomatic(m_strOutputEncoding) && LookUpOutputLabel(m_strOutputEncoding, target);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "encoding/ShiftJis.h"
 #include "engine/LineWriter.h"
@@ -68,6 +69,10 @@ struct STag5SlotKeys {
     STag5Key m_keys[TAG5_HASH_SLOTS];
 };
 extern const STag5SlotKeys TAG5_SLOT_KEYS;
+
+// The longest name a hidden part opened by attributes is counted by: its
+// end tag, one byte longer, is still read whole (TAG_NAME_SIZE - 1 bytes).
+constexpr size_t HIDDEN_NAME_MAX = TAG_NAME_SIZE - 3;
 
 // The part of the page that the HTML5 layout does not show, the value of
 // m_nHidden: none, an element counted by its name (template, svg, ...), or
@@ -187,7 +192,20 @@ public:
     bool HandleHtml5Tag(const char* name, bool bSelfClosing);
     // The same for a name packed as STag5Key (TAG5_KEY_LONG for a name
     // longer than TAG5_NAME_MAX), whose slot is Tag5Slot(key.m_nLow).
-    bool HandleHtml5TagKey(const STag5Key& key, size_t slot, bool bSelfClosing);
+    // longName: the whole name, lower-cased, where it is TAG5_NAME_MAX
+    // bytes or longer (a hidden part opened on such a name counts it by
+    // m_strHiddenName); may be empty where no such part is open.
+    bool HandleHtml5TagKey(const STag5Key& key, size_t slot, bool bSelfClosing, std::string_view longName = {});
+    // A start tag whose attributes hide its element (HidesByAttributes,
+    // outside a hidden part): a hidden part opened, counted by the tag's
+    // name, unless the element is void (then it alone is left out). True
+    // where the tag is left out and has no action; false where the element
+    // is shown after all (html, head, body; a name of more than
+    // HIDDEN_NAME_MAX bytes; raw text and the elements that are never
+    // shown, whose actions run as they always do). longName as for
+    // HandleHtml5TagKey, never empty for such a name.
+    bool HideHtml5Element(const char* name, bool bSelfClosing);
+    bool HideHtml5ElementKey(const STag5Key& key, size_t slot, bool bSelfClosing, std::string_view longName);
     // HandleHtml5TagKey for the name its slot holds (TAG5_SLOT_KEYS), outside
     // a hidden part: the tag's action.
     bool RunHtml5TagAction(const STag5Key& key, size_t slot, bool bSelfClosing);
@@ -222,13 +240,21 @@ public:
     bool m_bLfLineEnds;            // output lines end in LF alone instead of CR LF
     int m_nLayout;                 // LAYOUT_AUTO, LAYOUT_CLASSIC or LAYOUT_HTML5, as the user chose
     int m_nRuby;                   // RUBY_BASE or RUBY_PAREN, as the user chose (HTML5 layout only)
+    bool m_bKeepHidden;            // the parts a page hides by its attributes are written (HTML5 layout only)
     CTextFile m_input;             // the HTML input, opened and closed per file
     bool m_bStopped = false;       // the last ConvertOpenFiles ended early on a stop request; set by it
     // The HTML5 layout's state; cleared by Reset, changed by its scanner and tag actions.
     const char* m_pszRawText;      // the raw-text element ("script", ...) whose end tag the scanner looks for; null: none
     int m_nHidden;                 // HIDDEN_NONE, HIDDEN_ELEMENT or HIDDEN_RUBY: the part not shown
     STag5Key m_hiddenKey;          // HIDDEN_ELEMENT: the name that opened it
-    int m_nHiddenDepth;            // HIDDEN_ELEMENT: its start tags open inside it, itself included
+    int m_nHiddenDepth;            // HIDDEN_ELEMENT: its start tags open inside it, itself included (for an
+                                   // element whose end tag may be left out: its nested containers, plus one)
+    std::string m_strHiddenName;   // HIDDEN_ELEMENT opened by attributes on a name of TAG5_NAME_MAX bytes or
+                                   // more: the name, lower-cased, which counts it instead of m_hiddenKey
+    int m_nHiddenImplied;          // HIDDEN_ELEMENT opened by attributes on such an element: its row of the
+                                   // table of implied ends; -1: none
+    bool m_bHiddenSibling;         // the tag just read ended that hidden part without being its end tag, and
+                                   // is to be read again as a tag in shown text
     bool m_bRubyText;              // inside an annotation written in parentheses (RUBY_PAREN)
     bool m_bInCell;                // inside a table cell: blocks and breaks write a blank
     bool m_bFirstCell;             // the next cell is the first of its row
@@ -238,6 +264,14 @@ public:
     bool m_bLineHeld = false;      // NextLineInPlace read a line that is no chunk in place: m_pHeldLine
     const unsigned char* m_pHeldLine = nullptr;  // that line, as ReadLineInPlace gave it
     uint64_t m_nHeldLength = 0;    // and its length
+    // Where StoreKeptRun last looked for a script string's double quote in
+    // the chunk scanned: from m_pQuoteFrom up to m_pQuoteEnd (the chunk's
+    // end; null: no look in this chunk yet), the first quote being at
+    // m_pQuoteFound (m_pQuoteEnd when there is none). Runs behind it in the
+    // same chunk take the answer instead of looking again to the end.
+    const unsigned char* m_pQuoteFrom = nullptr;
+    const unsigned char* m_pQuoteEnd = nullptr;
+    const unsigned char* m_pQuoteFound = nullptr;
 
     // Engine internals.
     std::string m_strChunk;        // the chunk buffer of the loop, reused from file to file

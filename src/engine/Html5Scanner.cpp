@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/ConversionJob.h"
+#include "engine/HiddenAttributes.h"
 #include "engine/TextRuns.h"
 #include "platform/StopRequest.h"
 
@@ -55,9 +56,9 @@ struct SMarkupKinds {
             m_kinds[c] = static_cast<unsigned char>(c);
             m_kinds[c - 'a' + 'A'] = static_cast<unsigned char>(c);
         }
-        m_kinds['/'] = '/';
-        m_kinds['!'] = MARKUP_OTHER;
-        m_kinds['?'] = MARKUP_OTHER;
+        m_kinds[static_cast<unsigned char>('/')] = '/';
+        m_kinds[static_cast<unsigned char>('!')] = MARKUP_OTHER;
+        m_kinds[static_cast<unsigned char>('?')] = MARKUP_OTHER;
     }
 };
 
@@ -81,6 +82,7 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadM
     // Its first byte is the kind.
     uint64_t low = kind;
     uint64_t high = 0;
+    const size_t nameAt = size_t(p + 1 - base);  // where the name begins, kept across joins
     if (kind == MARKUP_OTHER) {
         if (p[1] == '!' && p[2] == '-' && p[3] == '-') {
             // A comment; its "-->" is looked for from the first '-' on, so
@@ -110,6 +112,7 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadM
     // chunk ends first, the next source line is joined and the walk goes on;
     // where nothing can be joined, the tag is cut at the chunk's end. Offsets
     // into the chunk stay valid when a join moves it.
+    const size_t attributesAt = size_t(q - base);  // where the attributes begin, kept across joins
     bool bCut = false;
     if (*q != '>') {
         const unsigned char* from = q;  // where the attributes behind the name or the last value begin
@@ -168,6 +171,31 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadM
         }
     }
     const unsigned char* const next = bCut ? end : q + 1;
+    // A start tag read in shown text whose attributes hide its element: the
+    // element is left out with all it holds (HideHtml5ElementKey).
+    const bool bSelfClosing = !bCut && q[-1] == '/';
+    // A name of TAG5_NAME_MAX bytes or more, lower-cased, where a hidden
+    // part is or may be counted by it.
+    char longName[TAG_NAME_SIZE];
+    const auto readLongName = [&] {
+        if (length < TAG5_NAME_MAX)
+            return std::string_view();
+        // The first byte is the kind: the letter lower-cased, or the '/'.
+        longName[0] = static_cast<char>(kind);
+        for (int i = 1; i < length; ++i)
+            longName[i] = TAG5_NAME_BYTES.m_bytes[base[nameAt + size_t(i)]];
+        return std::string_view(longName, size_t(length));
+    };
+    const auto hides = [&] {
+        return kind != '/' && !m_bKeepHidden && q > base + attributesAt &&
+               HidesByAttributes(base + attributesAt, size_t(q - (base + attributesAt))) &&
+               HideHtml5ElementKey(STag5Key{low, high}, Tag5Slot(low), bSelfClosing, readLongName());
+    };
+    if (bShown && hides()) {
+        if (m_nHidden != HIDDEN_NONE)
+            bState = true;
+        return next;
+    }
     // The look into the name's slot inline, by its first eight bytes: most
     // names have no action (HandleHtml5TagKey compares the whole name). In
     // a hidden part every tag is counted.
@@ -177,11 +205,19 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadM
     const STag5Key& slotKey = TAG5_SLOT_KEYS.m_keys[slot];
     if ((!bShown && m_nHidden != HIDDEN_NONE) || slotKey.m_nLow == low) {
         const STag5Key key{low, high};
-        const bool bSelfClosing = !bCut && q[-1] == '/';
         bool bPre = false;
-        if (!bShown)
-            bPre = HandleHtml5TagKey(key, slot, bSelfClosing);
-        else if (slotKey.m_nHigh == high)
+        if (!bShown) {
+            bPre = HandleHtml5TagKey(key, slot, bSelfClosing,
+                                     m_nHidden == HIDDEN_ELEMENT && !m_strHiddenName.empty() ? readLongName()
+                                                                                             : std::string_view());
+            if (m_bHiddenSibling) {
+                // The tag ended the hidden part around it without being its
+                // end tag: it is read again, as in shown text.
+                m_bHiddenSibling = false;
+                if (!hides())
+                    bPre = HandleHtml5TagKey(key, slot, bSelfClosing);
+            }
+        } else if (slotKey.m_nHigh == high)
             bPre = RunHtml5TagAction(key, slot, bSelfClosing);
         if (bPre && next == end)
             bPreAtEnd = true;
@@ -355,15 +391,24 @@ const unsigned char* CConversionJob::PassComment(const unsigned char* p, const u
     }
     const unsigned char* const stop = close ? close + 3 : end;
     if (m_bComment && m_nHidden == HIDDEN_NONE) {
-        // Written as text bytes are, one by one (no lead byte pairs with the
-        // byte after it in a comment): a TAB is a blank outside MODE_PRE,
-        // other control bytes are dropped.
-        for (; p < stop; ++p) {
+        // Written as text bytes are, one by one: in the Shift_JIS mode a lead
+        // byte takes the byte after it, whatever that is, and a blank where
+        // the chunk ends first (PutPair); a TAB is a blank outside MODE_PRE,
+        // other control bytes are dropped. (The "-->" was found in the bytes
+        // as they are; it ends in '>', which is no lead byte, so no pair
+        // reaches behind it.)
+        const bool bPairs = !m_bUnicode;
+        while (p < stop) {
             const unsigned char c = *p;
-            if (c >= 0x20)
-                PutChar(c);
-            else if (c == '\t')
-                PutChar((m_nMode & MODE_PRE) ? '\t' : ' ');
+            if (bPairs && IsLeadByte(c)) {
+                p = PutPair(p);
+            } else {
+                if (c >= 0x20)
+                    PutChar(c);
+                else if (c == '\t')
+                    PutChar((m_nMode & MODE_PRE) ? '\t' : ' ');
+                ++p;
+            }
         }
     }
     if (close)

@@ -17,6 +17,8 @@ namespace {
 
 // Longest piece of a run of one byte (centring pad, long rule) written at once.
 constexpr uint64_t RUN_PIECE = 65536;
+// Bytes of text handed to the output encoder at a time.
+constexpr size_t ENCODE_PIECE = 65536;
 // Rules up to this length are buffered like any other text.
 constexpr int64_t RULE_BUFFERED_MAX = 65536;
 
@@ -31,6 +33,21 @@ bool EndsDoubleByte(const unsigned char* text, size_t base, size_t pos, size_t l
     if (pos == base)
         return prevAtBase;
     return EndsInDoubleByte(text + base, text + pos, leadRun);
+}
+
+// Whether pos starts a character of the line as ConvertMarkersIn reads it,
+// where start (<= pos) starts one. A character starts behind every byte
+// that is not a lead byte; from there a lead byte takes the byte after it,
+// but a 0xFF that starts a character stands alone (a marker's first byte,
+// whose second is no lead byte, or a 0xFF written as itself): so the run of
+// lead bytes just before pos is walked from its start. Used where the byte
+// at pos is a blank or a 0xFF, neither of which is a marker's second byte.
+bool StartsWrittenCharacter(const unsigned char* start, const unsigned char* pos)
+{
+    const unsigned char* p = pos - LeadRunBefore(start, pos);
+    while (p < pos)
+        p += *p == MARK_LEAD ? 1 : 2;
+    return p == pos;
 }
 
 // ConvertMarkers, inline for the line writer's own lines.
@@ -190,6 +207,7 @@ CLineWriter::CLineWriter()
       m_nMarkerColumns(0),
       m_nIndentBlanks(0),
       m_nHardBlankEnd(0),
+      m_nParityBase(0),
       m_bLineMarkers(false),
       m_bBreaksEndLine(false),
       m_bLastDoubleByte(false),
@@ -252,13 +270,16 @@ void CLineWriter::SettleBreaks(const unsigned char* next, const unsigned char* e
     // In the Shift_JIS mode, a line that ends in a lead byte without its
     // partner (a double quote that a script string took) takes the next
     // byte stored as that partner, a marker's too.
-    const size_t leadRun = m_bUnicode ? 0 : LeadRunBefore(m_pLineStart, m_pCursor);
+    const unsigned char* const base = ParityBase();
+    const size_t leadRun = m_bUnicode ? 0 : LeadRunBefore(base, m_pCursor);
     if (m_bLineMarkers || m_pCursor == m_pLineStart || (leadRun & 1)) {
         // The characters around the breaks are not simply the line's last
         // one and the next: the markers' conversion decides.
         MaterializeBreaks();
         return;
     }
+    if (!m_bUnicode)
+        NoteCharacterStart(leadRun);
     // The rules of ConvertMarkers for `count` soft-break markers followed
     // by next, on a line that holds none: the first break sees the line's
     // last character before it, each later one a marker (no character);
@@ -278,8 +299,7 @@ void CLineWriter::SettleBreaks(const unsigned char* next, const unsigned char* e
         } else {
             const unsigned char after = !bLast ? MARK_LEAD : next != end ? *next : 0;
             // Behind a marker, the character before counts as single-byte.
-            bJoins = IsLeadByte(after) && i == 0 &&
-                     EndsDoubleByte(m_pLineStart, 0, size_t(m_pCursor - m_pLineStart), leadRun, false);
+            bJoins = IsLeadByte(after) && i == 0 && EndsInDoubleByte(base, m_pCursor, leadRun);
         }
         if (!bJoins)
             last = ' ';
@@ -514,9 +534,17 @@ void CLineWriter::WriteLine(unsigned char* piece, size_t length)
 void CLineWriter::WriteEncoded(const char* text, size_t length)
 {
     FlushOutput();
-    m_strEncoded.clear();
-    m_outputEncoder.Encode(text, length, m_strEncoded);
-    m_output.WriteBytes(m_strEncoded.data(), m_strEncoded.size());
+    // A piece at a time, each written before the next is encoded: a line
+    // of any length then needs no more than what one piece becomes (the
+    // encoder keeps a character cut between two pieces for the next).
+    while (length > 0) {
+        const size_t piece = std::min(length, ENCODE_PIECE);
+        m_strEncoded.clear();
+        m_outputEncoder.Encode(text, piece, m_strEncoded);
+        m_output.WriteBytes(m_strEncoded.data(), m_strEncoded.size());
+        text += piece;
+        length -= piece;
+    }
 }
 
 void CLineWriter::WritePlain(const unsigned char* text, size_t length)
@@ -588,16 +616,24 @@ void CLineWriter::StartLineBehind(unsigned char* next, unsigned char writtenBefo
 {
     m_nWrittenBefore = writtenBefore;
     m_pLineStart = m_pCursor = next;
-    if (size_t(m_pLineLimit - m_pLineStart) < LINE_INITIAL_ROOM)
+    // The line ends may lie in the slack behind the limit, so the room is
+    // compared as pointers: a difference taken there would be negative.
+    if (m_pLineStart > m_pLineLimit - LINE_INITIAL_ROOM)
         CompactLine();
     ClearLineNotes();
 }
 
 void CLineWriter::TrimLineEndFrom()
 {
-    // From the end: blanks and soft-break markers, each only where a
-    // character starts (in the Shift_JIS mode, not behind an odd run of lead
-    // bytes, where it is the second byte of a pair).
+    // From the end: blanks and soft-break markers. In the Shift_JIS mode a
+    // blank goes only where a character starts as the line's end reads it
+    // (StartsWrittenCharacter): not where it is the second byte of a pair.
+    // A soft break's marker goes where it starts a character either so or
+    // as the scanner stored it, a page's 0xFF a lead byte like any other
+    // (an even run of lead bytes before it): that is where the scanner puts
+    // a soft break, which the engine holds pending and the trim drops
+    // unseen. Only a marker that both readings take for the second byte of
+    // a pair stays.
     // (The indentation's hard spaces and the hard spaces behind, written as
     // blanks, stay.)
     const unsigned char* const start = m_pLineStart + std::max(m_nIndentBlanks, m_nHardBlankEnd);
@@ -608,11 +644,17 @@ void CLineWriter::TrimLineEndFrom()
             n = 1;
         else if (e - start >= 2 && e[-2] == MARK_LEAD && e[-1] == MARK_SOFTBREAK)
             n = 2;
-        if (n == 0 || (!m_bUnicode && (LeadRunBefore(start, e - n) & 1)))
+        if (n == 0)
+            break;
+        if (!m_bUnicode && !StartsWrittenCharacter(start, e - n) &&
+            (n == 1 || (LeadRunBefore(start, e - n) & 1)))
             break;
         e -= n;
     }
     m_pCursor = e;
+    // (Where anything was removed, e starts a character.)
+    if (m_nParityBase > size_t(e - m_pLineStart))
+        m_nParityBase = size_t(e - m_pLineStart);
 }
 
 void CLineWriter::EndLine()
@@ -676,7 +718,7 @@ void CLineWriter::NewLine()
         m_pLineStart[0] = '\r';
         m_pLineStart[1] = '\n';
         m_pLineStart = m_pCursor = m_pLineStart + 2;
-        if (size_t(m_pLineLimit - m_pLineStart) < LINE_INITIAL_ROOM)
+        if (m_pLineStart > m_pLineLimit - LINE_INITIAL_ROOM)
             CompactLine();
         return;
     }

@@ -7,6 +7,14 @@
 // indents list lines, centres lines, ends each line in place and hands the
 // finished lines to the output file. The scanner (CConversionJob) is built
 // on it and drives it.
+//
+// What it writes is linear in the page: a page of N bytes gives at most 3N
+// bytes of text and line ends (U+FFFD for a byte that is no UTF-8 is three),
+// and each output line that holds anything, which takes two bytes of input
+// at least, adds at most 100 columns of indentation (LIST_INDENT_LEVELS_MAX
+// levels), an item marker of 12 bytes and a rule or a centring pad of the
+// page width (at most 10000 from the options): under 3N + (N/2 + 1) x
+// (width + 112) bytes in the mode's own encoding.
 
 #include <cstddef>
 #include <cstdint>
@@ -131,12 +139,14 @@ public:
     void SettleBreaksIn(const unsigned char* next, const unsigned char* end)
     {
         if (bPairs && m_nPendingBreaks == 1 && !m_bLineMarkers && m_pCursor != m_pLineStart) {
-            const size_t leadRun = LeadRunBefore(m_pLineStart, m_pCursor);
+            const unsigned char* const base = ParityBase();
+            const size_t leadRun = LeadRunBefore(base, m_pCursor);
             if (leadRun & 1) {
                 SettleBreaks(next, end);
                 return;
             }
-            const bool bJoins = next != end && IsLeadByte(*next) && EndsInDoubleByte(m_pLineStart, m_pCursor, leadRun);
+            NoteCharacterStart(leadRun);
+            const bool bJoins = next != end && IsLeadByte(*next) && EndsInDoubleByte(base, m_pCursor, leadRun);
             FinishSettling(1, !bJoins && m_pCursor[-1] != ' ', next == end);
             return;
         }
@@ -174,6 +184,23 @@ public:
     }
     // Stores the pending soft breaks as markers.
     void MaterializeBreaks();
+    // Where the lead bytes ahead of the cursor are counted from in the
+    // Shift_JIS mode: a byte of the line known to start a character, before
+    // the cursor (the line's start when none is). Counting from the line's
+    // start each time would make a line of lead bytes only (double-byte
+    // characters whose both bytes are lead bytes, across source line
+    // breaks) cost the square of its length.
+    const unsigned char* ParityBase() const
+    {
+        return m_nParityBase < size_t(m_pCursor - m_pLineStart) ? m_pLineStart + m_nParityBase : m_pLineStart;
+    }
+    // Notes the character start that leadRun, the lead bytes before the
+    // cursor counted from ParityBase(), shows: the cursor when the run is
+    // even, the lone lead byte before it when it is odd.
+    void NoteCharacterStart(size_t leadRun)
+    {
+        m_nParityBase = size_t(m_pCursor - m_pLineStart) - (leadRun & 1);
+    }
 
     // Removes the spaces and soft-break markers at the end of the buffered
     // line; a blank that is the second byte of a double-byte character ends
@@ -199,7 +226,9 @@ public:
     unsigned char* m_pLineStart;   // first byte of the line, behind the history and the finished lines
     unsigned char m_nWrittenBefore;  // the byte written before the last one (the last is m_pLineStart[-1]);
                                      // LF LF: the output stands behind a blank line
-    unsigned char* m_pLineLimit;   // end of the room; the buffer grows when the cursor reaches it
+    unsigned char* m_pLineLimit;   // end of the room; the buffer grows when the cursor reaches it. Only the
+                                   // line ends written in place pass it (into the slack); the line that
+                                   // begins behind them moves to the front at once (StartLineBehind)
     unsigned char* m_pCursor;      // where the line writer stores the next byte
     uint32_t m_nPendingBreaks;     // soft breaks behind the line's last byte, not yet stored (PutSoftBreak)
     uint64_t m_nMarkerColumns;     // columns the line's settled soft breaks lack against their markers
@@ -208,6 +237,8 @@ public:
                                    // (IndentLine); emptying the line clears it
     size_t m_nHardBlankEnd;        // offset in the line just behind its last hard space written as a blank
                                    // (PutHardBlank), 0: none; emptying the line clears it
+    size_t m_nParityBase;          // offset in the line of a byte known to start a character (ParityBase);
+                                   // emptying the line clears it, trimming keeps it within the line
     bool m_bLineMarkers;           // the line may hold a marker or a 0xFF at a character's start, or goes on
                                    // from a piece already written: its end converts it by the markers' rules
     bool m_bBreaksEndLine;         // the line ends in soft breaks settled there; its end notes no last character
@@ -276,6 +307,7 @@ protected:
         m_nMarkerColumns = 0;
         m_nIndentBlanks = 0;
         m_nHardBlankEnd = 0;
+        m_nParityBase = 0;
     }
 };
 

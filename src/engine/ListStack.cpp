@@ -62,7 +62,8 @@ int CListStack::GetIndent() const
 {
     if (m_levels.empty())
         return 0;
-    return m_nCounted * LIST_INDENT - (m_bMarker ? LIST_MARKER_HANG : 0);
+    const int levels = m_nCounted < LIST_INDENT_LEVELS_MAX ? m_nCounted : LIST_INDENT_LEVELS_MAX;
+    return levels * LIST_INDENT - (m_bMarker ? LIST_MARKER_HANG : 0);
 }
 
 void CListStack::SetDefinition(bool on)

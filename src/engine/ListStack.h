@@ -14,6 +14,11 @@ constexpr int LIST_DL = 3;    // bullet; indents only inside a definition
 constexpr int LIST_MENU = 4;  // bullet
 constexpr int LIST_DIR = 5;   // bullet
 
+// Levels that count towards the indentation at most: a list nested deeper
+// indents its lines as the last of these, so that no line's indentation
+// (and no page's output) grows with the depth of its nesting.
+constexpr int LIST_INDENT_LEVELS_MAX = 20;
+
 // Room for an item marker: the longest number, its point and a terminator.
 constexpr size_t LIST_MARKER_SIZE = 16;
 
@@ -39,8 +44,9 @@ public:
     // marker goes into the LIST_MARKER_SIZE bytes at marker, zero-terminated;
     // returns its length.
     size_t GetMarker(char* marker);
-    // Columns of indentation for a line that starts now: 5 per counting level,
-    // 2 less while m_bMarker is set; 0 with no list open. May be negative.
+    // Columns of indentation for a line that starts now: 5 per counting level
+    // (up to LIST_INDENT_LEVELS_MAX levels), 2 less while m_bMarker is set; 0
+    // with no list open. May be negative.
     int GetIndent() const;
     // Marks or unmarks the definition part of an innermost definition list.
     void SetDefinition(bool on);

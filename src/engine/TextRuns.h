@@ -212,10 +212,18 @@ __attribute__((noinline)) const unsigned char* CConversionJob::StoreKeptRun(cons
     // PutChar stores every byte the filter passes as it stores text; in a
     // script's string that is every byte up to a double quote (whatever
     // stands before it: a quote that is the second byte of a pair toggles
-    // the string as well), which is left to PutChar.
+    // the string as well), which is left to PutChar. The quote is looked
+    // for once per stretch of the chunk: a string cut into many short runs
+    // (by references, tags, control bytes) would otherwise be searched to
+    // its end for each of them.
     if (m_nMode & MODE_SCRIPT) {
-        if (const void* quote = std::memchr(p, '"', size_t(end - p)))
-            end = static_cast<const unsigned char*>(quote);
+        if (end != m_pQuoteEnd || p < m_pQuoteFrom || p > m_pQuoteFound) {
+            const void* quote = std::memchr(p, '"', size_t(end - p));
+            m_pQuoteFrom = p;
+            m_pQuoteEnd = end;
+            m_pQuoteFound = quote ? static_cast<const unsigned char*>(quote) : end;
+        }
+        end = m_pQuoteFound;
         if (end == p)
             return p;
     }

@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -116,13 +117,48 @@ bool IsTemporaryName(const std::string& name)
     return true;
 }
 
-EMoveResult MoveIntoPlace(const std::string& temporary, const std::string& path, bool bReplace)
+namespace {
+
+// The mark's value: what the writer puts there, and all it is compared with.
+constexpr char MARK_VALUE[] = "pelto temporary output";
+
+}  // namespace
+
+bool MarkTemporaryFile(int fd)
+{
+    return ::fsetxattr(fd, TEMPORARY_ATTRIBUTE, MARK_VALUE, sizeof MARK_VALUE - 1, 0) == 0;
+}
+
+void UnmarkTemporaryFile(int fd)
+{
+    ::fremovexattr(fd, TEMPORARY_ATTRIBUTE);
+}
+
+void UnmarkPlacedFile(int dirFd, const std::string& name)
+{
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    UnmarkTemporaryFile(fd);
+    ::close(fd);
+}
+
+bool IsMarkedTemporaryFile(int fd)
+{
+    char value[sizeof MARK_VALUE];
+    const ssize_t n = ::fgetxattr(fd, TEMPORARY_ATTRIBUTE, value, sizeof value);
+    return n == static_cast<ssize_t>(sizeof MARK_VALUE - 1) && std::memcmp(value, MARK_VALUE, sizeof MARK_VALUE - 1) == 0;
+}
+
+EMoveResult MoveIntoPlace(const std::string& temporary, const std::string& path, bool bReplace, int dirFd)
 {
     if (auto hook = g_beforeMove.load())
         hook(path);
+    const char* const from = temporary.c_str();
+    const char* const to = path.c_str();
     if (bReplace)
-        return ::rename(temporary.c_str(), path.c_str()) == 0 ? EMoveResult::MOVE_DONE : EMoveResult::MOVE_FAILED;
-    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+        return ::renameat(dirFd, from, dirFd, to) == 0 ? EMoveResult::MOVE_DONE : EMoveResult::MOVE_FAILED;
+    if (::renameat2(dirFd, from, dirFd, to, RENAME_NOREPLACE) == 0)
         return EMoveResult::MOVE_DONE;
     if (errno == EEXIST)
         return EMoveResult::MOVE_TAKEN;
@@ -130,8 +166,8 @@ EMoveResult MoveIntoPlace(const std::string& temporary, const std::string& path,
         return EMoveResult::MOVE_FAILED;
     // A file system without the flag (NFS, some FUSE ones): a new link never
     // replaces either. The temporary name goes once the link is made.
-    if (::link(temporary.c_str(), path.c_str()) == 0) {
-        ::unlink(temporary.c_str());
+    if (::linkat(dirFd, from, dirFd, to, 0) == 0) {
+        ::unlinkat(dirFd, from, 0);
         return EMoveResult::MOVE_DONE;
     }
     if (errno == EEXIST)
@@ -142,20 +178,20 @@ EMoveResult MoveIntoPlace(const std::string& temporary, const std::string& path,
     // just before a plain rename. Only a file made in that moment could be
     // replaced.
     struct stat info;
-    if (::lstat(path.c_str(), &info) == 0)
+    if (::fstatat(dirFd, to, &info, AT_SYMLINK_NOFOLLOW) == 0)
         return EMoveResult::MOVE_TAKEN;
-    return ::rename(temporary.c_str(), path.c_str()) == 0 ? EMoveResult::MOVE_DONE : EMoveResult::MOVE_FAILED;
+    return ::renameat(dirFd, from, dirFd, to) == 0 ? EMoveResult::MOVE_DONE : EMoveResult::MOVE_FAILED;
 }
 
-EMoveResult LinkIntoPlace(int fd, const std::string& path)
+EMoveResult LinkIntoPlace(int fd, const std::string& path, bool bFinal, int dirFd)
 {
-    if (auto hook = g_beforeMove.load())
+    if (auto hook = g_beforeMove.load(); hook && bFinal)
         hook(path);
     // The descriptor itself names the file where the process may do that
     // (it may read any file: root), which saves a walk through /proc.
     static std::atomic<bool> s_bByDescriptor{true};
     if (s_bByDescriptor.load(std::memory_order_relaxed)) {
-        if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
+        if (::linkat(fd, "", dirFd, path.c_str(), AT_EMPTY_PATH) == 0)
             return EMoveResult::MOVE_DONE;
         if (errno == EEXIST)
             return EMoveResult::MOVE_TAKEN;
@@ -166,7 +202,7 @@ EMoveResult LinkIntoPlace(int fd, const std::string& path)
     }
     char self[64];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    if (::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    if (::linkat(AT_FDCWD, self, dirFd, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
         return EMoveResult::MOVE_DONE;
     return errno == EEXIST ? EMoveResult::MOVE_TAKEN : EMoveResult::MOVE_FAILED;
 }
@@ -183,10 +219,10 @@ std::string FolderOfOutput(const std::string& path)
     return start == 0 ? std::string(".") : path.substr(0, start);
 }
 
-bool SyncFolderOf(const std::string& path)
+bool SyncFolderOf(const std::string& path, int dirFd)
 {
     const std::string folder = FolderOfOutput(path);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::openat(dirFd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
     int rc;
@@ -200,11 +236,16 @@ bool SyncFolderOf(const std::string& path)
     return bOk;
 }
 
-int RemoveStaleTemporaryFiles(const std::string& folder, time_t now)
+int RemoveStaleTemporaryFiles(const std::string& folder, time_t now, int baseFd)
 {
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
+    const int folderFd = ::openat(baseFd, folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
         return 0;
+    DIR* dir = ::fdopendir(folderFd);
+    if (!dir) {
+        ::close(folderFd);
+        return 0;
+    }
     const int dirFd = ::dirfd(dir);
     int removed = 0;
     while (const dirent* entry = ::readdir(dir)) {
@@ -223,6 +264,11 @@ int RemoveStaleTemporaryFiles(const std::string& folder, time_t now)
         const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
+        // Only a file of ours: one that carries the writer's mark.
+        if (!IsMarkedTemporaryFile(fd)) {
+            ::close(fd);
+            continue;
+        }
         const bool bHeld = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
         if (!bHeld && ::unlinkat(dirFd, name.c_str(), 0) == 0)
             ++removed;

@@ -128,6 +128,8 @@ CTextFile::CTextFile()
       m_bWritable(false),
       m_bAttached(false),
       m_bUnnamed(false),
+      m_bMarked(false),
+      m_nDirFd(AT_FDCWD),
       m_bRegular(false),
       m_pMapBase(nullptr),
       m_nMapLength(0),
@@ -200,7 +202,7 @@ bool TakeLock(int fd, int nLock, bool bCreated) {
 
 }  // namespace
 
-int CTextFile::OpenOnce(const char* path, int nAccess, int nLock, uint32_t flags) {
+int CTextFile::OpenOnce(const char* path, int nAccess, int nLock, uint32_t flags, int dirFd) {
     int oflags = nAccess | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (flags & TF_CREATE) {
         oflags |= O_CREAT;
@@ -209,7 +211,7 @@ int CTextFile::OpenOnce(const char* path, int nAccess, int nLock, uint32_t flags
     }
     int fd;
     do {
-        fd = ::open(path, oflags, 0666);
+        fd = ::openat(dirFd, path, oflags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return -1;
@@ -226,7 +228,7 @@ int CTextFile::OpenOnce(const char* path, int nAccess, int nLock, uint32_t flags
         const int error = errno;
         ::close(fd);
         if (bCreated)
-            ::unlink(path);
+            ::unlinkat(dirFd, path, 0);
         errno = error;
         return -1;
     };
@@ -279,32 +281,63 @@ int CTextFile::Open(const char* path, uint32_t flags) {
     return Adopt(fd, path, nAccess, flags);
 }
 
-int CTextFile::OpenTemporary(const char* path, uint32_t flags, bool bReplacing) {
+int CTextFile::OpenTemporary(const char* path, uint32_t flags, bool bReplacing, int dirFd) {
     Close();
     m_bWriteFailed = false;
     if (!path)
         return 0;
-    if (!bReplacing && UnnamedFilesCanBeLinked()) {
-        const std::string folder = FolderOfOutput(path);
-        const int fd = ::open(folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            // Nobody else can open it: it needs no lock.
-            m_bRegular = true;
-            m_bUnnamed = true;
-            return Adopt(fd, "", O_WRONLY, flags);
-        }
+    const std::string folder = FolderOfOutput(path);
+    int unnamed = -1;
+    if (UnnamedFilesCanBeLinked()) {
+        unnamed = ::openat(dirFd, folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
         // A file system without unnamed files goes on below; any other
         // failure (no folder, no permission) is the same for a named file.
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        if (unnamed < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             return 0;
+    }
+    if (unnamed >= 0 && !bReplacing) {
+        // Nobody else can open it: it needs no lock.
+        m_bRegular = true;
+        m_bUnnamed = true;
+        return Adopt(unnamed, "", O_WRONLY, flags);
     }
     int nMode = -1;
     struct stat old;
-    if (bReplacing && ::lstat(path, &old) == 0 && S_ISREG(old.st_mode))
+    if (bReplacing && ::fstatat(dirFd, path, &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode))
         nMode = static_cast<int>(old.st_mode & 07777);
+    if (unnamed >= 0) {
+        // Given its permissions, its mark and its lock before it has a
+        // name, and only then its temporary name: under that name it is
+        // always a marked file of ours, however the run ends.
+        if (nMode >= 0)
+            ::fchmod(unnamed, static_cast<mode_t>(nMode));
+        m_bMarked = MarkTemporaryFile(unnamed);
+        ::flock(unnamed, LOCK_EX | LOCK_NB);
+        for (int tries = 0; tries < TEMPORARY_NAME_TRIES; ++tries) {
+            const std::string name = MakeTemporaryName(path);
+            const EMoveResult linked = LinkIntoPlace(unnamed, name, false, dirFd);
+            if (linked == EMoveResult::MOVE_TAKEN)
+                continue;
+            if (linked != EMoveResult::MOVE_DONE)
+                break;
+            m_bRegular = true;
+            if (Adopt(unnamed, name.c_str(), O_WRONLY, flags) != 1) {
+                ::unlinkat(dirFd, name.c_str(), 0);
+                m_bMarked = false;
+                return 0;
+            }
+            m_nDirFd = dirFd;
+            return 1;
+        }
+        const int error = errno;
+        ::close(unnamed);
+        m_bMarked = false;
+        errno = error;
+        return 0;
+    }
     for (int tries = 0; tries < TEMPORARY_NAME_TRIES; ++tries) {
         const std::string name = MakeTemporaryName(path);
-        const int fd = OpenOnce(name.c_str(), O_WRONLY, LOCK_EX, flags | TF_WRITE | TF_CREATE | TF_CREATE_NEW);
+        const int fd = OpenOnce(name.c_str(), O_WRONLY, LOCK_EX, flags | TF_WRITE | TF_CREATE | TF_CREATE_NEW, dirFd);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -312,19 +345,26 @@ int CTextFile::OpenTemporary(const char* path, uint32_t flags, bool bReplacing) 
         }
         if (nMode >= 0)
             ::fchmod(fd, static_cast<mode_t>(nMode));
+        m_bMarked = MarkTemporaryFile(fd);
         if (Adopt(fd, name.c_str(), O_WRONLY, flags) != 1) {
-            ::unlink(name.c_str());
+            ::unlinkat(dirFd, name.c_str(), 0);
+            m_bMarked = false;
             return 0;
         }
+        m_nDirFd = dirFd;
         return 1;
     }
     return 0;
 }
 
-EMoveResult CTextFile::LinkAs(const char* path) {
+EMoveResult CTextFile::LinkAs(const char* path, bool bFinal, int dirFd) {
     if (m_hFile < 0 || !m_bUnnamed || !WritePending())
         return EMoveResult::MOVE_FAILED;
-    return LinkIntoPlace(m_hFile, path);
+    // Under a temporary name the file is one to be cleared away should the
+    // run end before it goes into place: it carries the mark until Close.
+    if (!bFinal && !m_bMarked)
+        m_bMarked = MarkTemporaryFile(m_hFile);
+    return LinkIntoPlace(m_hFile, path, bFinal, dirFd);
 }
 
 bool CTextFile::Sync() {
@@ -399,7 +439,10 @@ int CTextFile::Attach(int fd, uint32_t flags, const char* name) {
 
 // Makes the memory copy: a regular file is read from the current position to
 // its end into memory of its own (mapped only when no memory can be had for
-// the copy); anything else is read to its end.
+// the copy); anything else is read to its end. The size a file reports only
+// tells how much to expect: some report none and still hold bytes (the
+// files of /proc), and a file may grow or shrink while it is read, so
+// every file is read until a read brings nothing.
 bool CTextFile::Load() {
     m_bLoaded = 1;
     m_nPos = 0;
@@ -411,7 +454,7 @@ bool CTextFile::Load() {
         if (start < 0)
             start = 0;
         if (st.st_size <= start)
-            return true;  // empty: loaded without a copy
+            return ReadToEnd(nullptr, 0, 0);
         uint64_t total = static_cast<uint64_t>(st.st_size);
         m_nSize = total - static_cast<uint64_t>(start);
         // The copy is read into memory: a mapping of the file would crash
@@ -442,11 +485,35 @@ bool CTextFile::Load() {
                 ssize_t n = ::read(m_hFile, buffer + got, want);
                 if (n < 0 && errno == EINTR)
                     continue;
-                if (n <= 0)
-                    return false;  // a read error, or the file became shorter
+                if (n < 0)
+                    return false;
+                if (n == 0)
+                    break;  // shorter than it said: what it holds is the copy
                 got += static_cast<uint64_t>(n);
             }
-            return true;
+            m_nSize = got;
+            if (got < total - static_cast<uint64_t>(start))
+                return true;
+            // As long as it said: one more read tells whether it ends there.
+            unsigned char more[4096];
+            ssize_t n;
+            do {
+                n = ::read(m_hFile, more, sizeof more);
+            } while (n < 0 && errno == EINTR);
+            if (n < 0)
+                return false;
+            if (n == 0)
+                return true;
+            // Longer: what is read so far starts a copy read to the end.
+            const size_t head = static_cast<size_t>(got) + static_cast<size_t>(n);
+            const size_t capacity = head < 64 * 1024 ? 64 * 1024 : head * 2;
+            unsigned char* grown = capacity > head ? static_cast<unsigned char*>(std::malloc(capacity)) : nullptr;
+            if (!grown)
+                return false;
+            std::memcpy(grown, buffer, static_cast<size_t>(got));
+            std::memcpy(grown + got, more, static_cast<size_t>(n));
+            FreeCopy();
+            return ReadToEnd(grown, head, capacity);
         }
         if (total > SIZE_MAX)
             return false;
@@ -462,9 +529,10 @@ bool CTextFile::Load() {
     }
 
     // A pipe, a terminal or a device: read until its end.
-    size_t capacity = 0;
-    size_t size = 0;
-    unsigned char* buffer = nullptr;
+    return ReadToEnd(nullptr, 0, 0);
+}
+
+bool CTextFile::ReadToEnd(unsigned char* buffer, size_t size, size_t capacity) {
     for (;;) {
         if (size == capacity) {
             size_t grown = capacity ? capacity * 2 : 64 * 1024;
@@ -550,9 +618,18 @@ bool CTextFile::WritePending() {
     return WriteAll(begin, size);
 }
 
+void CTextFile::CloseKeepingMark() {
+    m_bMarked = false;
+    Close();
+}
+
 void CTextFile::Close() {
     if (m_hFile >= 0) {
         WritePending();
+        // The file goes into place now, or is gone already: it is no
+        // temporary file to be cleared away any more.
+        if (m_bMarked)
+            UnmarkTemporaryFile(m_hFile);
         if (::close(m_hFile) != 0 && m_bWritable && errno != EINTR)
             m_bWriteFailed = true;
         m_hFile = -1;
@@ -569,6 +646,8 @@ void CTextFile::Close() {
     m_bWritable = false;
     m_bAttached = false;
     m_bUnnamed = false;
+    m_bMarked = false;
+    m_nDirFd = AT_FDCWD;
     m_bRegular = false;
 }
 
@@ -629,7 +708,7 @@ void CTextFile::Discard() {
         // An adopted descriptor has no file of its own under that name; an
         // unnamed one goes when it is closed.
         if (!m_bAttached && !m_bUnnamed && m_pszPath)
-            ::unlink(m_pszPath);
+            ::unlinkat(m_nDirFd, m_pszPath, 0);
     }
     Close();
 }

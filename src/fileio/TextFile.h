@@ -3,6 +3,8 @@
 // opened for reading, reads lines from that copy, and writes text with every
 // LF turned into CR LF.
 
+#include <fcntl.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -51,6 +53,12 @@ public:
     virtual uint64_t ReadLine(char* dest, uint64_t size);
     virtual uint64_t WriteText(const char* text);
     virtual void Close();
+    // Closes a file written under a temporary name that is still to be
+    // moved into place: it keeps the mark that lets the clearing of
+    // leftovers remove it should the run end before the move, and the
+    // mover takes the mark off once the file is in place
+    // (UnmarkPlacedFile).
+    void CloseKeepingMark();
 
     // Creates the file that the output `path` is written into until it is
     // complete, and opens it for writing as Open would with flags. An output
@@ -61,15 +69,21 @@ public:
     // file under a temporary name beside path (see TemporaryOutput.h),
     // held exclusively while it is open, with the permissions of the file
     // it replaces. A named temporary file is what GetFilePath gives (empty
-    // for an unnamed one); Discard removes either. 1 on success, 0 on
+    // for an unnamed one); Discard removes either. A named one carries the
+    // mark of a temporary file of ours (MarkTemporaryFile) until Close, so
+    // that only such a file is taken for one a killed run left behind.
+    // A relative path is taken in the folder open at dirFd, which must stay
+    // open while the file is (see TemporaryOutput.h). 1 on success, 0 on
     // failure (errno tells why).
-    int OpenTemporary(const char* path, uint32_t flags, bool bReplacing);
+    int OpenTemporary(const char* path, uint32_t flags, bool bReplacing, int dirFd = AT_FDCWD);
     // Whether the file open for writing has no name (see OpenTemporary).
     bool IsUnnamed() const { return m_bUnnamed; }
     // Writes out what is collected and gives the unnamed file the name
     // `path`, never over an existing file (see LinkIntoPlace). The file
-    // stays open.
-    EMoveResult LinkAs(const char* path);
+    // stays open. bFinal and dirFd: as LinkIntoPlace takes them; under a
+    // temporary name (bFinal false) the file carries the mark of a
+    // temporary file until Close.
+    EMoveResult LinkAs(const char* path, bool bFinal = true, int dirFd = AT_FDCWD);
     // Writes out what is collected and flushes the file to the disk (fsync).
     // False, and WriteFailed true, when the disk refuses.
     bool Sync();
@@ -147,6 +161,9 @@ private:
     void ConsumeLineEnd();                         // steps over LF, CR, CR LF or a zero byte
     void RestoreLineEnd() const;                   // gives back the byte ReadLineInPlace made a zero
     bool Load();                                   // fills the memory copy from m_hFile
+    // Reads m_hFile to its end behind the size bytes read into buffer (a
+    // malloc'd block of capacity bytes, or null), which becomes the copy.
+    bool ReadToEnd(unsigned char* buffer, size_t size, size_t capacity);
     void FreeCopy();                               // frees the memory copy, whatever holds it
     unsigned char* KeptBuffer(size_t size);        // m_pKeptBuffer grown to size bytes at least; null when no memory
     bool WriteAll(const char* data, size_t size);  // one platform write, looped; sets m_bWriteFailed
@@ -155,7 +172,7 @@ private:
     bool StartPending();                           // gives a file opened for writing its empty write buffer
     uint64_t LineEndFrom(uint64_t pos);            // the first line end at or behind pos in the copy, or m_nSize
     void FindLineEnds(uint64_t pos);               // fills the window of line ends from pos on
-    int OpenOnce(const char* path, int nAccess, int nLock, uint32_t flags);
+    int OpenOnce(const char* path, int nAccess, int nLock, uint32_t flags, int dirFd = AT_FDCWD);
     int Adopt(int fd, const char* path, int nAccess, uint32_t flags);  // Open's end: keeps fd and path, loads a read file
 
     // The file: its mode, the memory copy and read position, path, descriptor.
@@ -175,6 +192,8 @@ private:
     bool m_bWritable;              // opened with write access
     bool m_bAttached;              // the descriptor was adopted by Attach, not opened by path
     bool m_bUnnamed;               // the file open for writing has no name yet (O_TMPFILE)
+    bool m_bMarked;                // the file carries the mark of a temporary file, which Close takes off
+    int m_nDirFd;                  // the folder m_pszPath is taken in (OpenTemporary), AT_FDCWD otherwise; not owned
     bool m_bRegular;               // the descriptor is a regular file
     void* m_pMapBase;              // start of the mapping (m_pData may lie behind it); null if none
     size_t m_nMapLength;           // length of the mapping

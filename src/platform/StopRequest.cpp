@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <utility>
 #include <mutex>
 
 
@@ -18,7 +19,7 @@ std::mutex g_eventLock;      // guards the making of the event pipe
 int g_stopPipe[2] = {-1, -1};  // read end readable once a stop is asked for
 
 std::mutex g_outputLock;                      // guards the record below
-std::map<uint64_t, std::string> g_outputs;    // outputs being written, by token
+std::map<uint64_t, std::pair<int, std::string>> g_outputs;  // outputs being written (folder descriptor, path), by token
 uint64_t g_nNextToken = 1;
 std::atomic<int> g_nOpening{0};               // outputs being opened just now
 std::atomic<bool> g_bEnding{false};           // the process is ending: no more outputs are opened
@@ -101,11 +102,11 @@ void EndOpeningOutput()
     g_nOpening.fetch_sub(1);
 }
 
-uint64_t RecordOutput(const std::string& path)
+uint64_t RecordOutput(const std::string& path, int dirFd)
 {
     std::lock_guard<std::mutex> hold(g_outputLock);
     uint64_t token = g_nNextToken++;
-    g_outputs.emplace(token, path);
+    g_outputs.emplace(token, std::make_pair(dirFd, path));
     return token;
 }
 
@@ -124,8 +125,8 @@ int RemoveOutputsInProgress()
         usleep(100);
     std::lock_guard<std::mutex> hold(g_outputLock);
     int removed = 0;
-    for (const auto& [token, path] : g_outputs) {
-        if (unlink(path.c_str()) == 0)
+    for (const auto& [token, place] : g_outputs) {
+        if (unlinkat(place.first, place.second.c_str(), 0) == 0)
             ++removed;
     }
     g_outputs.clear();

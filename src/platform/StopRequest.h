@@ -52,9 +52,11 @@ void EndOpeningOutput();
 
 // Records `path`, the named temporary file of an output being written
 // (after its open succeeded), for RemoveOutputsInProgress; the token names
-// the record for FinishOutput. An output written into an unnamed file needs
-// no record: that file goes with the process.
-uint64_t RecordOutput(const std::string& path);
+// the record for FinishOutput. A relative path is taken in the folder open
+// at dirFd (AT_FDCWD: the working folder), which stays open until then. An
+// output written into an unnamed file needs no record: that file goes with
+// the process.
+uint64_t RecordOutput(const std::string& path, int dirFd);
 
 // The file recorded under `token` is in place or removed: forgets it.
 void FinishOutput(uint64_t token);

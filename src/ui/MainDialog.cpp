@@ -181,7 +181,7 @@ CMainDialog::CMainDialog(QWidget* parent, ELanguage language)
     setWindowIcon(ApplicationIcon());
     setFont(DialogFont());
     CreateControls();
-    setFixedSize(CDialogUnits(font()).Size(225, 202));
+    setFixedSize(CDialogUnits(font()).Size(225, 217));
     // Made after the controls, so that it outlives them.
     auto* buttonStyle = new CFocusFrameStyle;
     buttonStyle->setParent(this);
@@ -311,7 +311,8 @@ void CMainDialog::CreateControls()
     // right in a row, then the group below.
     QWidget* tabOrder[] = {m_pComment,     m_pCloseButton, m_pScript,     m_pSameFolder, m_pPageWidth,
                            m_pBrowse,      m_pSaveFolder,  m_pRenameSave, m_pStopButton, m_pLayout,
-                           m_pRuby,        m_pEncoding,    m_pOutputEncoding, m_pLineEnds, m_pJobs};
+                           m_pRuby,        m_pEncoding,    m_pOutputEncoding, m_pLineEnds, m_pJobs,
+                           m_pHidden};
     for (size_t i = 0; i + 1 < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
 
@@ -330,7 +331,7 @@ void CMainDialog::CreateOptionGroup()
     // units from the group's corner.
     CDialogUnits units(font());
     m_pOptionGroup = new QGroupBox(Text(IDS_OPTION_GROUP), this);
-    m_pOptionGroup->setGeometry(units.Rect(7, 122, 211, 76));
+    m_pOptionGroup->setGeometry(units.Rect(7, 122, 211, 91));
     auto place = [&units](QWidget* widget, int x, int y, int width, int height) {
         widget->setGeometry(units.Rect(x, y, width, height));
     };
@@ -362,6 +363,7 @@ void CMainDialog::CreateOptionGroup()
     m_pLayout->addItem(Text(IDS_LAYOUT_AUTO), LAYOUT_AUTO);
     m_pLayout->addItem(Text(IDS_LAYOUT_CLASSIC), LAYOUT_CLASSIC);
     m_pLayout->addItem(QStringLiteral("HTML5"), LAYOUT_HTML5);
+    m_pLayout->setToolTip(Text(IDS_LAYOUT_TIP));
     label(IDS_RUBY, 140, 12, 16);
     m_pRuby = combo(156, 12, 51);
     m_pRuby->addItem(Text(IDS_RUBY_BASE), RUBY_BASE);
@@ -383,6 +385,12 @@ void CMainDialog::CreateOptionGroup()
     m_pJobs->setSpecialValueText(Text(IDS_AUTOMATIC));
     m_pJobs->setAcceptDrops(false);
     place(m_pJobs, 146, 57, 61, 13);
+
+    label(IDS_HIDDEN, 7, 72, 40);
+    m_pHidden = combo(46, 72, 91);
+    m_pHidden->addItem(Text(IDS_HIDDEN_DROP), false);
+    m_pHidden->addItem(Text(IDS_HIDDEN_KEEP), true);
+    m_pHidden->setToolTip(Text(IDS_HIDDEN_TIP));
 }
 
 QWidget* CMainDialog::Control(int id) const
@@ -407,6 +415,7 @@ QWidget* CMainDialog::Control(int id) const
     case IDC_LINEENDS: return m_pLineEnds;
     case IDC_JOBS: return m_pJobs;
     case IDC_STOP: return m_pStopButton;
+    case IDC_HIDDEN: return m_pHidden;
     default: return nullptr;
     }
 }
@@ -428,6 +437,7 @@ bool CMainDialog::UpdateData(bool bSaveAndValidate)
         m_pOutputEncoding->setCurrentText(EncodingText(m_strOutputEncoding));
         m_pLineEnds->setCurrentIndex(m_bLfLineEnds ? 1 : 0);
         m_pJobs->setValue(static_cast<int>(m_nJobs));
+        m_pHidden->setCurrentIndex(m_bKeepHidden ? 1 : 0);
         return true;
     }
 
@@ -467,6 +477,7 @@ bool CMainDialog::UpdateData(bool bSaveAndValidate)
     m_strOutputEncoding = strOutputEncoding;
     m_bLfLineEnds = m_pLineEnds->currentData().toBool();
     m_nJobs = static_cast<unsigned>(m_pJobs->value());
+    m_bKeepHidden = m_pHidden->currentData().toBool();
     return true;
 }
 
@@ -503,6 +514,7 @@ COptions CMainDialog::CurrentOptions() const
     options.m_nJobs = m_nJobs;
     options.m_nLayout = m_nLayout;
     options.m_nRuby = m_nRuby;
+    options.m_bKeepHidden = m_bKeepHidden;
     // No control shows these: the stored values with the overrides.
     options.m_strMirrorRoot = m_shownOptions.m_strMirrorRoot;
     options.m_bSync = m_shownOptions.m_bSync;
@@ -550,6 +562,7 @@ void CMainDialog::OnInitDialog()
     m_strOutputEncoding = m_shownOptions.m_strOutputEncoding;
     m_bLfLineEnds = m_shownOptions.m_bLfLineEnds;
     m_nJobs = m_shownOptions.m_nJobs;
+    m_bKeepHidden = m_shownOptions.m_bKeepHidden;
     UpdateData(false);
     EnableFolderControls();
 
@@ -1063,6 +1076,7 @@ void CMainDialog::DestroyWindow()
     keepStored(options.m_nJobs, m_loadedOptions.m_nJobs, m_shownOptions.m_nJobs);
     keepStored(options.m_nLayout, m_loadedOptions.m_nLayout, m_shownOptions.m_nLayout);
     keepStored(options.m_nRuby, m_loadedOptions.m_nRuby, m_shownOptions.m_nRuby);
+    keepStored(options.m_bKeepHidden, m_loadedOptions.m_bKeepHidden, m_shownOptions.m_bKeepHidden);
     // The user cannot change this in the dialog: it is saved as loaded.
     options.m_bSync = m_loadedOptions.m_bSync;
     SaveOptions(options);

@@ -52,12 +52,10 @@ constexpr int IDC_ENCODING = 1015;        // input encoding: auto or a label (ed
 constexpr int IDC_OUTPUTENCODING = 1016;  // output encoding: auto or a label (editable)
 constexpr int IDC_LINEENDS = 1017;        // CR LF, LF
 constexpr int IDC_JOBS = 1018;            // workers: 0 (automatic) to JOBS_LIMIT
-constexpr int IDC_STOP = 1019;            // stops the running batches; shown while they run
+constexpr int IDC_HIDDEN = 1019;          // the parts a page hides: drop, keep
+constexpr int IDC_STOP = 1020;            // stops the running batches; shown while they run
 
-// The largest page width the page-width box takes.
-constexpr unsigned PAGE_WIDTH_MAX = 10000;
-
-// Reads the page-width box: a decimal number from 0 to PAGE_WIDTH_MAX,
+// Reads the page-width box: a decimal number from 0 to PAGE_WIDTH_MAX (Options.h),
 // blanks before and after it allowed, nothing else. False for anything else.
 bool ParsePageWidth(const std::string& text, unsigned& value);
 
@@ -108,6 +106,7 @@ public:
     std::string m_strOutputEncoding = "auto";
     bool m_bLfLineEnds = false;
     unsigned m_nJobs = 0;
+    bool m_bKeepHidden = false;
 
     // Options from the command line: shown and used for this run, never saved
     // unless the user changes them in the dialog.
@@ -262,6 +261,7 @@ private:
     QComboBox* m_pOutputEncoding = nullptr;
     QComboBox* m_pLineEnds = nullptr;
     QSpinBox* m_pJobs = nullptr;
+    QComboBox* m_pHidden = nullptr;
     QProgressBar* m_pProgress = nullptr;  // files done of all, while batches run
 };
 

@@ -119,7 +119,7 @@ COptions LoadOptions()
         bool bOk = false;
         unsigned n = width.toString().trimmed().toUInt(&bOk);
         if (bOk)
-            options.m_nPageWidth = n;
+            options.m_nPageWidth = n > PAGE_WIDTH_MAX ? PAGE_WIDTH_MAX : n;
     }
     options.m_bScriptString = ReadInt(settings, KEY_SCRIPT_STRING, 1) != 0;
     options.m_bComment = ReadInt(settings, KEY_COMMENT, 0) != 0;
@@ -136,6 +136,7 @@ COptions LoadOptions()
     options.m_bSync = ReadInt(settings, KEY_SYNC, 0) != 0;
     ParseLayout(ReadText(settings, KEY_LAYOUT), options.m_nLayout);
     ParseRuby(ReadText(settings, KEY_RUBY), options.m_nRuby);
+    ParseHidden(ReadText(settings, KEY_HIDDEN), options.m_bKeepHidden);
     settings.endGroup();
     return options;
 }
@@ -157,6 +158,7 @@ bool SaveOptions(const COptions& options)
     settings.setValue(KEY_SYNC, options.m_bSync ? 1 : 0);
     settings.setValue(KEY_LAYOUT, QString::fromLatin1(LayoutName(options.m_nLayout)));
     settings.setValue(KEY_RUBY, QString::fromLatin1(RubyName(options.m_nRuby)));
+    settings.setValue(KEY_HIDDEN, QString::fromLatin1(HiddenName(options.m_bKeepHidden)));
     return Finish(settings);
 }
 

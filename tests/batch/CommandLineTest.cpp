@@ -183,10 +183,13 @@ TEST_F(CommandLine, HelpIsTheSameTextAsEver)
         "  --line-ends crlf|lf     end the output lines in CR LF (the default) or LF\n"
         "  --layout auto|classic|html5\n"
         "                          lay the text out by the rules of old pages (classic),\n"
-        "                          of today's pages (html5), or by each page's doctype\n"
-        "                          (auto, the default: html5 under <!DOCTYPE html>)\n"
+        "                          of today's pages (html5), or by each page (auto, the\n"
+        "                          default: html5 under <!DOCTYPE html> or where the page\n"
+        "                          holds modern markup such as <nav> or <meta charset>)\n"
         "  --ruby base|paren       in the html5 layout, drop ruby annotations (base, the\n"
         "                          default) or write them in parentheses after the base\n"
+        "  --hidden keep|drop      in the html5 layout, leave out the parts a page hides\n"
+        "                          (drop, the default) or write them as any other text\n"
         "  --jobs N                convert with N workers at a time; 0 (the default)\n"
         "                          takes as many as there are CPUs to use\n"
         "  --sync                  flush each output to the disk before and after it\n"
@@ -280,6 +283,8 @@ TEST_F(CommandLine, UsageErrorsWriteNothing)
         {"--layout"},
         {"--ruby", "rt", "a.html"},
         {"--ruby=", "-"},
+        {"--hidden", "show", "a.html"},
+        {"--hidden"},
         {"--odd\nname", "a.html"},
     };
     for (const auto& args : rows) {
@@ -315,6 +320,8 @@ TEST_F(CommandLine, BadEncodingAndLineEndValuesAreNamed)
         {{"--layout"}, "option --layout needs a value"},
         {{"--ruby", "over", "a.html"}, "ruby \"over\" is neither base nor paren"},
         {{"--ruby=\x01", "-"}, "ruby \"\\x01\" is neither base nor paren"},
+        {{"--hidden", "show", "a.html"}, "hidden \"show\" is neither keep nor drop"},
+        {{"--hidden="}, "hidden \"\" is neither keep nor drop"},
     };
     WriteFileBytes(Work("a.html"), "<p>a");
     for (const Row& row : rows) {
@@ -330,20 +337,19 @@ TEST_F(CommandLine, APageWidthOutsideItsRangeIsNamedWithTheRange)
 {
     // Too large a number and what is no number at all get the same message,
     // which says what the option takes.
-    for (const std::string value : {"99999999999", "4294967296", "x", "-1", "+5", ""}) {
+    for (const std::string value : {"10001", "4294967295", "99999999999", "4294967296", "x", "-1", "+5", ""}) {
         RunResult r = RunProgram(m_strWork, m_strConfig, {"--page-width", value, "-"}, {}, Input::NONE, "",
                                  "<p>a");
         EXPECT_EQ(r.status, 2) << value;
         EXPECT_EQ(r.out, "") << value;
-        EXPECT_EQ(r.err.rfind("pelto: page width \"" + value + "\" is not a number from 0 to 4294967295; usage: ", 0),
-                  0u)
+        EXPECT_EQ(r.err.rfind("pelto: page width \"" + value + "\" is not a number from 0 to 10000; usage: ", 0), 0u)
             << r.err;
     }
-    // The largest number of the range is taken.
-    RunResult widest = RunProgram(m_strWork, m_strConfig, {"--page-width=4294967295", "--line-ends", "lf", "-"}, {},
-                                  Input::NONE, "", "<p>a");
+    // The largest number of the range is taken: a rule is as wide.
+    RunResult widest = RunProgram(m_strWork, m_strConfig, {"--page-width=10000", "--line-ends", "lf", "-"}, {},
+                                  Input::NONE, "", "<p>a<hr>");
     EXPECT_EQ(widest.status, 0) << widest.err;
-    EXPECT_EQ(widest.out, "a\n");
+    EXPECT_EQ(widest.out, "a\n" + std::string(10000, '-') + "\n");
 }
 
 TEST_F(CommandLine, EncodingAndLineEndValuesAreTaken)
@@ -362,6 +368,8 @@ TEST_F(CommandLine, EncodingAndLineEndValuesAreTaken)
         {"--layout", "HTML5"},
         {"--ruby", "base"},
         {"--ruby=PAREN"},
+        {"--hidden", "keep"},
+        {"--hidden=DROP"},
     };
     for (std::vector<std::string> args : rows) {
         const std::string shown = args[0];
@@ -473,6 +481,33 @@ TEST_F(CommandLine, OptionsShapeTheOutput)
     RunResult again = RunHere({"--page-width=3", "--output-dir=out", "--rename", "a.html"});
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(ReadFileBytes(Work("out/a.1.txt")).substr(0, 5), Rule(3));
+}
+
+// The parts a page hides are left out unless --hidden keep (or the stored
+// Hidden) asks for them; the command line wins for its run.
+TEST_F(CommandLine, HiddenPartsAreDroppedOrKept)
+{
+    const std::string page = "<!DOCTYPE html><p>a<span hidden>b</span>c";
+    const std::pair<std::vector<std::string>, std::string> filters[] = {
+        {{"-"}, "ac\r\n"},
+        {{"--hidden", "keep", "-"}, "abc\r\n"},
+        {{"--hidden=drop", "-"}, "ac\r\n"},
+        {{"--hidden", "keep", "--layout", "classic", "-"}, "abc\r\n"},
+    };
+    for (const auto& [args, expected] : filters) {
+        RunResult r = RunProgram(m_strWork, m_strConfig, args, {}, Input::NONE, "", page);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Escaped(r.out), Escaped(expected)) << args[0];
+    }
+    StoreSettings("[Settings]\nHidden=keep\n");
+    WriteFileBytes(Work("a.html"), page);
+    RunResult stored = RunHere({"a.html"});
+    EXPECT_EQ(stored.status, 0) << stored.err;
+    EXPECT_EQ(Escaped(ReadFileBytes(Work("a.txt"))), Escaped("abc\r\n"));
+    unlink(Work("a.txt").c_str());
+    RunResult here = RunHere({"--hidden", "drop", "a.html"});
+    EXPECT_EQ(here.status, 0) << here.err;
+    EXPECT_EQ(Escaped(ReadFileBytes(Work("a.txt"))), Escaped("ac\r\n"));
 }
 
 TEST_F(CommandLine, TakenNameIsNotReplacedWithoutATerminal)

@@ -244,20 +244,34 @@ void TakeTheNameMeanwhile(const std::string& path)
 
 }  // namespace
 
-TEST(ConversionBatch, NameTakenAfterTheTestIsNotReplaced)
+// A name found free and taken meanwhile, without renaming or replacing: the
+// same question as for a name found taken; the file is skipped (not failed)
+// unless the answer is to replace it.
+TEST(ConversionBatch, NameTakenAfterTheTestIsAskedAbout)
 {
-    CTempFolder root;
-    WriteFileBytes(root / "a.html", "<p>x");
-    CRecordingWindow window;
-    CBatchWorker worker;
-    worker.m_pWindow = &window;
-    SetBeforeMoveForTesting(TakeTheNameMeanwhile);
-    EXPECT_FALSE(worker.ConvertFile((root / "a.html").c_str()));
-    SetBeforeMoveForTesting(nullptr);
-    std::vector<std::string> expected = {"front", WarningBox(IDS_CANNOT_OPEN, root / "a.txt")};
-    EXPECT_EQ(window.Calls(), expected);
-    EXPECT_EQ(ReadFileBytes(root / "a.txt"), "appeared meanwhile");
-    EXPECT_EQ(ListFolder(root.Path()), (std::vector<std::string>{"a.html", "a.txt"}));
+    for (EAnswer answer : {EAnswer::Cancel, EAnswer::Ok}) {
+        CTempFolder root;
+        WriteFileBytes(root / "a.html", "<p>x");
+        CRecordingWindow window;
+        window.m_answer = answer;
+        CBatchWorker worker;
+        worker.m_pWindow = &window;
+        SetBeforeMoveForTesting(TakeTheNameMeanwhile);
+        const bool bConverted = worker.ConvertFile((root / "a.html").c_str());
+        SetBeforeMoveForTesting(nullptr);
+        std::vector<std::string> expected = {"front", WarningBox(IDS_OVERWRITE, root / "a.txt")};
+        EXPECT_EQ(window.Calls(), expected) << answer;
+        EXPECT_EQ(ListFolder(root.Path()), (std::vector<std::string>{"a.html", "a.txt"})) << answer;
+        if (answer == EAnswer::Cancel) {
+            EXPECT_FALSE(bConverted);
+            EXPECT_EQ(worker.m_nFileResult, EFileResult::Skipped);
+            EXPECT_EQ(ReadFileBytes(root / "a.txt"), "appeared meanwhile");
+        } else {
+            EXPECT_TRUE(bConverted);
+            EXPECT_EQ(worker.m_nFileResult, EFileResult::Converted);
+            EXPECT_EQ(Escaped(ReadFileBytes(root / "a.txt")), "x\\r\\n");
+        }
+    }
 }
 
 // Every worker of a batch gets the options through one function: each

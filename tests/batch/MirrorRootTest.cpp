@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -159,4 +160,50 @@ TEST_F(MirrorRoot, SummaryEndsARunWithoutATerminal)
     // Without it, the lines are as they always were.
     EXPECT_EQ(Run({"--console", "--jobs", "1", "a.html"}, &err), 1);
     EXPECT_EQ(err.substr(err.size() - 6), "Done.\n") << err;
+}
+
+// A link where a mirrored folder goes, at any depth, is never followed: the
+// file it holds an output for fails with that said, and nothing is made or
+// replaced where the link leads; the other files of the run still convert.
+TEST_F(MirrorRoot, ALinkInTheOutputFolderIsNeverFollowed)
+{
+    struct {
+        const char* what;
+        const char* link;    // made in out, leading to ../elsewhere
+        const char* input;   // below site
+        std::vector<std::string> options;
+    } rows[] = {
+        {"first folder, replacing", "sub", "sub/p.html", {"--overwrite"}},
+        {"first folder, asking", "sub", "sub/p.html", {}},
+        {"first folder, numbering", "sub", "sub/p.html", {"--rename"}},
+        {"deeper folder", "a/b", "a/b/p.html", {"--overwrite"}},
+        {"below the link", "a", "a/b/p.html", {"--overwrite"}},
+    };
+    for (const auto& row : rows) {
+        const std::string what = row.what;
+        ASSERT_EQ(std::system(("rm -rf '" + m_strWork + "'/*").c_str()), 0);
+        ASSERT_EQ(std::system(("cd '" + m_strWork + "' && mkdir -p site/a/b site/sub out elsewhere/b").c_str()), 0);
+        if (what == "deeper folder")
+            MakeFolder("out/a");
+        WriteFileBytes(Work("site/") + row.input, "<p>new");
+        WriteFileBytes(Work("site/top.html"), "<p>top");
+        WriteFileBytes(Work("elsewhere/p.txt"), "PRECIOUS");
+        WriteFileBytes(Work("elsewhere/b/p.txt"), "PRECIOUS");
+        ASSERT_EQ(symlink(Work("elsewhere").c_str(), (Work("out/") + row.link).c_str()), 0) << what;
+        std::vector<std::string> args = {"--console", "--jobs", "1", "--mirror-root", "site", "--output-dir", "out"};
+        args.insert(args.end(), row.options.begin(), row.options.end());
+        args.push_back(Work("site/") + row.input);
+        args.push_back("site/top.html");
+        std::string err;
+        EXPECT_EQ(Run(args, &err), 1) << what << "\n" << err;
+        std::string output = std::string("out/") + row.input;
+        output.replace(output.size() - 4, 4, "txt");
+        const std::string message = FormatText(LoadResString(IDS_LINK_IN_OUTPUT_FOLDER, ELanguage::English).c_str(), output.c_str());
+        EXPECT_NE(err.find(message), std::string::npos) << what << "\n" << err;
+        EXPECT_EQ(ListFolder(Work("elsewhere")), (std::vector<std::string>{"b", "p.txt"})) << what;
+        EXPECT_EQ(ListFolder(Work("elsewhere/b")), std::vector<std::string>{"p.txt"}) << what;
+        EXPECT_EQ(ReadFileBytes(Work("elsewhere/p.txt")), "PRECIOUS") << what;
+        EXPECT_EQ(ReadFileBytes(Work("elsewhere/b/p.txt")), "PRECIOUS") << what;
+        EXPECT_EQ(ReadFileBytes(Work("out/top.txt")), "top\r\n") << what;
+    }
 }

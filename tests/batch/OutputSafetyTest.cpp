@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -400,4 +402,120 @@ TEST_F(OutputSafety, OverwriteRenameAndAskAreOneChoice)
         EXPECT_EQ(FileExists(Work("a.1.txt")), result == "numbered") << what;
         EXPECT_EQ(Mentions(err, "a.txt"), result == "asked" ? 1 : 0) << what << "\n" << err;
     }
+}
+
+// Hidden files of the user's whose names look like the temporary names of
+// outputs, old and held by nobody, are no leftovers of a run: a run that
+// writes into their folder leaves them as they are.
+TEST_F(OutputSafety, TheClearingOfLeftoversKeepsTheUsersFiles)
+{
+    WritePages(1, 2);
+    const std::vector<std::string> users = {".notes.pelto-backup", ".p0.txt.pelto-Ab12Cd"};
+    for (const std::string& name : users) {
+        WriteFileBytes(Work(name), "notes\n");
+        AgeFile(Work(name), 2 * TEMPORARY_STALE_SECONDS);
+    }
+    for (const char* mode : {"--rename", "--overwrite"}) {
+        std::string err;
+        EXPECT_EQ(Run({"--console", mode, "p0.html"}, &err), 0) << err;
+        for (const std::string& name : users)
+            EXPECT_EQ(ReadFileBytes(Work(name)), "notes\n") << mode << ": " << name;
+    }
+}
+
+// The mark that tells a temporary file of ours from the user's files is
+// gone once the output is in place, whichever way it got there (a new name,
+// a replaced file, a numbered name), so that a finished output never reads
+// as a leftover to be cleared.
+TEST_F(OutputSafety, OutputsInPlaceCarryNoTemporaryMark)
+{
+    WritePages(1, 2);
+    for (const char* mode : {"--rename", "--overwrite", "--overwrite"}) {
+        std::string err;
+        ASSERT_EQ(Run({"--console", mode, "p0.html"}, &err), 0) << err;
+    }
+    for (const std::string& name : ListFolder(Work("."))) {
+        char value[64];
+        EXPECT_LT(getxattr(Work(name).c_str(), TEMPORARY_ATTRIBUTE, value, sizeof value), 0) << name;
+    }
+}
+
+// An output whose name is one of the batch's inputs, whatever names either
+// was given by (the same name, a hard link, a symbolic link to it), is
+// never put over it: the file is named and skipped, with --overwrite too,
+// and the input is still there to be converted. Numbering passes it over.
+TEST_F(OutputSafety, NoOutputReplacesAnInputOfTheBatch)
+{
+    struct {
+        const char* what;
+        std::vector<std::string> options;
+        const char* kept;      // the input an output would replace
+        int status;
+    } rows[] = {
+        {"same name", {"--overwrite", "--jobs", "1"}, "a.txt", 1},
+        {"same name, workers", {"--overwrite", "--jobs", "4"}, "a.txt", 1},
+        {"hard link", {"--overwrite"}, "a.txt", 1},
+        {"symbolic link", {"--overwrite"}, "a.txt", 1},
+        {"numbered", {"--rename"}, "a.txt", 0},
+    };
+    for (const auto& row : rows) {
+        std::filesystem::remove_all(Work("t"));
+        ASSERT_EQ(mkdir(Work("t").c_str(), 0777), 0);
+        WriteFileBytes(Work("t/a.html"), "<p>from html");
+        WriteFileBytes(Work("t/a.txt"), "notes");
+        std::vector<std::string> args = {"--console"};
+        args.insert(args.end(), row.options.begin(), row.options.end());
+        args.push_back("t/a.html");
+        const std::string what = row.what;
+        if (what == "hard link") {
+            ASSERT_EQ(link(Work("t/a.txt").c_str(), Work("t/other.txt").c_str()), 0);
+            args.push_back("t/other.txt");
+        } else if (what == "symbolic link") {
+            ASSERT_EQ(symlink("a.txt", Work("t/link.txt").c_str()), 0);
+            args.push_back("t/link.txt");
+        } else {
+            args.push_back("t/a.txt");
+        }
+        std::string err;
+        EXPECT_EQ(Run(args, &err), row.status) << what << "\n" << err;
+        EXPECT_EQ(ReadFileBytes(Work(std::string("t/") + row.kept)), "notes") << what;
+        EXPECT_EQ(Mentions(err, "t/a.txt"), row.status == 0 ? 0 : 1) << what << "\n" << err;
+        const std::string second = what == "hard link" ? "t/other.pelto.txt"
+                                   : what == "symbolic link" ? "t/link.pelto.txt" : "t/a.pelto.txt";
+        EXPECT_EQ(ReadFileBytes(Work(second)), "notes\r\n") << what;
+        if (row.status == 0) {
+            EXPECT_EQ(ReadFileBytes(Work("t/a.1.txt")), "from html\r\n") << what;
+        }
+    }
+}
+
+// Four runs at once into one folder, neither renaming nor replacing: a name
+// that another run took, whether before this run looked or while it wrote
+// its output, counts once, as skipped; none is failed, and each name is
+// converted by exactly one run.
+TEST_F(OutputSafety, NamesTakenByOtherRunsAreSkippedNotFailed)
+{
+    const std::vector<std::string> pages = WritePages(200, 1);
+    ASSERT_EQ(mkdir(Work("out").c_str(), 0777), 0);
+    std::vector<std::string> args = {"--console", "--summary", "--output-dir", "out"};
+    args.insert(args.end(), pages.begin(), pages.end());
+    std::vector<std::unique_ptr<CChildProcess>> runs;
+    for (int i = 0; i < 4; ++i)
+        runs.push_back(std::make_unique<CChildProcess>(Setup(args)));
+    unsigned long long nConverted = 0;
+    for (auto& run : runs) {
+        run->Wait();
+        const std::string err = run->Err();
+        unsigned long long converted = 0, skipped = 0, failed = 0;
+        const size_t at = err.rfind('\n', err.size() - 2);
+        const std::string summary = err.substr(at == std::string::npos ? 0 : at + 1);
+        ASSERT_EQ(std::sscanf(summary.c_str(), "%llu converted, %llu skipped, %llu failed", &converted, &skipped,
+                              &failed), 3)
+            << err;
+        EXPECT_EQ(failed, 0u) << summary;
+        EXPECT_EQ(converted + skipped, pages.size()) << summary;
+        nConverted += converted;
+    }
+    EXPECT_EQ(nConverted, pages.size());
+    EXPECT_EQ(ListFolder(Work("out")).size(), pages.size());
 }

@@ -59,6 +59,7 @@ void ExpectDefaults(const COptions& options)
     EXPECT_FALSE(options.m_bLfLineEnds);
     EXPECT_EQ(options.m_nLayout, LAYOUT_AUTO);
     EXPECT_EQ(options.m_nRuby, RUBY_BASE);
+    EXPECT_FALSE(options.m_bKeepHidden);
 }
 
 }  // namespace
@@ -96,6 +97,24 @@ TEST_F(SettingsTest, ValuesAreReadFromTheFile)
     EXPECT_EQ(options.m_strOutputEncoding, "utf-16le");
     EXPECT_TRUE(options.m_bLfLineEnds);
     EXPECT_EQ(LoadWindowPosText(), "-50,-20");
+}
+
+TEST_F(SettingsTest, AStoredPageWidthBeyondTheWidestIsReadAsTheWidest)
+{
+    const struct {
+        const char* m_pszStored;
+        unsigned m_nLoaded;
+    } rows[] = {
+        {"0", 0u}, {"9999", 9999u}, {"10000", 10000u}, {"10001", 10000u}, {"4294967295", 10000u},
+    };
+    for (const auto& row : rows) {
+        Store(std::string("[Settings]\nPageWidth=") + row.m_pszStored + "\n");
+        EXPECT_EQ(LoadOptions().m_nPageWidth, row.m_nLoaded) << row.m_pszStored;
+    }
+    // Whatever the options hold, a job gets no wider page.
+    EXPECT_EQ(JobPageWidth(4294967295u), 10000);
+    EXPECT_EQ(JobPageWidth(10001u), 10000);
+    EXPECT_EQ(JobPageWidth(78u), 78);
 }
 
 TEST_F(SettingsTest, EncodingAndLineEndValuesAreReadOrPassedOver)
@@ -164,7 +183,7 @@ TEST_F(SettingsTest, UnreadableValuesGiveTheirDefaults)
 TEST_F(SettingsTest, SavedValuesComeBack)
 {
     COptions options;
-    options.m_nPageWidth = 4000000000u;
+    options.m_nPageWidth = 10000u;  // the widest page (a wider one is read as this)
     options.m_bScriptString = false;
     options.m_bComment = true;
     options.m_bSameFolder = false;
@@ -318,6 +337,28 @@ TEST_F(SettingsTest, LayoutAndRubyValuesAreReadOrPassedOver)
             EXPECT_EQ(back.m_nLayout, nLayout);
             EXPECT_EQ(back.m_nRuby, nRuby);
         }
+    }
+}
+
+TEST_F(SettingsTest, HiddenIsReadOrPassedOver)
+{
+    const std::pair<const char*, bool> rows[] = {
+        {"Hidden=keep\n", true}, {"Hidden=KEEP\n", true}, {"Hidden= keep \n", true}, {"Hidden=drop\n", false},
+        {"Hidden=1\n", false},   {"Hidden=kept\n", false}, {"Hidden=\n", false},      {"", false},
+    };
+    for (const auto& [lines, bKeep] : rows) {
+        Store(std::string("[Settings]\nPageWidth=40\n") + lines);
+        const COptions options = LoadOptions();
+        EXPECT_EQ(options.m_bKeepHidden, bKeep) << lines;
+        EXPECT_EQ(options.m_nPageWidth, 40u) << lines;
+    }
+    for (bool bKeep : {false, true}) {
+        COptions options;
+        options.m_bKeepHidden = bKeep;
+        ASSERT_TRUE(SaveOptions(options));
+        const std::string text = ReadFileBytes(File());
+        EXPECT_NE(text.find(std::string("Hidden=") + (bKeep ? "keep" : "drop") + "\n"), std::string::npos) << text;
+        EXPECT_EQ(LoadOptions().m_bKeepHidden, bKeep);
     }
 }
 

@@ -107,7 +107,8 @@ const unsigned ALL_STRINGS[] = {IDS_ABOUTBOX,          IDS_OVERWRITE,         ID
                                 IDS_RESULT_STOPPED, IDS_RESULT_SKIPPED, IDS_RESULT_FAILED,
                                 IDS_RESULT_NOT_CONVERTED, IDS_FIRST_MESSAGE, IDS_FIRST_MESSAGE_MORE,
                                 IDS_NO_SAVE_FOLDER, IDS_CREATE_FOLDER, IDS_CREATE, IDS_CANNOT_CREATE_FOLDER,
-                                IDS_FOLDER_NOT_WRITABLE};
+                                IDS_FOLDER_NOT_WRITABLE, IDS_LAYOUT_TIP, IDS_HIDDEN, IDS_HIDDEN_DROP,
+                                IDS_HIDDEN_KEEP, IDS_HIDDEN_TIP};
 
 // Whether UTF-8 `text` holds a half-width katakana (U+FF61 to U+FF9F: EF BD A1
 // to EF BE 9F).

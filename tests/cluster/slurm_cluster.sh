@@ -2,7 +2,9 @@
 # benchmark; sourced. start_slurm_cluster DIR makes a munge key, a
 # slurm.conf on free loopback ports and the state folders in DIR, starts
 # munged, slurmctld and slurmd as root, exports SLURM_CONF and waits until the
-# node is idle. stop_slurm_cluster cancels what still runs and stops the
+# node is idle; where a daemon cannot run on this machine it prints the
+# reason after "SKIP: " and returns 77 (which ends a test with set -e as
+# skipped). stop_slurm_cluster cancels what still runs and stops the
 # three daemons (call it from a trap). DIR and the folders above it must be
 # searchable by all (munged refuses a socket that others cannot reach). Needs
 # root and Debian's slurm-wlm and munge.
@@ -40,7 +42,7 @@ free_port() {
 
 start_slurm_cluster() {
   slurm_dir=$1
-  local host cpus ctld_port node_port i
+  local host cpus ctld_port node_port i pid
   mkdir -p "$slurm_dir/munge" "$slurm_dir/state" "$slurm_dir/spool"
   chmod 711 "$slurm_dir" "$slurm_dir/munge"
   mungekey -c -b 1024 -k "$slurm_dir/munge/key"
@@ -94,17 +96,42 @@ EOF
   export SLURM_CONF=$slurm_dir/slurm.conf
   slurmctld -D -i -f "$SLURM_CONF" >"$slurm_dir/slurmctld.out" 2>&1 &
   slurm_pids+=($!)
+  local ctld_pid=$!
   slurmd -D -N pelto-node -f "$SLURM_CONF" >"$slurm_dir/slurmd.out" 2>&1 &
   slurm_pids+=($!)
-  local deadline=$((SECONDS + 30))
+  local node_pid=$!
+  local deadline=$((SECONDS + 30)) daemon
   while [ "$SECONDS" -lt "$deadline" ]; do
     if [ "$(timeout 5 sinfo -h -N -o %t 2>/dev/null)" = idle ]; then
       return 0
     fi
+    for daemon in slurmctld slurmd; do
+      if [ "$daemon" = slurmctld ]; then pid=$ctld_pid; else pid=$node_pid; fi
+      kill -0 "$pid" 2>/dev/null || { slurm_daemon_ended "$daemon"; return $?; }
+    done
     sleep 0.1
   done
   echo "the node did not come up in 30 s:" >&2
   tail -n 20 "$slurm_dir/slurmctld.log" "$slurm_dir/slurmd.log" >&2 2>/dev/null
+  return 1
+}
+
+# slurm_daemon_ended NAME: the daemon NAME (slurmctld or slurmd) ended
+# while the cluster was starting. Where its log gives a reason of the
+# machine (no cgroup file system, a permission the container withholds, its
+# port taken by another program), prints "SKIP: " and that reason in one
+# line and returns 77; otherwise prints the log and returns 1.
+slurm_daemon_ended() {
+  local name=$1 reason
+  reason=$(cat "$slurm_dir/$name.log" "$slurm_dir/$name.out" 2>/dev/null |
+           grep -m 1 -E '(error|fatal): .*(cgroup|Operation not permitted|Address already in use)' |
+           sed -E 's/^.*(error|fatal): //') || true
+  if [ -n "$reason" ]; then
+    echo "SKIP: $name cannot run on this machine: $reason"
+    return 77
+  fi
+  echo "$name ended while the cluster was starting:" >&2
+  tail -n 20 "$slurm_dir/$name.log" "$slurm_dir/$name.out" >&2 2>/dev/null
   return 1
 }
 

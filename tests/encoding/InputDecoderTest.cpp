@@ -128,3 +128,40 @@ TEST(InputDecoder, LongInputsComeOutWhole)
         EXPECT_EQ(errors, expectedErrors) << row.m_pszIconvName;
     }
 }
+
+// A page full of faults costs about what a page without them does: after
+// the first fault of a UTF-7 run, each further byte is one. Decoded whole,
+// such a page of many megabytes would take many minutes (the test's
+// timeout stops it).
+TEST(InputDecoder, PagesFullOfFaults)
+{
+    struct SRow {
+        const char* m_pszIconvName;
+        std::string m_start;  // the bytes that begin the page
+        char m_fill;          // then repeated
+    };
+    const SRow rows[] = {
+        {"UTF-7", "+", '9'},
+        {"UTF-7-IMAP", "&", '9'},
+    };
+    const size_t shortFill = 64;
+    const size_t longFill = 16 * 1024 * 1024;
+    for (const SRow& row : rows) {
+        const SEncoding encoding = Named(ENC_OTHER, row.m_pszIconvName);
+        std::string start;
+        uint64_t startErrors = 0;
+        ASSERT_TRUE(Decode(row.m_start + std::string(shortFill, row.m_fill), encoding, start, startErrors))
+            << row.m_pszIconvName;
+        ASSERT_GT(startErrors, 0u) << row.m_pszIconvName;
+        std::string out;
+        uint64_t errors = 0;
+        ASSERT_TRUE(Decode(row.m_start + std::string(longFill, row.m_fill), encoding, out, errors))
+            << row.m_pszIconvName;
+        std::string expected = start;
+        for (size_t i = shortFill; i < longFill; ++i)
+            expected += FFFD;
+        EXPECT_EQ(out.size(), expected.size()) << row.m_pszIconvName;
+        EXPECT_TRUE(out == expected) << row.m_pszIconvName;
+        EXPECT_EQ(errors, startErrors + (longFill - shortFill)) << row.m_pszIconvName;
+    }
+}

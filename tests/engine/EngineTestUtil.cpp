@@ -43,6 +43,7 @@ void ApplyOptions(CConversionJob& job, const SConvertOptions& options)
     job.m_bLfLineEnds = options.m_bLfLineEnds;
     job.m_nLayout = options.m_nLayout;
     job.m_nRuby = options.m_nRuby;
+    job.m_bKeepHidden = options.m_bKeepHidden;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ struct SConvertOptions {
     bool m_bLfLineEnds = false;                // LF line ends instead of CR LF
     int m_nLayout = LAYOUT_AUTO;               // LAYOUT_AUTO, LAYOUT_CLASSIC or LAYOUT_HTML5
     int m_nRuby = RUBY_BASE;                   // RUBY_BASE or RUBY_PAREN
+    bool m_bKeepHidden = false;                // the parts a page hides are written
 };
 
 // Converts html with a fresh job and returns the bytes of the output file.

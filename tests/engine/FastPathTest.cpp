@@ -67,6 +67,10 @@ const char* const PIECES_HTML5[] = {
     "&nbsp;", "&#12354;", "&#x41;", "&", " ", "  ", "\t", "\n", "\r\n", "\n\n", "\xFF", "\xFF\xA1",
     "\x82\xA0", "\x82", "\x81<", "\x81>", "\x81\"", "\x81 ", "\x81-", "\x9F\xE0\x9F", "\xB1",
     "\xE3\x81\x82", "\xE2\x80\x8B", "\xC3", "abc", "x", "-",
+    "<div hidden>", "<span aria-hidden=\"true\">", "</span>", "<p style=\"display: none\">",
+    "<li style='visibility:hidden !important'>", "<td hidden>", "<br hidden>", "<b\nhidden>", "</b>",
+    "<i title=\"a>b\" hidden>", "</i>", " hidden", "<tr hidden>", "<li hidden>", "<dd hidden>",
+    "<x-a-rather-long-name hidden>", "</X-A-RATHER-LONG-NAME>", "<x-a-rather-long-name>",
 };
 constexpr size_t PIECE_COUNT_HTML5 = sizeof PIECES_HTML5 / sizeof PIECES_HTML5[0];
 
@@ -194,6 +198,20 @@ TEST(FastPath, AgreesWithThePlainLoopInScriptStringsAndComments)
 {
     ExpectGeneratedPagesAgree(0x6b65'7074ULL, PIECES_KEPT, sizeof PIECES_KEPT / sizeof PIECES_KEPT[0],
                               LAYOUT_CLASSIC);
+}
+
+// The HTML5 layout's comments, written and dropped, in the same way: lead
+// bytes in them before a line break, a TAB, a control byte, a blank, a
+// 0xFF, a '-' of the comment's end; and the line ends their text meets.
+const char* const PIECES_COMMENTS_HTML5[] = {
+    "<!--", "-->", "<!-->", "-", ">", "\x82", "\x81", "\x9F\xE0", "\xFF", "\xFF\xA1", "\t", "\x01", "\n",
+    " ", "  ", "abc", "<pre>", "</pre>", "<br>", "<td>", "<li>", "&nbsp;", "\x82\xA0\x82\xA2",
+};
+
+TEST(FastPath, AgreesWithThePlainLoopInHtml5Comments)
+{
+    ExpectGeneratedPagesAgree(0x636f'6d35ULL, PIECES_COMMENTS_HTML5,
+                              sizeof PIECES_COMMENTS_HTML5 / sizeof PIECES_COMMENTS_HTML5[0], LAYOUT_HTML5);
 }
 
 // The same on the largest piece a vector holds: pages made only of the
@@ -324,6 +342,23 @@ TEST(FastPath, AgreesWhereAListItemStartsItsLine)
         "<ol><li><li><li><li><li><li><li><li><li><li>ten</ol>", "<ul><li>\"q\" r</ul>",
     };
     ExpectPagesAgreeUnderEachOption(PAGES, sizeof PAGES / sizeof PAGES[0], "<p>x\n");
+}
+
+// Where a line ends behind a page's own 0xFF (which the scanner pairs with
+// the byte after it and the line's end reads as standing alone) and lead
+// bytes, with a blank, a TAB, a soft break or the bytes of a marker at the
+// end, before a line break, a cell, a list item, a paragraph or the file's
+// end: the same output as the plain loop, whose soft breaks are markers in
+// the line where the engine's are pending.
+TEST(FastPath, AgreesWhereALineEndsBehindAPagesOwn0xFF)
+{
+    static const char* const PAGES[] = {
+        "\xff\xfd\n<br>", "\xff\xfd\xfd\xfd\n<br>", "\xff\xfd\xfd\n<br>", "\xff\x81\t<br>", "\xff\n<p>x",
+        "a\xff\xff\xa1<br>", "\xff\xfd \n<td>y", "<li>\xff\xfd\n<li>", "\x81\xff\xa1<br>", "\xff\xfd\xff\xa1<br>",
+        "\xff\xfd&nbsp;\n<br>", "<!--\xff\xfd\n-->\n<br>", "\xff\xfd\n",
+    };
+    ExpectPagesAgreeUnderEachOption(PAGES, sizeof PAGES / sizeof PAGES[0], "<p>x\n");
+    ExpectPagesAgreeUnderEachOption(PAGES, sizeof PAGES / sizeof PAGES[0], "");
 }
 
 // A run of text of every length around the blocks the scanner decides

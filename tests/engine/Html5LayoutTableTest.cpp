@@ -40,6 +40,17 @@ const SConvertOptions COMMENTS = Html5(false, true);
 const SConvertOptions PAREN = Html5(true, false, RUBY_PAREN);
 const SConvertOptions PAREN_SJIS = Html5(false, false, RUBY_PAREN);
 
+// The Shift_JIS mode by name, for pages whose bytes detection might read
+// otherwise.
+SConvertOptions ShiftJis(SConvertOptions options)
+{
+    options.m_strEncoding = "shift_jis";
+    return options;
+}
+
+const SConvertOptions SJIS_NAMED = ShiftJis(SJIS);
+const SConvertOptions COMMENTS_SJIS = ShiftJis(COMMENTS);
+
 const std::string BULLET = "\x81\x45";
 
 std::vector<SHtml5Case> BuildCases()
@@ -90,6 +101,13 @@ std::vector<SHtml5Case> BuildCases()
         {"comment written across lines", "a<!-- x\ny -->b", COMMENTS, "a<!-- x y -->b\r\n"},
         {"written comment: tab a blank, controls dropped", "<!--\tx\x01-->", COMMENTS, "<!-- x-->\r\n"},
         {"comment dropped with its line breaks", "a<!-- x\ny -->b", SJIS, "ab\r\n"},
+        {"written comment: a lead byte at a line's end takes a blank", "<!--\x82\nx-->", COMMENTS_SJIS,
+         "<!--\x82 x-->\r\n"},
+        {"written comment: a lead byte takes a TAB", "<!--\x82\t-->", COMMENTS_SJIS, "<!--\x82\t-->\r\n"},
+        {"written comment: a lead byte takes a control byte", "<!--\x82\x01-->", COMMENTS_SJIS,
+         "<!--\x82\x01-->\r\n"},
+        {"written comment in pre: a lead byte at a line's end takes a blank", "<pre><!--\x82\nx--></pre>",
+         COMMENTS_SJIS, "<!--\x82 \r\nx-->\r\n\r\n"},
         {"doctype skipped", "<!DOCTYPE html>a", SJIS, "a\r\n"},
         {"doctype across lines", "<!DOCTYPE html\n>a", SJIS, "a\r\n"},
         {"CDATA skipped to the next >", "<![CDATA[x]]>y", SJIS, "y\r\n"},
@@ -170,6 +188,13 @@ std::vector<SHtml5Case> BuildCases()
         {"centring measured without the end blanks", "<center>ab  </center>", Html5(false, false, RUBY_BASE, 10),
          "    ab\r\n"},
         {"blank that is a second byte stays", "a\x82\n<br>", SJIS, "a\x82 \r\n"},
+        {"blank taken by the byte behind a lone 0xFF stays", "\xff\x81\t", SJIS_NAMED, "\xff\x81 \r\n"},
+        {"blank behind a lone 0xFF removed", "\xff", SJIS_NAMED, "\xff\r\n"},
+        {"soft-break bytes behind a lone 0xFF removed", "a\xff\xff\xa1<br>", SJIS_NAMED, "a\xff\r\n"},
+        {"blank taken behind a lone 0xFF stays before a cell", "<td>a\xff\x81\t<td>b", SJIS_NAMED,
+         "a\xff\x81 \tb\r\n"},
+        {"blank behind a lone 0xFF removed in a list", "<ul><li>\xff\n</ul>", SJIS_NAMED,
+         "   " + BULLET + "\xff\r\n\r\n"},
         {"no soft break behind a marker", "<li>\ntext", SJIS, BULLET + "text\r\n"},
         {"no soft break at a chunk that starts hidden", "a<svg>\n</svg>b", SJIS, "ab\r\n"},
         {"title frame without blanks", "<title>\n  Foo\n</title>", SJIS, "<title:Foo>\r\n"},

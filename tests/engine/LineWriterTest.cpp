@@ -152,3 +152,37 @@ TEST(TagLookUp, ExactlyTheNamesWithAnActionHoldASlot)
     }
     EXPECT_GT(checked, 50000);
 }
+
+TEST(LineWriter, LineThatFillsTheRoomExactlyThenLineEnds)
+{
+    // A rule that fills the line's room to its last byte, behind a line
+    // that leaves the room for exactly that rule: the rule's line end goes
+    // into the slack behind the room, and whatever follows (more line ends,
+    // text, a list marker, indentation, a reference, a centred line) must
+    // start in room of its own.
+    const int32_t width = 5000;
+    const size_t room = OUTPUT_ROOM + LINE_INITIAL_ROOM;
+    const char* const tails[] = {
+        "<br><br><br><br><br><br><br><br>y",
+        "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy",
+        "<ul><li>y",
+        "<ul><br>y",
+        "&amp;y",
+        "<center>y",
+    };
+    for (size_t before = room - width - 6; before <= room - width; ++before) {
+        for (const char* tail : tails) {
+            CConversionJob whole;
+            CConversionJob piecewise;
+            whole.m_nPageWidth = piecewise.m_nPageWidth = width;
+            piecewise.m_bLfLineEnds = true;
+            const std::string html = std::string(before, 'a') + "<br><hr>" + tail;
+            const std::string expected = WithCrLf(ConvertWithJob(piecewise, html));
+            const std::string actual = ConvertWithJob(whole, html);
+            ASSERT_EQ(actual.size(), expected.size()) << before << " " << tail;
+            EXPECT_TRUE(actual == expected) << before << " " << tail;
+            EXPECT_EQ(actual.compare(before + 2, width + 2, std::string(width, '-') + "\r\n"), 0)
+                << before << " " << tail;
+        }
+    }
+}

@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "encoding/ShiftJis.h"
+#include "engine/HiddenAttributes.h"
 
 namespace {
 
@@ -60,6 +61,18 @@ public:
                 bool bClosed = false;
                 for (; i < m_chunk.size(); ++i) {
                     const unsigned char c = At(i);
+                    if (bWritten && m_bPairs && IsLeadByte(c)) {
+                        // As in text: the byte after it is its partner, a
+                        // blank at the chunk's end. A '>' that ends the
+                        // comment follows a '-', which is no lead byte, so
+                        // it is never a partner.
+                        job.PutChar(c);
+                        if (i + 1 < m_chunk.size())
+                            job.PutChar(At(++i));
+                        else
+                            job.PutChar(' ');
+                        continue;
+                    }
                     if (bWritten && c >= 0x20)
                         job.PutChar(c);
                     else if (bWritten && c == '\t')
@@ -200,6 +213,7 @@ private:
             name += char(std::tolower(At(k)));
             ++k;
         }
+        const size_t attributesStart = k;
         size_t attributes = k;
         bool bCut = false;
         for (;;) {
@@ -234,7 +248,25 @@ private:
         }
         const bool bSelfClosing = !bCut && At(k - 1) == '/';
         const size_t next = bCut ? m_chunk.size() : k + 1;
-        if (m_job.HandleHtml5Tag(name.c_str(), bSelfClosing) && next == m_chunk.size())
+        // A start tag whose attributes hide its element, outside a hidden
+        // part, or where it ends the hidden part around it without being
+        // its end tag.
+        const size_t attributesEnd = bCut ? m_chunk.size() : k;
+        const auto hides = [&] {
+            return name[0] != '/' && !m_job.m_bKeepHidden && attributesEnd > attributesStart &&
+                   HidesByAttributes(reinterpret_cast<const unsigned char*>(m_chunk.data()) + attributesStart,
+                                     attributesEnd - attributesStart) &&
+                   m_job.HideHtml5Element(name.c_str(), bSelfClosing);
+        };
+        if (m_job.m_nHidden == HIDDEN_NONE && hides())
+            return next;
+        bool bPre = m_job.HandleHtml5Tag(name.c_str(), bSelfClosing);
+        if (m_job.m_bHiddenSibling) {
+            m_job.m_bHiddenSibling = false;
+            if (!hides())
+                bPre = m_job.HandleHtml5Tag(name.c_str(), bSelfClosing);
+        }
+        if (bPre && next == m_chunk.size())
             m_bPreAtEnd = true;
         return next;
     }

@@ -193,6 +193,17 @@ TEST_F(TemporaryOutputTest, MoveNeverReplacesUnasked) {
     EXPECT_TRUE(SyncFolderOf(PathOf("taken.txt")));
 }
 
+// Gives the file at path the mark that the writer puts on its temporary
+// files; false when the file system keeps no such mark.
+bool MarkAsOurs(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool bMarked = MarkTemporaryFile(fd);
+    ::close(fd);
+    return bMarked;
+}
+
 TEST_F(TemporaryOutputTest, OnlyStaleUnheldTemporaryFilesAreRemoved) {
     const time_t now = time(nullptr);
     const std::string stale = ".a.txt.pelto-Stale1";
@@ -202,6 +213,10 @@ TEST_F(TemporaryOutputTest, OnlyStaleUnheldTemporaryFilesAreRemoved) {
     const std::string folder = ".c.txt.pelto-Dir001";
     for (const std::string& name : {stale, fresh, held, other})
         WriteBytes(PathOf(name), "partial");
+    for (const std::string& name : {stale, fresh, held, other}) {
+        if (!MarkAsOurs(PathOf(name)))
+            GTEST_SKIP() << "the file system here keeps no extended attributes";
+    }
     ASSERT_EQ(::mkdir(PathOf(folder).c_str(), 0700), 0);
     ASSERT_EQ(::symlink(PathOf("x").c_str(), PathOf(".d.txt.pelto-Link01").c_str()), 0);
     // A writer that still lives holds its file, however old.
@@ -217,4 +232,68 @@ TEST_F(TemporaryOutputTest, OnlyStaleUnheldTemporaryFilesAreRemoved) {
     EXPECT_EQ(RemoveStaleTemporaryFiles(m_strDir, now), 1);
     EXPECT_FALSE(std::filesystem::exists(PathOf(held)));
     EXPECT_EQ(RemoveStaleTemporaryFiles(PathOf("missing"), now), 0);
+}
+
+// Files of the user's whose names have the shape of a temporary name, old
+// and held by nobody, are left alone: only a file that carries the writer's
+// mark is one of ours. The file the writer makes carries it while it is
+// being written, and the output it becomes does not.
+TEST_F(TemporaryOutputTest, FilesOfTheUserOfTheSameShapeStay) {
+    const time_t now = time(nullptr);
+    const std::vector<std::string> users = {".notes.pelto-backup", ".a.txt.pelto-Stale1", ".x.pelto-000000"};
+    for (const std::string& name : users) {
+        WriteBytes(PathOf(name), "the user's notes");
+        ASSERT_TRUE(IsTemporaryName(name)) << name;
+        Age(PathOf(name), 2 * TEMPORARY_STALE_SECONDS);
+    }
+    EXPECT_EQ(RemoveStaleTemporaryFiles(m_strDir, now), 0);
+    EXPECT_EQ(List(m_strDir), (std::vector<std::string>{".a.txt.pelto-Stale1", ".notes.pelto-backup", ".x.pelto-000000"}));
+    for (const std::string& name : users)
+        EXPECT_EQ(ReadBytes(PathOf(name)), "the user's notes") << name;
+
+    // One the writer left behind (its run was killed) is removed once stale.
+    const std::string path = PathOf("out.txt");
+    CTextFile file;
+    ASSERT_EQ(file.OpenTemporary(path.c_str(), TF_OPEN_OUTPUT, true), 1);
+    char buffer[PATH_MAX];
+    const std::string temporary = file.GetFilePath(buffer, sizeof buffer);
+    const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    if (!IsMarkedTemporaryFile(fd)) {
+        ::close(fd);
+        GTEST_SKIP() << "the file system here keeps no extended attributes";
+    }
+    // Closed, it is on its way into place: no longer marked.
+    file.WriteText("text");
+    file.Close();
+    EXPECT_FALSE(IsMarkedTemporaryFile(fd));
+    ::close(fd);
+    ASSERT_TRUE(MarkAsOurs(temporary));  // as a killed writer leaves it
+    Age(temporary, 2 * TEMPORARY_STALE_SECONDS);
+    EXPECT_EQ(RemoveStaleTemporaryFiles(m_strDir, now), 1);
+    EXPECT_FALSE(std::filesystem::exists(temporary));
+    EXPECT_EQ(List(m_strDir).size(), users.size());
+}
+
+// An unnamed output linked under a temporary name on its way over a file
+// carries the mark there, as a file made under that name does, and loses
+// it when it is closed.
+TEST_F(TemporaryOutputTest, UnnamedFileUnderATemporaryNameIsMarked) {
+    const std::string path = PathOf("out.txt");
+    CTextFile file;
+    ASSERT_EQ(file.OpenTemporary(path.c_str(), TF_OPEN_OUTPUT, false), 1);
+    if (!file.IsUnnamed())
+        GTEST_SKIP() << "no unnamed files on this file system";
+    const std::string temporary = MakeTemporaryName(path);
+    ASSERT_EQ(file.LinkAs(temporary.c_str(), false), EMoveResult::MOVE_DONE);
+    WriteBytes(PathOf("probe"), "");
+    if (!MarkAsOurs(PathOf("probe")))
+        GTEST_SKIP() << "the file system here keeps no extended attributes";
+    const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(IsMarkedTemporaryFile(fd));
+    ASSERT_EQ(MoveIntoPlace(temporary, path, true), EMoveResult::MOVE_DONE);
+    file.Close();
+    EXPECT_FALSE(IsMarkedTemporaryFile(fd));
+    ::close(fd);
 }

@@ -403,6 +403,32 @@ TEST_F(TextFileTest, EmptyFileIsLoadedAndAtItsEnd) {
     EXPECT_STREQ(buffer, "");
 }
 
+// Files that report a size of 0 and still hold bytes (the kernel's files
+// under /proc; the second one is longer than one read's first guess on most
+// machines) are read to their end.
+TEST_F(TextFileTest, FileThatReportsNoSizeIsReadToItsEnd) {
+    int nChecked = 0;
+    for (const char* path : {"/proc/version", "/proc/self/mountinfo"}) {
+        struct stat st;
+        std::ifstream in(path, std::ios::binary);
+        if (::stat(path, &st) != 0 || st.st_size != 0 || !in)
+            continue;
+        const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (expected.empty())
+            continue;
+        ++nChecked;
+        CTextFile file;
+        ASSERT_EQ(file.Open(path, TF_OPEN_INPUT), 1) << path;
+        uint64_t size = 0;
+        const unsigned char* data = file.LoadedData(size);
+        ASSERT_NE(data, nullptr) << path;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size), expected) << path;
+        EXPECT_EQ(file.IsEOF(), 0) << path;
+    }
+    if (nChecked == 0)
+        GTEST_SKIP() << "no file under /proc reports a size of 0 here";
+}
+
 TEST_F(TextFileTest, ReadLineNeedsText) {
     std::string path = PathOf("a.txt");
     WriteBytes(path, "abc\n");

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Checks the manual page: man(1) formats it without a warning, no line of
-# it at 80 or 120 columns ends in a hyphen that the page does not write
-# (one that breaks a word, or stands after a quote or a bracket), and every
-# option that `pelto --help` lists has an entry of its own in the OPTIONS
-# section. Usage: check_manual.sh PELTO PAGE
+# Checks the manual page: man(1) formats it without a warning, nothing
+# stands between its header and NAME, no line of it at 80 or 120 columns
+# ends in a hyphen that the page does not write (one that breaks a word, or
+# stands after a quote or a bracket), and every option that `pelto --help`
+# lists has an entry of its own in the OPTIONS section. Usage: check_manual.sh PELTO PAGE
 set -euo pipefail
 pelto=$1
 page=$2
@@ -12,6 +12,20 @@ warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
 if [ -n "$warnings" ]; then
   echo "$page: formatting warnings:"
   echo "$warnings"
+  exit 1
+fi
+
+# The formatted page opens with its header line, then blank lines, then
+# NAME; a text line above the first .SH would show up in between.
+stray=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null |
+        awk 'NR > 1 && /^NAME$/ { exit } NR > 1 && /[^[:space:]]/ { print NR ": " $0 }')
+if [ -n "$stray" ]; then
+  echo "$page: text between the header and NAME:"
+  echo "$stray"
+  exit 1
+fi
+if ! LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null | grep -qx NAME; then
+  echo "$page: no NAME section"
   exit 1
 fi
 

@@ -61,9 +61,9 @@ TEST_F(OptionGroupTest, TheGroupSitsBelowAndShowsTheDefaults)
     QStringList labels;
     for (QLabel* label : group->findChildren<QLabel*>())
         labels << label->text();
-    for (const char* text : {"レイアウト", "ルビ", "入力の文字コード", "出力の文字コード", "改行", "同時変換数"})
+    for (const char* text : {"レイアウト", "ルビ", "入力の文字コード", "出力の文字コード", "改行", "同時変換数", "隠し要素"})
         EXPECT_TRUE(labels.contains(QString::fromUtf8(text))) << text;
-    for (int id : {IDC_LAYOUT, IDC_RUBY, IDC_ENCODING, IDC_OUTPUTENCODING, IDC_LINEENDS, IDC_JOBS}) {
+    for (int id : {IDC_LAYOUT, IDC_RUBY, IDC_ENCODING, IDC_OUTPUTENCODING, IDC_LINEENDS, IDC_JOBS, IDC_HIDDEN}) {
         ASSERT_NE(dialog->Control(id), nullptr) << id;
         EXPECT_EQ(dialog->Control(id)->parentWidget(), group) << id;
         EXPECT_TRUE(group->rect().contains(dialog->Control(id)->geometry())) << id;
@@ -76,7 +76,10 @@ TEST_F(OptionGroupTest, TheGroupSitsBelowAndShowsTheDefaults)
     EXPECT_EQ(layout->itemData(0).toInt(), LAYOUT_AUTO);
     EXPECT_EQ(layout->itemData(1).toInt(), LAYOUT_CLASSIC);
     EXPECT_EQ(layout->itemData(2).toInt(), LAYOUT_HTML5);
-    EXPECT_EQ(layout->itemText(0), QString::fromUtf8("自動 (DOCTYPEで判定)"));
+    EXPECT_EQ(layout->itemText(0), QString::fromUtf8("自動 (ページで判定)"));
+    // Its tooltip tells the automatic rule.
+    for (const char* word : {"<!DOCTYPE html>", "nav", "video", "<meta charset>", "viewport"})
+        EXPECT_TRUE(layout->toolTip().contains(QString::fromUtf8(word))) << word;
     EXPECT_EQ(layout->itemText(1), QString::fromUtf8("従来"));
     EXPECT_EQ(Chosen(*dialog, IDC_LAYOUT).toInt(), LAYOUT_AUTO);
     ASSERT_EQ(Combo(*dialog, IDC_RUBY)->count(), 2);
@@ -96,6 +99,10 @@ TEST_F(OptionGroupTest, TheGroupSitsBelowAndShowsTheDefaults)
     const COptions options = dialog->CurrentOptions();
     EXPECT_EQ(options.m_nLayout, LAYOUT_AUTO);
     EXPECT_EQ(options.m_nRuby, RUBY_BASE);
+    ASSERT_EQ(Combo(*dialog, IDC_HIDDEN)->count(), 2);
+    EXPECT_EQ(Combo(*dialog, IDC_HIDDEN)->itemText(0), QString::fromUtf8("書かない"));
+    EXPECT_EQ(Combo(*dialog, IDC_HIDDEN)->itemText(1), QString::fromUtf8("書く"));
+    EXPECT_FALSE(options.m_bKeepHidden);
 }
 
 TEST_F(OptionGroupTest, WhatOneRunChoosesIsSavedAndShownNextTime)
@@ -108,6 +115,7 @@ TEST_F(OptionGroupTest, WhatOneRunChoosesIsSavedAndShownNextTime)
         Combo(*dialog, IDC_OUTPUTENCODING)->setCurrentText("utf-16le");
         Choose(*dialog, IDC_LINEENDS, true);
         Jobs(*dialog)->setValue(3);
+        Choose(*dialog, IDC_HIDDEN, true);
         ClickClose(*dialog);
         ASSERT_FALSE(dialog->isVisible());
     }
@@ -118,6 +126,7 @@ TEST_F(OptionGroupTest, WhatOneRunChoosesIsSavedAndShownNextTime)
     EXPECT_EQ(saved.m_strOutputEncoding, "utf-16le");
     EXPECT_TRUE(saved.m_bLfLineEnds);
     EXPECT_EQ(saved.m_nJobs, 3u);
+    EXPECT_TRUE(saved.m_bKeepHidden);
 
     auto dialog = Open();
     EXPECT_EQ(Chosen(*dialog, IDC_LAYOUT).toInt(), LAYOUT_HTML5);
@@ -126,6 +135,7 @@ TEST_F(OptionGroupTest, WhatOneRunChoosesIsSavedAndShownNextTime)
     EXPECT_EQ(Combo(*dialog, IDC_OUTPUTENCODING)->currentText(), "utf-16le");
     EXPECT_EQ(Combo(*dialog, IDC_LINEENDS)->currentText(), "LF");
     EXPECT_EQ(Jobs(*dialog)->value(), 3);
+    EXPECT_EQ(Chosen(*dialog, IDC_HIDDEN).toBool(), true);
 
     // Esc takes nothing: what was stored is saved again.
     Choose(*dialog, IDC_LAYOUT, LAYOUT_CLASSIC);
