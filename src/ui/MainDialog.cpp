@@ -926,7 +926,9 @@ void CMainDialog::FocusMessageBox(QMessageBox* box)
 {
     // Whatever the window manager makes of a new window, the box asks to be
     // the active window and its default button takes the keys, once it is
-    // shown and again when the event loop next runs.
+    // shown and again a moment later, when the window manager has placed it
+    // (an activation of the main window asked for just before may arrive
+    // after the first request).
     QPointer<QMessageBox> guard(box);
     auto take = [guard] {
         if (!guard || !guard->isVisible())
