@@ -50,7 +50,8 @@
 //   output encoding (a UTF-16 character is two bytes, ...). An input over
 //   that bound is reported with its figures. The output file cannot grow
 //   beyond kOutputFileLimit (the file-size limit of the process), which
-//   stops a text without bound;
+//   stops a text without bound; a page whose bound lies beyond that limit
+//   (rules of a wide page, repeated) is passed over when it reaches it;
 // - the most heap the filter holds while it converts the page, beyond what
 //   the process held before, is at most kHeapPerInputByte times the page's
 //   bytes plus kHeapAllowance (counted by the allocator's hooks).
@@ -113,17 +114,23 @@ const char* const kOutputEncodings[16] = {
 };
 
 // How many times the body of a page is repeated: 14,000 `<ul><li>x` nest
-// lists deeper than any line buffer; 1,500,000 `&#` behind `<script>"` make
-// a 3 MB script string.
+// lists deeper than any line buffer; 1,500,000 `&#` behind `<script>"` would
+// make a 3 MB script string, and make one of the page limit (1 MiB, so that
+// a page in a slow but linear path, a fault in every character, still
+// converts within the run's time-out under the sanitizers).
 constexpr size_t kRepeats[16] = {
     1, 1, 1, 1, 1, 1, 1, 1, 1, 64, 1000, 14000, 20000, 50000, 100000, 1500000,
 };
 // The longest page built from an input, by the length of the body repeated.
 constexpr size_t kShortBody = 32;
-constexpr size_t kBuiltPageLimit = 4u << 20;
+constexpr size_t kBuiltPageLimit = 1u << 20;
 constexpr size_t kLongBodyPageLimit = 128u << 10;
-// The heap bound of a conversion by the filter form.
-constexpr uint64_t kHeapPerInputByte = 4;
+// The heap bound of a conversion by the filter form. The filter holds the
+// whole page: its copy, the text decoded from it (up to three bytes for a
+// byte), and a paragraph written on one line (a page without tags is one)
+// in a line buffer that doubles as it grows, the old one held while the
+// line moves: so a linear bound, not yet a fixed amount beyond the page.
+constexpr uint64_t kHeapPerInputByte = 32;
 constexpr uint64_t kHeapAllowance = 32u << 20;
 // The largest output file; a write beyond it fails.
 constexpr uint64_t kOutputFileLimit = 512u << 20;
@@ -241,12 +248,23 @@ uint64_t OutputSize()
     return static_cast<uint64_t>(st.st_size);
 }
 
+// Thrown when a text reached the output file's limit though the page's
+// bound lies beyond it: nothing is known to be wrong, and the input is
+// passed over.
+struct SOutputLimitWithinBound {};
+
+// The output bound of the page being converted (CheckOutputSize says how
+// it is counted), set before each conversion.
+uint64_t g_nOutputBound = 0;
+
 // After a failed write: a text that reached the file-size limit is reported
-// with its page's size.
+// with its page's size, unless its bound allows that much.
 void CheckOutputFileLimit(const std::string& html)
 {
     if (OutputSize() < kOutputFileLimit)
         return;
+    if (g_nOutputBound >= kOutputFileLimit)
+        throw SOutputLimitWithinBound{};
     char what[160];
     snprintf(what, sizeof what, "the text reached the output file's limit of %llu bytes for a page of %zu bytes",
              static_cast<unsigned long long>(kOutputFileLimit), html.size());
@@ -521,19 +539,20 @@ void CheckText(const std::string& text, const std::string& html, bool bUtf8, boo
 }
 
 // Checks the size of the text against the bound, in bytes.
-void CheckOutputSize(const std::string& text, const std::string& html, unsigned width, uint64_t bytesPerUnit)
+uint64_t OutputBound(const std::string& html, unsigned width, uint64_t bytesPerUnit)
 {
     // Every output line that holds anything takes two bytes of the page at least.
     const uint64_t lines = 1 + html.size() / 2;
-    const uint64_t bound =
-        bytesPerUnit * (kOutputPerInputByte * html.size() + kOutputAllowance + lines * (width + kLineAllowance));
-    if (text.size() <= bound)
+    return bytesPerUnit * (kOutputPerInputByte * html.size() + kOutputAllowance + lines * (width + kLineAllowance));
+}
+
+void CheckOutputSize(const std::string& text, const std::string& html, unsigned width)
+{
+    if (text.size() <= g_nOutputBound)
         return;
     char what[256];
-    snprintf(what, sizeof what,
-             "the text is %zu bytes for a page of %zu bytes (%llu lines at the most) at width %u (bound %llu bytes)",
-             text.size(), html.size(), static_cast<unsigned long long>(lines), width,
-             static_cast<unsigned long long>(bound));
+    snprintf(what, sizeof what, "the text is %zu bytes for a page of %zu bytes at width %u (bound %llu bytes)",
+             text.size(), html.size(), width, static_cast<unsigned long long>(g_nOutputBound));
     Fail(what);
 }
 
@@ -560,6 +579,51 @@ std::string BuildPage(unsigned shape, unsigned tailLength, const uint8_t* data, 
 }
 
 }  // namespace
+
+// Converts the page by the filter form, by the plain loop and, for
+// OPT_REPEAT, by a reused job, and checks their texts.
+void CheckConversions(const COptions& filterOptions, const std::string& html, bool pipeInput, unsigned options,
+                      bool bTarget, const SEncoding& target, bool bLf, unsigned width)
+{
+    const std::string text = ConvertAsFilter(filterOptions, html, pipeInput);
+
+    // The plain loop, with a job of the same options; it also tells the mode.
+    auto newJob = [&] {
+        auto job = std::make_unique<CConversionJob>();
+        ApplyConversionOptions(*job, filterOptions);
+        return job;
+    };
+    auto plainJob = newJob();
+    if (ConvertWithJob(*plainJob, html, pipeInput, true) != text)
+        Fail("the filter's text and the plain byte-by-byte loop's differ");
+
+    CheckOutputSize(text, html, width);
+    // A target of the mode's own kind is written as it is, like no target.
+    const bool bUnicode = plainJob->m_bUnicode;
+    if (!bTarget || target.m_nKind == (bUnicode ? ENC_UTF8 : ENC_SHIFT_JIS)) {
+        CheckText(text, html, bUnicode, bLf);
+    } else {
+        std::string utf8;
+        if (!DecodeOutput(target, text, utf8))
+            Fail("the text is not well formed in its output encoding");
+        if (target.m_nKind == ENC_ASCII &&
+            std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            Fail("ASCII text holds a byte above 0x7F");
+        CheckText(utf8, html, true, bLf);
+    }
+
+    if (options & OPT_REPEAT) {
+        // The first conversion may end with a double-byte character, which
+        // the job carries into the next file on purpose; from the second
+        // conversion on, that carry is the same every time.
+        auto job = newJob();
+        ConvertWithJob(*job, html, pipeInput, false);
+        const std::string second = ConvertWithJob(*job, html, pipeInput, false);
+        const std::string third = ConvertWithJob(*job, html, pipeInput, false);
+        if (second != third)
+            Fail("the same page converted twice after Reset gave different text");
+    }
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -632,47 +696,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     COptions filterOptions;
     line.m_overrides.Apply(filterOptions);
 
-    const std::string text = ConvertAsFilter(filterOptions, html, pipeInput);
-
-    // The plain loop, with a job of the same options; it also tells the mode.
-    auto newJob = [&] {
-        auto job = std::make_unique<CConversionJob>();
-        ApplyConversionOptions(*job, filterOptions);
-        return job;
-    };
-    auto plainJob = newJob();
-    if (ConvertWithJob(*plainJob, html, pipeInput, true) != text)
-        Fail("the filter's text and the plain byte-by-byte loop's differ");
-
     SEncoding target;
     const bool bTarget = strcmp(outputEncoding, "auto") != 0;
     if (bTarget && !LookUpOutputLabel(outputEncoding, target))
         Fail("an output encoding the command line took cannot be looked up");
-    CheckOutputSize(text, html, width, bTarget ? BytesPerUnit(target.m_strIconvName) : 1);
-    // A target of the mode's own kind is written as it is, like no target.
-    const bool bUnicode = plainJob->m_bUnicode;
-    if (!bTarget || target.m_nKind == (bUnicode ? ENC_UTF8 : ENC_SHIFT_JIS)) {
-        CheckText(text, html, bUnicode, bLf);
-    } else {
-        std::string utf8;
-        if (!DecodeOutput(target, text, utf8))
-            Fail("the text is not well formed in its output encoding");
-        if (target.m_nKind == ENC_ASCII &&
-            std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
-            Fail("ASCII text holds a byte above 0x7F");
-        CheckText(utf8, html, true, bLf);
-    }
-
-    if (options & OPT_REPEAT) {
-        // The first conversion may end with a double-byte character, which
-        // the job carries into the next file on purpose; from the second
-        // conversion on, that carry is the same every time.
-        auto job = newJob();
-        ConvertWithJob(*job, html, pipeInput, false);
-        const std::string second = ConvertWithJob(*job, html, pipeInput, false);
-        const std::string third = ConvertWithJob(*job, html, pipeInput, false);
-        if (second != third)
-            Fail("the same page converted twice after Reset gave different text");
+    g_nOutputBound = OutputBound(html, width, bTarget ? BytesPerUnit(target.m_strIconvName) : 1);
+    try {
+        CheckConversions(filterOptions, html, pipeInput, options, bTarget, target, bLf, width);
+    } catch (const SOutputLimitWithinBound&) {
+        // A text as long as the limit, which its page's bound allows.
     }
     return 0;
 }

@@ -79,14 +79,18 @@ bool IsNameAt(const unsigned char* p, const unsigned char* end, const SModernNam
 
 // The attributes of a meta tag from p (behind its name) up to its '>' or
 // end: whether one is named charset, or one named name has the value
-// viewport.
-bool IsModernMeta(const unsigned char* p, const unsigned char* end)
+// viewport. Where neither is, *pStop is where the tag ends (its '>', or end),
+// and the scan goes on from there: what the tag's values hold is no markup,
+// and a page of meta tags left open is read once, not once for each.
+bool IsModernMeta(const unsigned char* p, const unsigned char* end, const unsigned char** pStop)
 {
     for (;;) {
         while (p < end && (IsHtmlSpace(*p) || *p == '/'))
             ++p;
-        if (p == end || *p == '>')
+        if (p == end || *p == '>') {
+            *pStop = p;
             return false;
+        }
         // The name: up to whitespace, '/', '>' or '=' (a '=' first is part
         // of it).
         const unsigned char* name = p++;
@@ -144,10 +148,15 @@ bool HoldsModernMarkup(const unsigned char* text, size_t length)
             const SModernName& candidate = MODERN_NAMES[i];
             if (std::memcmp(candidate.m_pszName, pair, 2) != 0)
                 break;
-            if (IsNameAt(name, end, candidate) &&
-                (candidate.m_nLength != 4 || std::memcmp(candidate.m_pszName, "meta", 4) != 0 ||
-                 IsModernMeta(name + 4, end)))
+            if (!IsNameAt(name, end, candidate))
+                continue;
+            if (candidate.m_nLength != 4 || std::memcmp(candidate.m_pszName, "meta", 4) != 0)
                 return true;
+            const unsigned char* stop = end;
+            if (IsModernMeta(name + 4, end, &stop))
+                return true;
+            p = stop;
+            break;
         }
     }
     return false;

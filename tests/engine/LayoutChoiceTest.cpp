@@ -172,9 +172,29 @@ TEST(LayoutChoice, ByModernMarkup)
         {"<svgx><mains><times><marks><metas charset>", false},
         {"<<nav>", true},
         {"<nav", false},
+        // What a meta tag's values hold is no markup; the scan goes on
+        // behind the tag's '>'.
+        {"<meta content=\"<nav>\">", false},
+        {"<meta content='a>b'><nav>", true},
+        {"<meta http-equiv=refresh content=0><meta charset=utf-8>", true},
+        {"<meta content=\"x<meta charset=utf-8>", false},
     };
     for (const SMarkupRow& row : rows)
         EXPECT_EQ(HoldsModern(row.m_html), row.m_bModern) << Escape(row.m_html.substr(0, 80));
+}
+
+// Meta tags left open, each running to the end of the page, are read once:
+// the scan of 16 MB of them ends at once (read once for each, it would take
+// hours, and the test's time-out would end it).
+TEST(LayoutChoice, MetaTagsLeftOpenAreReadOnce)
+{
+    std::string page;
+    for (const char* piece : {"<meta csrate", "<meta content=\"<meta "}) {
+        page.clear();
+        while (page.size() < (16u << 20))
+            page += piece;
+        EXPECT_FALSE(HoldsModern(page)) << piece;
+    }
 }
 
 // The choice as the job makes it, per file: the doctype, else modern
