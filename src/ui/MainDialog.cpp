@@ -153,7 +153,7 @@ CMainDialog::CMainDialog(QWidget* parent) : QDialog(parent), m_services(this)
     setWindowIcon(ApplicationIcon());
     setFont(DialogFont());
     CreateControls();
-    setFixedSize(CDialogUnits(font()).Size(225, 217));
+    setFixedSize(CDialogUnits(font()).Size(225, 232));
 
     m_closeTimer.setInterval(20);
     connect(&m_closeTimer, &QTimer::timeout, this, [this] { TryClose(); });
@@ -239,7 +239,8 @@ void CMainDialog::CreateControls()
 
     QWidget* tabOrder[] = {m_pCloseButton, m_pPageWidth, m_pScript,  m_pComment,  m_pSameFolder,
                            m_pSaveFolder,  m_pBrowse,    m_pRenameSave, m_pLayout, m_pRuby,
-                           m_pEncoding,    m_pOutputEncoding, m_pLineEnds, m_pJobs, m_pHidden};
+                           m_pEncoding,    m_pOutputEncoding, m_pLineEnds, m_pJobs, m_pHidden,
+                           m_pImages,      m_pLinks};
     for (size_t i = 0; i + 1 < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
 
@@ -257,7 +258,7 @@ void CMainDialog::CreateOptionGroup()
     // units from the group's corner.
     CDialogUnits units(font());
     m_pOptionGroup = new QGroupBox(Utf8("変換の設定"), this);
-    m_pOptionGroup->setGeometry(units.Rect(7, 122, 211, 91));
+    m_pOptionGroup->setGeometry(units.Rect(7, 122, 211, 106));
     auto place = [&units](QWidget* widget, int x, int y, int width, int height) {
         widget->setGeometry(units.Rect(x, y, width, height));
     };
@@ -320,6 +321,20 @@ void CMainDialog::CreateOptionGroup()
     m_pHidden->addItem(Utf8("書く"), true);
     m_pHidden->setToolTip(Utf8("HTML5 のレイアウトで、hidden・aria-hidden=\"true\"・display: none・"
                                "visibility: hidden で隠された要素を中身ごと書かないか、ほかの文字と同じく書くか"));
+
+    label("画像", 140, 72, 16);
+    m_pImages = combo(156, 72, 51);
+    m_pImages->addItem(Utf8("書かない"), IMAGES_NONE);
+    m_pImages->addItem(Utf8("代替文字"), IMAGES_ALT);
+    m_pImages->setToolTip(Utf8("HTML5 のレイアウトで、img と area の alt の文字を [alt の文字] としてその場所に書くか"));
+    label("リンク", 7, 87, 40);
+    m_pLinks = combo(46, 87, 91);
+    m_pLinks->addItem(Utf8("文字のみ"), LINKS_NONE);
+    m_pLinks->addItem(Utf8("文字 <URL>"), LINKS_INLINE);
+    m_pLinks->addItem(Utf8("番号 [1] と一覧"), LINKS_REFS);
+    m_pLinks->setToolTip(Utf8("HTML5 のレイアウトで、リンクの文字の後にリンク先を <URL> として書くか、"
+                              "番号 [1] を書いてページの末尾にリンク先の一覧を書くか (<base href> があれば"
+                              "それを基に解決、javascript: と # は書かない)"));
 }
 
 QWidget* CMainDialog::Control(int id) const
@@ -344,6 +359,8 @@ QWidget* CMainDialog::Control(int id) const
     case IDC_LINEENDS: return m_pLineEnds;
     case IDC_JOBS: return m_pJobs;
     case IDC_HIDDEN: return m_pHidden;
+    case IDC_IMAGES: return m_pImages;
+    case IDC_LINKS: return m_pLinks;
     default: return nullptr;
     }
 }
@@ -366,6 +383,8 @@ bool CMainDialog::UpdateData(bool bSaveAndValidate)
         m_pLineEnds->setCurrentIndex(m_bLfLineEnds ? 1 : 0);
         m_pJobs->setValue(static_cast<int>(m_nJobs));
         m_pHidden->setCurrentIndex(m_bKeepHidden ? 1 : 0);
+        m_pImages->setCurrentIndex(std::max(0, m_pImages->findData(m_nImages)));
+        m_pLinks->setCurrentIndex(std::max(0, m_pLinks->findData(m_nLinks)));
         return true;
     }
 
@@ -404,6 +423,8 @@ bool CMainDialog::UpdateData(bool bSaveAndValidate)
     m_bLfLineEnds = m_pLineEnds->currentData().toBool();
     m_nJobs = static_cast<unsigned>(m_pJobs->value());
     m_bKeepHidden = m_pHidden->currentData().toBool();
+    m_nImages = m_pImages->currentData().toInt();
+    m_nLinks = m_pLinks->currentData().toInt();
     return true;
 }
 
@@ -431,6 +452,8 @@ COptions CMainDialog::CurrentOptions() const
     options.m_nLayout = m_nLayout;
     options.m_nRuby = m_nRuby;
     options.m_bKeepHidden = m_bKeepHidden;
+    options.m_nImages = m_nImages;
+    options.m_nLinks = m_nLinks;
     // No control shows these: the stored values with the overrides.
     options.m_strMirrorRoot = m_shownOptions.m_strMirrorRoot;
     options.m_bSync = m_shownOptions.m_bSync;
@@ -479,6 +502,8 @@ void CMainDialog::OnInitDialog()
     m_bLfLineEnds = m_shownOptions.m_bLfLineEnds;
     m_nJobs = m_shownOptions.m_nJobs;
     m_bKeepHidden = m_shownOptions.m_bKeepHidden;
+    m_nImages = m_shownOptions.m_nImages;
+    m_nLinks = m_shownOptions.m_nLinks;
     UpdateData(false);
     EnableFolderControls();
 
@@ -783,6 +808,8 @@ void CMainDialog::DestroyWindow()
     keepStored(options.m_nLayout, m_loadedOptions.m_nLayout, m_shownOptions.m_nLayout);
     keepStored(options.m_nRuby, m_loadedOptions.m_nRuby, m_shownOptions.m_nRuby);
     keepStored(options.m_bKeepHidden, m_loadedOptions.m_bKeepHidden, m_shownOptions.m_bKeepHidden);
+    keepStored(options.m_nImages, m_loadedOptions.m_nImages, m_shownOptions.m_nImages);
+    keepStored(options.m_nLinks, m_loadedOptions.m_nLinks, m_shownOptions.m_nLinks);
     // The user cannot change this in the dialog: it is saved as loaded.
     options.m_bSync = m_loadedOptions.m_bSync;
     SaveOptions(options);

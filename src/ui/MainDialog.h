@@ -50,6 +50,8 @@ constexpr int IDC_OUTPUTENCODING = 1016;  // output encoding: auto or a label (e
 constexpr int IDC_LINEENDS = 1017;        // CR LF, LF
 constexpr int IDC_JOBS = 1018;            // workers: 0 (automatic) to JOBS_LIMIT
 constexpr int IDC_HIDDEN = 1019;          // the parts a page hides: drop, keep
+constexpr int IDC_IMAGES = 1020;          // images: none, alt text
+constexpr int IDC_LINKS = 1021;           // links: text alone, target inline, numbered
 
 // The message shown when the page-width box does not hold a number.
 extern const char* const PAGE_WIDTH_PROMPT;
@@ -97,6 +99,8 @@ public:
     bool m_bLfLineEnds = false;
     unsigned m_nJobs = 0;
     bool m_bKeepHidden = false;
+    int m_nImages = IMAGES_NONE;
+    int m_nLinks = LINKS_NONE;
 
     // Options from the command line: shown and used for this run, never saved
     // unless the user changes them in the dialog.
@@ -206,6 +210,8 @@ private:
     QComboBox* m_pLineEnds = nullptr;
     QSpinBox* m_pJobs = nullptr;
     QComboBox* m_pHidden = nullptr;
+    QComboBox* m_pImages = nullptr;
+    QComboBox* m_pLinks = nullptr;
     QProgressBar* m_pProgress = nullptr;  // files done of all, while batches run
 };
 

@@ -95,7 +95,7 @@ TEST_F(MainDialogTest, FollowsTheTemplateAndShowsTheFirstRunDefaults)
     std::vector<QWidget*> expected;
     for (int id : {IDOK, IDC_PAGEWIDTH, IDC_SCRIPT, IDC_COMMENT, IDC_SAMEFOLDER, IDC_SAVEFOLDER, IDC_BROWSE,
                    IDC_RENAMESAVE, IDC_LAYOUT, IDC_RUBY, IDC_ENCODING, IDC_OUTPUTENCODING, IDC_LINEENDS, IDC_JOBS,
-                   IDC_HIDDEN})
+                   IDC_HIDDEN, IDC_IMAGES, IDC_LINKS})
         expected.push_back(dialog->Control(id));
     EXPECT_EQ(stops, expected);
     EXPECT_EQ(dialog->focusWidget(), dialog->Control(IDOK));
