@@ -18,6 +18,9 @@
 //   bit 2     the output is written in UTF-8 whatever the mode
 //   bit 3     the page is converted in the HTML5 layout (else the classic one)
 //   bit 4     ruby annotations are written in parentheses (HTML5 layout)
+//   bits 5-6  links: their text alone (0 and 3), with the target inline (1)
+//             or numbered (2) (HTML5 layout)
+//   bit 7     images' alt text is written (HTML5 layout)
 // Text in UTF-8 (the Unicode mode's own output, or any output written in
 // UTF-8) must be valid UTF-8.
 //
@@ -65,6 +68,8 @@ const char* const kInputEncodings[4] = {"auto", "shift_jis", "utf-8", "auto"};
 constexpr unsigned ENC_OUTPUT_UTF8 = 0x04;
 constexpr unsigned ENC_LAYOUT_HTML5 = 0x08;
 constexpr unsigned ENC_RUBY_PAREN = 0x10;
+constexpr int kLinks[4] = {LINKS_NONE, LINKS_INLINE, LINKS_REFS, LINKS_NONE};
+constexpr unsigned ENC_IMAGES_ALT = 0x80;
 
 // Output file flags of the filter form (standard output).
 constexpr uint32_t kOutputFlags = TF_WRITE | TF_TEXT;
@@ -301,6 +306,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             job->m_strOutputEncoding = "utf-8";
         job->m_nLayout = (encodings & ENC_LAYOUT_HTML5) ? LAYOUT_HTML5 : LAYOUT_CLASSIC;
         job->m_nRuby = (encodings & ENC_RUBY_PAREN) ? RUBY_PAREN : RUBY_BASE;
+        job->m_nLinks = kLinks[(encodings >> 5) & 0x03];
+        job->m_nImages = (encodings & ENC_IMAGES_ALT) ? IMAGES_ALT : IMAGES_NONE;
         return job;
     };
     auto job = newJob();
