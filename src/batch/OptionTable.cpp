@@ -305,7 +305,8 @@ a bare
 or an empty target, get neither. The URL is the one the page writes, its
 character references decoded, resolved against the page's
 .B <base href>
-where it has one. Nothing inside a title is marked. The classic layout
+where it has one (of up to 2048 bytes; a longer one is not used). Nothing
+inside a title is marked. The classic layout
 ignores it.
 )ROFF",
      EOptionValues::WORDS, "none inline refs", EReadmeRow::ROW, "", "リンク"},

@@ -42,6 +42,12 @@ constexpr int LINKS_REFS = 2;
 constexpr int IMAGES_NONE = 0;
 constexpr int IMAGES_ALT = 1;
 
+// The longest base URL (a page's base href, its references decoded) that
+// the links' targets are resolved against: each target carries it, so a
+// longer one would make the output grow with the square of the page; a page
+// that names a longer one keeps its targets as it writes them.
+constexpr size_t URL_BASE_MAX = 2048;
+
 // Room accounting of ReadChunk: how many bytes of lines a chunk joins at
 // most while a tag stays open.
 constexpr uint64_t CHUNK_ROOM = 4096;
@@ -309,7 +315,8 @@ public:
     uint64_t m_nLinkLine;          // m_nLinesEmptied when the link opened
     size_t m_nLinkTextAt;          // the offset in the line where its text began
     bool m_bBaseUrl;               // the page named a base URL (its first base with an href)
-    std::string m_strBaseUrl;      // that URL, references decoded, trimmed
+    std::string m_strBaseUrl;      // that URL, references decoded, trimmed; empty for none or one longer
+                                   // than URL_BASE_MAX
     std::vector<std::string> m_linkTargets;  // LINKS_REFS: the numbered targets, the first number first
     std::unordered_map<std::string, size_t> m_linkNumbers;  // and the number of each
     bool m_bFirstCell;             // the next cell is the first of its row

@@ -135,10 +135,11 @@ void CConversionJob::PutTextBytes(const std::string& text)
     const unsigned char* const end = p + text.size();
     while (p < end) {
         const unsigned char c = *p;
-        if (bPairs && IsLeadByte(c) && p + 1 < end) {
+        if (bPairs && IsLeadByte(c)) {
+            // A lead byte at the end takes a blank, as at a chunk's end.
             PutChar(c);
-            PutChar(p[1]);
-            p += 2;
+            PutChar(p + 1 < end ? p[1] : ' ');
+            p += p + 1 < end ? 2 : 1;
             continue;
         }
         if (c >= 0x20)
@@ -178,9 +179,13 @@ void CConversionJob::HandleLinkTag(const STag5Key& key, const unsigned char* att
         return;
     if (name == PackShortName("base")) {
         // The first base with an href names the page's base URL.
+        // One longer than URL_BASE_MAX names none: the targets stay as the
+        // page writes them.
         if (!m_bBaseUrl && FindTagAttribute(attributes, length, "href", value)) {
             m_bBaseUrl = true;
             m_strBaseUrl = AttributeText(value, false);
+            if (m_strBaseUrl.size() > URL_BASE_MAX)
+                m_strBaseUrl.clear();
         }
         return;
     }
@@ -191,7 +196,7 @@ void CConversionJob::HandleLinkTag(const STag5Key& key, const unsigned char* att
         return;
     m_bLinkOpen = true;
     m_strLinkHref = AttributeText(value, false);
-    m_strLinkUrl = m_bBaseUrl ? ResolveUrl(m_strBaseUrl, m_strLinkHref) : m_strLinkHref;
+    m_strLinkUrl = m_strBaseUrl.empty() ? m_strLinkHref : ResolveUrl(m_strBaseUrl, m_strLinkHref);
     // A target that is no page to go to gets no mark.
     m_bLinkMarked = !m_strLinkHref.empty() && m_strLinkHref != "#" && !IsScriptTarget(m_strLinkHref);
     m_nLinkLine = m_nLinesEmptied;

@@ -192,3 +192,26 @@ TEST(LinksAndImages, EachPageNumbersAnew)
     EXPECT_EQ(Escape(ConvertInMemory(job, "<a href=c>3</a><a href=/d>4", false)),
               Escape("3[1]4[2]\r\n\r\n[1] c\r\n[2] /d\r\n"));
 }
+
+// Every link's target carries the base URL: a page that names a base longer
+// than URL_BASE_MAX keeps its targets as it writes them, so that its output
+// stays in proportion to the page (20,000 bytes of base on each of 2,000
+// links would be 40 MB).
+TEST(LinksAndImages, ALongBaseIsNotCopiedIntoEveryTarget)
+{
+    const auto page = [](size_t baseLength, int links) {
+        std::string html = "<!DOCTYPE html><base href=\"http://e/" + std::string(baseLength - 10, 'b') + "/\"><p>";
+        for (int i = 0; i < links; ++i)
+            html += "<a href=" + std::to_string(i) + ">t</a>";
+        return html;
+    };
+    const std::string longPage = page(20000, 2000);
+    for (const int mode : {INLINE, REFS}) {
+        SConvertOptions options;
+        options.m_nLinks = mode;
+        EXPECT_LT(ConvertCounting(longPage, options), 2 * longPage.size()) << mode;
+    }
+    EXPECT_EQ(Escape(Convert(page(URL_BASE_MAX + 1, 2), REFS, NO_ALT)), Escape("t[1]t[2]\r\n\r\n[1] 0\r\n[2] 1\r\n"));
+    const std::string longest = "http://e/" + std::string(URL_BASE_MAX - 10, 'b') + "/";
+    EXPECT_EQ(Escape(Convert(page(URL_BASE_MAX, 1), INLINE, NO_ALT)), Escape("t <" + longest + "0>\r\n"));
+}
