@@ -91,7 +91,8 @@ const SLinkRow LINK_ROWS[] = {
      "x http://example.com/y\r\n"},
     // Links do not nest: an a ends the one open; /a without a link does
     // nothing; a link never closed ends with the page.
-    {REFS, NONE, "<p><a href=/1>a<a href=/2>b</a>c</a>d<a href=/3>e", "a[1]b[2]cde[3]\r\n\r\n[1] /1\r\n[2] /2\r\n[3] /3\r\n"},
+    {REFS, NONE, "<p><a href=/1>a<a href=/2>b</a>c</a>d<a href=/3>e",
+     "a[1]b[2]cde[3]\r\n\r\n[1] /1\r\n[2] /2\r\n[3] /3\r\n"},
     {REFS, NONE, "<p><a href=/1>a<a name=x>b</a>", "a[1]b\r\n\r\n[1] /1\r\n"},
     // Across blocks and lines; inside pre the mark is written where the
     // text ends.
