@@ -16,7 +16,9 @@
 //             (Reset forgets everything that matters between files)
 // Byte 1:
 //   bits 0-3  --encoding, from kInputEncodings
-//   bits 4-5  --layout: auto (0 and 3), classic (1), html5 (2)
+//   bits 4-5  --layout: auto (0), classic (1), html5 (2), or auto with
+//             --images alt and --links refs (3; --links inline where bit 6
+//             is set, which then asks for no ruby)
 //   bit 6     --ruby paren
 //   bit 7     --line-ends lf
 // Byte 2:
@@ -539,11 +541,16 @@ void CheckText(const std::string& text, const std::string& html, bool bUtf8, boo
 }
 
 // Checks the size of the text against the bound, in bytes.
-uint64_t OutputBound(const std::string& html, unsigned width, uint64_t bytesPerUnit)
+uint64_t OutputBound(const std::string& html, unsigned width, uint64_t bytesPerUnit, bool bLinks)
 {
     // Every output line that holds anything takes two bytes of the page at least.
     const uint64_t lines = 1 + html.size() / 2;
-    return bytesPerUnit * (kOutputPerInputByte * html.size() + kOutputAllowance + lines * (width + kLineAllowance));
+    // A link's target written out is resolved against the page's base, which
+    // is at most URL_BASE_MAX bytes; a link takes eight bytes of the page at
+    // least (<a href>).
+    const uint64_t links = bLinks ? (1 + html.size() / 8) * (URL_BASE_MAX + 16) : 0;
+    return bytesPerUnit *
+           (kOutputPerInputByte * html.size() + kOutputAllowance + lines * (width + kLineAllowance) + links);
 }
 
 void CheckOutputSize(const std::string& text, const std::string& html, unsigned width)
@@ -672,7 +679,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     args.push_back("--encoding=" + std::string(inputEncoding));
     args.push_back("--output-encoding=" + std::string(outputEncoding));
     args.push_back(layout == 1 ? "--layout=classic" : layout == 2 ? "--layout=html5" : "--layout=auto");
-    args.push_back((encodings & ENC_RUBY_PAREN) ? "--ruby=paren" : "--ruby=base");
+    if (layout == 3) {
+        args.push_back("--images=alt");
+        args.push_back((encodings & ENC_RUBY_PAREN) ? "--links=inline" : "--links=refs");
+    } else {
+        args.push_back((encodings & ENC_RUBY_PAREN) ? "--ruby=paren" : "--ruby=base");
+    }
     args.push_back(bLf ? "--line-ends=lf" : "--line-ends=crlf");
     args.push_back("-");
     std::vector<char*> argv;
@@ -700,7 +712,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool bTarget = strcmp(outputEncoding, "auto") != 0;
     if (bTarget && !LookUpOutputLabel(outputEncoding, target))
         Fail("an output encoding the command line took cannot be looked up");
-    g_nOutputBound = OutputBound(html, width, bTarget ? BytesPerUnit(target.m_strIconvName) : 1);
+    g_nOutputBound = OutputBound(html, width, bTarget ? BytesPerUnit(target.m_strIconvName) : 1, layout == 3);
     try {
         CheckConversions(filterOptions, html, pipeInput, options, bTarget, target, bLf, width);
     } catch (const SOutputLimitWithinBound&) {

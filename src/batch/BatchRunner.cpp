@@ -334,6 +334,8 @@ void ApplyConversionOptions(CConversionJob& job, const COptions& options)
     job.m_nLayout = options.m_nLayout;
     job.m_nRuby = options.m_nRuby;
     job.m_bKeepHidden = options.m_bKeepHidden;
+    job.m_nImages = options.m_nImages;
+    job.m_nLinks = options.m_nLinks;
 }
 
 void ApplyOptions(CBatchWorker& worker, const COptions& options, CWindowServices* window)

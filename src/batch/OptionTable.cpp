@@ -258,6 +258,58 @@ are never left out. A hidden part that never ends leaves out the rest of
 its page. The classic layout ignores it.
 )ROFF",
      EOptionValues::WORDS, "keep drop", EReadmeRow::ROW, "", "隠し要素"},
+    {"--images", "none|alt", KEY_IMAGES, "`none` (images left out)",
+     "in the html5 layout, leave images out (none, the\n"
+     "default) or write their alt text as [alt text]",
+     R"ROFF(In the HTML5 layout, leave images out
+.RB ( none ,
+the default), or write the
+.B alt
+text of each
+.B img
+and
+.B area
+in its place, in brackets:
+.BR "[alt text]" ,
+its blanks and line breaks as one blank; an image without alt text, or
+with an empty one, still writes nothing. The classic layout ignores it.
+)ROFF",
+     EOptionValues::WORDS, "none alt", EReadmeRow::ROW, "", "画像"},
+    {"--links", "none|inline|refs", KEY_LINKS, "`none` (the link text alone)",
+     "in the html5 layout, write a link's text alone (none,\n"
+     "the default), its target behind it as <URL> (inline),\n"
+     "or a number [N] behind it and the numbered targets\n"
+     "at the end of the page (refs)",
+     R"ROFF(In the HTML5 layout, write each link
+.RB ( a
+with an
+.BR href )
+as its text alone
+.RB ( none ,
+the default);
+.B inline
+writes its target behind the text, as
+.BR "text <URL>" ;
+.B refs
+writes a number behind the text,
+.BR text[1] ,
+.BR [2] ,
+and so on, and at the end of the page a blank line and one line per
+number,
+.BR "[1] URL" ;
+a target that comes again keeps its first number. A link whose text is
+its URL, and a
+.BR javascript: ,
+a bare
+.B #
+or an empty target, get neither. The URL is the one the page writes, its
+character references decoded, resolved against the page's
+.B <base href>
+where it has one (of up to 2048 bytes; a longer one is not used). Nothing
+inside a title is marked. The classic layout
+ignores it.
+)ROFF",
+     EOptionValues::WORDS, "none inline refs", EReadmeRow::ROW, "", "リンク"},
     {"--jobs", "N", KEY_JOBS, "0 (as many workers as CPUs)",
      "convert with N workers at a time; 0 (the default)\n"
      "takes as many as there are CPUs to use",

@@ -83,6 +83,24 @@ constexpr SStringRow STRING_TABLE[] = {
      "visibility: hidden で隠された要素を中身ごと書かないか、ほかの文字と同じく書くか",
      "In the HTML5 layout, whether elements hidden by hidden, aria-hidden=\"true\", display: none "
      "or visibility: hidden are left out with their content or written like any other text"},
+    {IDS_IMAGES, "画像", "Images"},
+    {IDS_IMAGES_NONE, "書かない", "Leave out"},
+    {IDS_IMAGES_ALT, "代替文字", "Alt text"},
+    {IDS_IMAGES_TIP,
+     "HTML5 のレイアウトで、img と area の alt の文字を [alt の文字] としてその場所に書くか",
+     "In the HTML5 layout, whether the alt text of img and area elements is written in their place as "
+     "[alt text]"},
+    {IDS_LINKS, "リンク", "Links"},
+    {IDS_LINKS_NONE, "文字のみ", "Text only"},
+    {IDS_LINKS_INLINE, "文字 <URL>", "Text <URL>"},
+    {IDS_LINKS_REFS, "番号 [1] と一覧", "Numbers [1] and a list"},
+    {IDS_LINKS_TIP,
+     "HTML5 のレイアウトで、リンクの文字の後にリンク先を <URL> として書くか、"
+     "番号 [1] を書いてページの末尾にリンク先の一覧を書くか (<base href> があれば"
+     "それを基に解決、javascript: と # は書かない)",
+     "In the HTML5 layout, whether a link's target is written after its text as <URL>, or a number [1] "
+     "after its text and a list of the targets at the end of the page (resolved against <base href> "
+     "where the page has one; javascript: and # targets are left out)"},
     {IDS_LAYOUT_CLASSIC, "従来", "Classic"},
     {IDS_RUBY, "ルビ", "Ruby"},
     {IDS_RUBY_BASE, "親文字のみ", "Base text only"},

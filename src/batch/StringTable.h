@@ -79,6 +79,15 @@ constexpr unsigned IDS_HIDDEN = 349;             // the parts a page hides
 constexpr unsigned IDS_HIDDEN_DROP = 350;
 constexpr unsigned IDS_HIDDEN_KEEP = 351;
 constexpr unsigned IDS_HIDDEN_TIP = 352;
+constexpr unsigned IDS_IMAGES = 353;             // images: their alt text or nothing
+constexpr unsigned IDS_IMAGES_NONE = 354;
+constexpr unsigned IDS_IMAGES_ALT = 355;
+constexpr unsigned IDS_IMAGES_TIP = 356;
+constexpr unsigned IDS_LINKS = 357;              // links: their text, with their targets inline or numbered
+constexpr unsigned IDS_LINKS_NONE = 358;
+constexpr unsigned IDS_LINKS_INLINE = 359;
+constexpr unsigned IDS_LINKS_REFS = 360;
+constexpr unsigned IDS_LINKS_TIP = 361;
 
 // The lines of a run on the terminal.
 constexpr unsigned IDS_SUMMARY = 201;          // converted, skipped, failed (%llu each), seconds (%.1f)

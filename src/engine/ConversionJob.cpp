@@ -29,6 +29,8 @@ CConversionJob::CConversionJob()
       m_nLayout(LAYOUT_AUTO),
       m_nRuby(RUBY_BASE),
       m_bKeepHidden(false),
+      m_nLinks(LINKS_NONE),
+      m_nImages(IMAGES_NONE),
       m_bVectorScan(ScanKernelsChosen())
 {
     Reset();
@@ -49,6 +51,18 @@ void CConversionJob::Reset()
     m_bRubyText = false;
     m_bInCell = false;
     m_bFirstCell = true;
+    m_bInTitle = false;
+    m_bLinkTags = false;
+    m_bLinkOpen = false;
+    m_bLinkMarked = false;
+    m_strLinkHref.clear();
+    m_strLinkUrl.clear();
+    m_nLinkLine = 0;
+    m_nLinkTextAt = 0;
+    m_bBaseUrl = false;
+    m_strBaseUrl.clear();
+    m_linkTargets.clear();
+    m_linkNumbers.clear();
     m_nJoinRoom = 0;
 }
 
@@ -686,6 +700,8 @@ void CConversionJob::PrepareFile()
     } else {
         m_bHtml5 = m_nLayout == LAYOUT_HTML5;
     }
+    // Links and images are the HTML5 layout's alone.
+    m_bLinkTags = m_bHtml5 && (m_nLinks != LINKS_NONE || m_nImages == IMAGES_ALT);
 
     SEncoding target;
     const bool bTarget = !IsAutomatic(m_strOutputEncoding) && LookUpOutputLabel(m_strOutputEncoding, target);

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "encoding/ShiftJis.h"
 #include "engine/LineWriter.h"
@@ -26,6 +28,25 @@ constexpr int LAYOUT_HTML5 = 2;
 // (the base text only), or written in full-width parentheses after the base.
 constexpr int RUBY_BASE = 0;
 constexpr int RUBY_PAREN = 1;
+
+// Links in the HTML5 layout, the value of m_nLinks: written as their text
+// alone, with their target behind the text (" <URL>"), or with a number
+// behind the text ("[1]") and the list of the numbered targets at the end
+// of the page.
+constexpr int LINKS_NONE = 0;
+constexpr int LINKS_INLINE = 1;
+constexpr int LINKS_REFS = 2;
+
+// Images in the HTML5 layout, the value of m_nImages: left out, or their
+// alt text written in their place ("[alt text]").
+constexpr int IMAGES_NONE = 0;
+constexpr int IMAGES_ALT = 1;
+
+// The longest base URL (a page's base href, its references decoded) that
+// the links' targets are resolved against: each target carries it, so a
+// longer one would make the output grow with the square of the page; a page
+// that names a longer one keeps its targets as it writes them.
+constexpr size_t URL_BASE_MAX = 2048;
 
 // Room accounting of ReadChunk: how many bytes of lines a chunk joins at
 // most while a tag stays open.
@@ -217,9 +238,34 @@ public:
     // consumed) and at the end of the input.
     bool JoinNextLine(const unsigned char*& base, const unsigned char*& end);
     // The end of a file in the HTML5 layout: an annotation written in
-    // parentheses that is still open is closed (after any hidden part, raw
-    // text or comment open around it).
+    // parentheses that is still open is closed, and a link still open
+    // (after any hidden part, raw text or comment open around them); then
+    // the list of the numbered links is written (LINKS_REFS).
     void EndHtml5File();
+
+    // --- links and images (LinkMarks.cpp) ---
+    // Whether a tag name packed as the HTML5 scanner packs it is one that
+    // HandleLinkTag reads: a, /a, img, area, base.
+    static constexpr uint64_t PackShortName(const char* name)
+    {
+        uint64_t key = 0;
+        for (int i = 0; i < 8 && name[i]; ++i)
+            key |= uint64_t(static_cast<unsigned char>(name[i])) << (8 * i);
+        return key;
+    }
+    static constexpr bool IsLinkTagKey(uint64_t low, uint64_t high)
+    {
+        return high == 0 && (low == PackShortName("a") || low == PackShortName("/a") ||
+                             low == PackShortName("img") || low == PackShortName("area") ||
+                             low == PackShortName("base"));
+    }
+    // A tag IsLinkTagKey names, read in shown text while m_bLinkTags: a
+    // link opened or closed, an image's alt text written, the base URL
+    // taken. attributes: the bytes behind the name up to the tag's '>'.
+    void HandleLinkTag(const STag5Key& key, const unsigned char* attributes, size_t length);
+    // The same for a lower-cased name; names IsLinkTagKey does not name do
+    // nothing.
+    void HandleLinkTag(const char* name, const unsigned char* attributes, size_t length);
 
     // --- tag actions ---
     // Gives a lower-cased tag name its effect (28 names; others do nothing).
@@ -241,6 +287,8 @@ public:
     int m_nLayout;                 // LAYOUT_AUTO, LAYOUT_CLASSIC or LAYOUT_HTML5, as the user chose
     int m_nRuby;                   // RUBY_BASE or RUBY_PAREN, as the user chose (HTML5 layout only)
     bool m_bKeepHidden;            // the parts a page hides by its attributes are written (HTML5 layout only)
+    int m_nLinks;                  // LINKS_NONE, LINKS_INLINE or LINKS_REFS, as the user chose (HTML5 layout only)
+    int m_nImages;                 // IMAGES_NONE or IMAGES_ALT, as the user chose (HTML5 layout only)
     CTextFile m_input;             // the HTML input, opened and closed per file
     bool m_bStopped = false;       // the last ConvertOpenFiles ended early on a stop request; set by it
     // The HTML5 layout's state; cleared by Reset, changed by its scanner and tag actions.
@@ -257,6 +305,20 @@ public:
                                    // is to be read again as a tag in shown text
     bool m_bRubyText;              // inside an annotation written in parentheses (RUBY_PAREN)
     bool m_bInCell;                // inside a table cell: blocks and breaks write a blank
+    bool m_bInTitle;               // between title and /title: no link marks, no alt text
+    bool m_bLinkTags;              // the file is in the HTML5 layout and links or images are written: the
+                                   // scanner hands their tags to HandleLinkTag; set by PrepareFile
+    bool m_bLinkOpen;              // a link (an a with an href) is open
+    bool m_bLinkMarked;            // the open link gets a mark at its end (not javascript:, "#" or empty)
+    std::string m_strLinkHref;     // the open link's href as the page writes it, references decoded, trimmed
+    std::string m_strLinkUrl;      // and resolved against the base URL
+    uint64_t m_nLinkLine;          // m_nLinesEmptied when the link opened
+    size_t m_nLinkTextAt;          // the offset in the line where its text began
+    bool m_bBaseUrl;               // the page named a base URL (its first base with an href)
+    std::string m_strBaseUrl;      // that URL, references decoded, trimmed; empty for none or one longer
+                                   // than URL_BASE_MAX
+    std::vector<std::string> m_linkTargets;  // LINKS_REFS: the numbered targets, the first number first
+    std::unordered_map<std::string, size_t> m_linkNumbers;  // and the number of each
     bool m_bFirstCell;             // the next cell is the first of its row
     int64_t m_nJoinRoom;           // bytes of source lines the scanner may still join to the chunk
     bool m_bLinesInPlace = false;  // the chunk scanned is a line in place, which the classic scanner's
@@ -353,6 +415,20 @@ private:
     void Html5BlockBreak(bool bBlankLine);
     void Html5LineStart() { Html5BlockBreak(false); }
     void Html5BlankLine() { Html5BlockBreak(true); }
+    // The value of an attribute as text: references decoded, whitespace as
+    // blanks (bCollapse: runs of it as one blank, none at either end; else
+    // TAB, LF and CR removed and none at either end), other control bytes
+    // dropped, lead bytes paired in the Shift_JIS mode.
+    std::string AttributeText(std::string_view value, bool bCollapse);
+    // Writes text bytes (AttributeText's) through PutChar, pairs as pairs.
+    void PutTextBytes(const std::string& text);
+    // The open link ends: its mark written where it gets one.
+    void CloseLink();
+    // Whether the open link's text, in the line since it opened, is its
+    // href or its resolved URL (blanks and markers at either end aside).
+    bool LinkTextIsUrl() const;
+    // The list of the numbered links at the end of the page.
+    void WriteLinkList();
     // Ends a table cell, if one is open, clearing MODE_NOSPACE.
     void EndCell();
     // TrimLineEnd outside MODE_PRE.

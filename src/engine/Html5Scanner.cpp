@@ -196,6 +196,12 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadM
             bState = true;
         return next;
     }
+    // Links, images and the base URL, where they are written: a, /a, img,
+    // area and base have no other action.
+    if (bShown && m_bLinkTags && IsLinkTagKey(low, high)) {
+        HandleLinkTag(STag5Key{low, high}, base + attributesAt, size_t(q - (base + attributesAt)));
+        return next;
+    }
     // The look into the name's slot inline, by its first eight bytes: most
     // names have no action (HandleHtml5TagKey compares the whole name). In
     // a hidden part every tag is counted.

@@ -447,10 +447,12 @@ bool CConversionJob::RunHtml5TagAction(const STag5Key& key, size_t slot, bool bS
         EnsureLineStart();
         PutString("<title:");
         m_nMode |= MODE_NOSPACE;
+        m_bInTitle = true;
         break;
     case TAG5_END_TITLE:
         TrimOutsidePre();
         PutString(">\n");
+        m_bInTitle = false;
         break;
     case TAG5_CLASSIC:
         HandleTagKey(key.m_nLow);
@@ -519,12 +521,18 @@ void CConversionJob::CloseRubyText()
 
 void CConversionJob::EndHtml5File()
 {
-    if (!m_bRubyText)
+    if (!m_bRubyText && !m_bLinkOpen && m_linkTargets.empty())
         return;
-    // What is still open around the annotation ends with the file first, so
-    // that its parenthesis is written.
+    // What is still open around the annotation or the link ends with the
+    // file first, so that its parenthesis or its mark is written.
     m_nHidden = HIDDEN_NONE;
     m_pszRawText = nullptr;
     m_nMode &= ~MODE_COMMENT;
-    CloseRubyText();
+    m_bInTitle = false;
+    if (m_bRubyText)
+        CloseRubyText();
+    if (m_bLinkOpen)
+        CloseLink();
+    if (!m_linkTargets.empty())
+        WriteLinkList();
 }

@@ -181,7 +181,7 @@ CMainDialog::CMainDialog(QWidget* parent, ELanguage language)
     setWindowIcon(ApplicationIcon());
     setFont(DialogFont());
     CreateControls();
-    setFixedSize(CDialogUnits(font()).Size(225, 217));
+    setFixedSize(CDialogUnits(font()).Size(225, 232));
     // Made after the controls, so that it outlives them.
     auto* buttonStyle = new CFocusFrameStyle;
     buttonStyle->setParent(this);
@@ -312,7 +312,7 @@ void CMainDialog::CreateControls()
     QWidget* tabOrder[] = {m_pComment,     m_pCloseButton, m_pScript,     m_pSameFolder, m_pPageWidth,
                            m_pBrowse,      m_pSaveFolder,  m_pRenameSave, m_pStopButton, m_pLayout,
                            m_pRuby,        m_pEncoding,    m_pOutputEncoding, m_pLineEnds, m_pJobs,
-                           m_pHidden};
+                           m_pHidden,    m_pImages,     m_pLinks};
     for (size_t i = 0; i + 1 < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
 
@@ -331,7 +331,7 @@ void CMainDialog::CreateOptionGroup()
     // units from the group's corner.
     CDialogUnits units(font());
     m_pOptionGroup = new QGroupBox(Text(IDS_OPTION_GROUP), this);
-    m_pOptionGroup->setGeometry(units.Rect(7, 122, 211, 91));
+    m_pOptionGroup->setGeometry(units.Rect(7, 122, 211, 106));
     auto place = [&units](QWidget* widget, int x, int y, int width, int height) {
         widget->setGeometry(units.Rect(x, y, width, height));
     };
@@ -391,6 +391,18 @@ void CMainDialog::CreateOptionGroup()
     m_pHidden->addItem(Text(IDS_HIDDEN_DROP), false);
     m_pHidden->addItem(Text(IDS_HIDDEN_KEEP), true);
     m_pHidden->setToolTip(Text(IDS_HIDDEN_TIP));
+
+    label(IDS_IMAGES, 140, 72, 16);
+    m_pImages = combo(156, 72, 51);
+    m_pImages->addItem(Text(IDS_IMAGES_NONE), IMAGES_NONE);
+    m_pImages->addItem(Text(IDS_IMAGES_ALT), IMAGES_ALT);
+    m_pImages->setToolTip(Text(IDS_IMAGES_TIP));
+    label(IDS_LINKS, 7, 87, 40);
+    m_pLinks = combo(46, 87, 91);
+    m_pLinks->addItem(Text(IDS_LINKS_NONE), LINKS_NONE);
+    m_pLinks->addItem(Text(IDS_LINKS_INLINE), LINKS_INLINE);
+    m_pLinks->addItem(Text(IDS_LINKS_REFS), LINKS_REFS);
+    m_pLinks->setToolTip(Text(IDS_LINKS_TIP));
 }
 
 QWidget* CMainDialog::Control(int id) const
@@ -416,6 +428,8 @@ QWidget* CMainDialog::Control(int id) const
     case IDC_JOBS: return m_pJobs;
     case IDC_STOP: return m_pStopButton;
     case IDC_HIDDEN: return m_pHidden;
+    case IDC_IMAGES: return m_pImages;
+    case IDC_LINKS: return m_pLinks;
     default: return nullptr;
     }
 }
@@ -438,6 +452,8 @@ bool CMainDialog::UpdateData(bool bSaveAndValidate)
         m_pLineEnds->setCurrentIndex(m_bLfLineEnds ? 1 : 0);
         m_pJobs->setValue(static_cast<int>(m_nJobs));
         m_pHidden->setCurrentIndex(m_bKeepHidden ? 1 : 0);
+        m_pImages->setCurrentIndex(std::max(0, m_pImages->findData(m_nImages)));
+        m_pLinks->setCurrentIndex(std::max(0, m_pLinks->findData(m_nLinks)));
         return true;
     }
 
@@ -478,6 +494,8 @@ bool CMainDialog::UpdateData(bool bSaveAndValidate)
     m_bLfLineEnds = m_pLineEnds->currentData().toBool();
     m_nJobs = static_cast<unsigned>(m_pJobs->value());
     m_bKeepHidden = m_pHidden->currentData().toBool();
+    m_nImages = m_pImages->currentData().toInt();
+    m_nLinks = m_pLinks->currentData().toInt();
     return true;
 }
 
@@ -515,6 +533,8 @@ COptions CMainDialog::CurrentOptions() const
     options.m_nLayout = m_nLayout;
     options.m_nRuby = m_nRuby;
     options.m_bKeepHidden = m_bKeepHidden;
+    options.m_nImages = m_nImages;
+    options.m_nLinks = m_nLinks;
     // No control shows these: the stored values with the overrides.
     options.m_strMirrorRoot = m_shownOptions.m_strMirrorRoot;
     options.m_bSync = m_shownOptions.m_bSync;
@@ -563,6 +583,8 @@ void CMainDialog::OnInitDialog()
     m_bLfLineEnds = m_shownOptions.m_bLfLineEnds;
     m_nJobs = m_shownOptions.m_nJobs;
     m_bKeepHidden = m_shownOptions.m_bKeepHidden;
+    m_nImages = m_shownOptions.m_nImages;
+    m_nLinks = m_shownOptions.m_nLinks;
     UpdateData(false);
     EnableFolderControls();
 
@@ -1079,6 +1101,8 @@ void CMainDialog::DestroyWindow()
     keepStored(options.m_nLayout, m_loadedOptions.m_nLayout, m_shownOptions.m_nLayout);
     keepStored(options.m_nRuby, m_loadedOptions.m_nRuby, m_shownOptions.m_nRuby);
     keepStored(options.m_bKeepHidden, m_loadedOptions.m_bKeepHidden, m_shownOptions.m_bKeepHidden);
+    keepStored(options.m_nImages, m_loadedOptions.m_nImages, m_shownOptions.m_nImages);
+    keepStored(options.m_nLinks, m_loadedOptions.m_nLinks, m_shownOptions.m_nLinks);
     // The user cannot change this in the dialog: it is saved as loaded.
     options.m_bSync = m_loadedOptions.m_bSync;
     SaveOptions(options);

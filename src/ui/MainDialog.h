@@ -54,6 +54,8 @@ constexpr int IDC_LINEENDS = 1017;        // CR LF, LF
 constexpr int IDC_JOBS = 1018;            // workers: 0 (automatic) to JOBS_LIMIT
 constexpr int IDC_HIDDEN = 1019;          // the parts a page hides: drop, keep
 constexpr int IDC_STOP = 1020;            // stops the running batches; shown while they run
+constexpr int IDC_IMAGES = 1021;          // images: none, alt text
+constexpr int IDC_LINKS = 1022;           // links: text alone, target inline, numbered
 
 // Reads the page-width box: a decimal number from 0 to PAGE_WIDTH_MAX (Options.h),
 // blanks before and after it allowed, nothing else. False for anything else.
@@ -107,6 +109,8 @@ public:
     bool m_bLfLineEnds = false;
     unsigned m_nJobs = 0;
     bool m_bKeepHidden = false;
+    int m_nImages = IMAGES_NONE;
+    int m_nLinks = LINKS_NONE;
 
     // Options from the command line: shown and used for this run, never saved
     // unless the user changes them in the dialog.
@@ -262,6 +266,8 @@ private:
     QComboBox* m_pLineEnds = nullptr;
     QSpinBox* m_pJobs = nullptr;
     QComboBox* m_pHidden = nullptr;
+    QComboBox* m_pImages = nullptr;
+    QComboBox* m_pLinks = nullptr;
     QProgressBar* m_pProgress = nullptr;  // files done of all, while batches run
 };
 

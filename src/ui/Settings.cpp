@@ -137,6 +137,8 @@ COptions LoadOptions()
     ParseLayout(ReadText(settings, KEY_LAYOUT), options.m_nLayout);
     ParseRuby(ReadText(settings, KEY_RUBY), options.m_nRuby);
     ParseHidden(ReadText(settings, KEY_HIDDEN), options.m_bKeepHidden);
+    ParseImages(ReadText(settings, KEY_IMAGES), options.m_nImages);
+    ParseLinks(ReadText(settings, KEY_LINKS), options.m_nLinks);
     settings.endGroup();
     return options;
 }
@@ -159,6 +161,8 @@ bool SaveOptions(const COptions& options)
     settings.setValue(KEY_LAYOUT, QString::fromLatin1(LayoutName(options.m_nLayout)));
     settings.setValue(KEY_RUBY, QString::fromLatin1(RubyName(options.m_nRuby)));
     settings.setValue(KEY_HIDDEN, QString::fromLatin1(HiddenName(options.m_bKeepHidden)));
+    settings.setValue(KEY_IMAGES, QString::fromLatin1(ImagesName(options.m_nImages)));
+    settings.setValue(KEY_LINKS, QString::fromLatin1(LinksName(options.m_nLinks)));
     return Finish(settings);
 }
 

@@ -190,6 +190,13 @@ TEST_F(CommandLine, HelpIsTheSameTextAsEver)
         "                          default) or write them in parentheses after the base\n"
         "  --hidden keep|drop      in the html5 layout, leave out the parts a page hides\n"
         "                          (drop, the default) or write them as any other text\n"
+        "  --images none|alt       in the html5 layout, leave images out (none, the\n"
+        "                          default) or write their alt text as [alt text]\n"
+        "  --links none|inline|refs\n"
+        "                          in the html5 layout, write a link's text alone (none,\n"
+        "                          the default), its target behind it as <URL> (inline),\n"
+        "                          or a number [N] behind it and the numbered targets\n"
+        "                          at the end of the page (refs)\n"
         "  --jobs N                convert with N workers at a time; 0 (the default)\n"
         "                          takes as many as there are CPUs to use\n"
         "  --sync                  flush each output to the disk before and after it\n"
@@ -285,6 +292,9 @@ TEST_F(CommandLine, UsageErrorsWriteNothing)
         {"--ruby=", "-"},
         {"--hidden", "show", "a.html"},
         {"--hidden"},
+        {"--images", "title", "a.html"},
+        {"--links"},
+        {"--links", "footnotes", "a.html"},
         {"--odd\nname", "a.html"},
     };
     for (const auto& args : rows) {
@@ -322,6 +332,8 @@ TEST_F(CommandLine, BadEncodingAndLineEndValuesAreNamed)
         {{"--ruby=\x01", "-"}, "ruby \"\\x01\" is neither base nor paren"},
         {{"--hidden", "show", "a.html"}, "hidden \"show\" is neither keep nor drop"},
         {{"--hidden="}, "hidden \"\" is neither keep nor drop"},
+        {{"--images", "src", "a.html"}, "images \"src\" is neither none nor alt"},
+        {{"--links=ref", "-"}, "links \"ref\" is none of none, inline and refs"},
     };
     WriteFileBytes(Work("a.html"), "<p>a");
     for (const Row& row : rows) {
@@ -370,6 +382,11 @@ TEST_F(CommandLine, EncodingAndLineEndValuesAreTaken)
         {"--ruby=PAREN"},
         {"--hidden", "keep"},
         {"--hidden=DROP"},
+        {"--images", "alt"},
+        {"--images=None"},
+        {"--links", "inline"},
+        {"--links=REFS"},
+        {"--links", "none"},
     };
     for (std::vector<std::string> args : rows) {
         const std::string shown = args[0];
@@ -508,6 +525,35 @@ TEST_F(CommandLine, HiddenPartsAreDroppedOrKept)
     RunResult here = RunHere({"--hidden", "drop", "a.html"});
     EXPECT_EQ(here.status, 0) << here.err;
     EXPECT_EQ(Escaped(ReadFileBytes(Work("a.txt"))), Escaped("ac\r\n"));
+}
+
+// Alt text and links are written as --images and --links (or the stored
+// Images and Links) ask, in the HTML5 layout only; the command line wins
+// for its run.
+TEST_F(CommandLine, ImagesAndLinksAreWrittenOnRequest)
+{
+    const std::string page = "<!DOCTYPE html><p><a href=\"/x\">a</a><img alt=\"b\">";
+    const std::pair<std::vector<std::string>, std::string> filters[] = {
+        {{"-"}, "a\r\n"},
+        {{"--images", "alt", "-"}, "a[b]\r\n"},
+        {{"--links", "inline", "-"}, "a </x>\r\n"},
+        {{"--links=refs", "--images=alt", "-"}, "a[1][b]\r\n\r\n[1] /x\r\n"},
+        {{"--links", "refs", "--images", "alt", "--layout", "classic", "-"}, "a\r\n"},
+    };
+    for (const auto& [args, expected] : filters) {
+        RunResult r = RunProgram(m_strWork, m_strConfig, args, {}, Input::NONE, "", page);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Escaped(r.out), Escaped(expected)) << args[0];
+    }
+    StoreSettings("[Settings]\nImages=alt\nLinks=refs\n");
+    WriteFileBytes(Work("a.html"), page);
+    RunResult stored = RunHere({"a.html"});
+    EXPECT_EQ(stored.status, 0) << stored.err;
+    EXPECT_EQ(Escaped(ReadFileBytes(Work("a.txt"))), Escaped("a[1][b]\r\n\r\n[1] /x\r\n"));
+    unlink(Work("a.txt").c_str());
+    RunResult here = RunHere({"--images", "none", "--links", "none", "a.html"});
+    EXPECT_EQ(here.status, 0) << here.err;
+    EXPECT_EQ(Escaped(ReadFileBytes(Work("a.txt"))), Escaped("a\r\n"));
 }
 
 TEST_F(CommandLine, TakenNameIsNotReplacedWithoutATerminal)

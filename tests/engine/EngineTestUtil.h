@@ -18,6 +18,8 @@ struct SConvertOptions {
     int m_nLayout = LAYOUT_AUTO;               // LAYOUT_AUTO, LAYOUT_CLASSIC or LAYOUT_HTML5
     int m_nRuby = RUBY_BASE;                   // RUBY_BASE or RUBY_PAREN
     bool m_bKeepHidden = false;                // the parts a page hides are written
+    int m_nLinks = LINKS_NONE;                 // LINKS_NONE, LINKS_INLINE or LINKS_REFS
+    int m_nImages = IMAGES_NONE;               // IMAGES_NONE or IMAGES_ALT
 };
 
 // Converts html with a fresh job and returns the bytes of the output file.

@@ -260,6 +260,10 @@ private:
         };
         if (m_job.m_nHidden == HIDDEN_NONE && hides())
             return next;
+        if (m_job.m_nHidden == HIDDEN_NONE && m_job.m_bLinkTags) {
+            m_job.HandleLinkTag(name.c_str(), reinterpret_cast<const unsigned char*>(m_chunk.data()) + attributesStart,
+                                attributesEnd - attributesStart);
+        }
         bool bPre = m_job.HandleHtml5Tag(name.c_str(), bSelfClosing);
         if (m_job.m_bHiddenSibling) {
             m_job.m_bHiddenSibling = false;
