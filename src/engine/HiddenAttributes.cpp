@@ -1,8 +1,9 @@
-// The attributes that hide an element: read as a tag's attributes are, a
-// name up to whitespace, '/', '>' or '=', then a quoted or unquoted value
-// behind a '='; only the three names that can hide are looked into.
+// The attributes that hide an element, walked as a tag's attributes are
+// (TagAttributes.h); only the three names that can hide are looked into.
 
 #include "engine/HiddenAttributes.h"
+
+#include "engine/TagAttributes.h"
 
 #include <cstring>
 
@@ -91,35 +92,12 @@ bool HidesByStyle(const unsigned char* p, const unsigned char* end)
 bool HidesByAttributes(const unsigned char* p, size_t length)
 {
     const unsigned char* const end = p + length;
-    for (;;) {
-        while (p < end && (IsHtmlSpace(*p) || *p == '/'))
-            ++p;
-        if (p == end)
-            return false;
-        const unsigned char* name = p++;
-        while (p < end && !IsHtmlSpace(*p) && *p != '/' && *p != '>' && *p != '=')
-            ++p;
-        const unsigned char* const nameEnd = p;
-        while (p < end && IsHtmlSpace(*p))
-            ++p;
-        const unsigned char* value = p;
-        const unsigned char* valueEnd = p;
-        if (p < end && *p == '=') {
-            ++p;
-            while (p < end && IsHtmlSpace(*p))
-                ++p;
-            if (p < end && (*p == '"' || *p == '\'')) {
-                const void* close = std::memchr(p + 1, *p, size_t(end - (p + 1)));
-                value = p + 1;
-                valueEnd = close ? static_cast<const unsigned char*>(close) : end;
-                p = close ? valueEnd + 1 : end;
-            } else {
-                value = p;
-                while (p < end && !IsHtmlSpace(*p))
-                    ++p;
-                valueEnd = p;
-            }
-        }
+    STagAttribute attribute;
+    while (NextTagAttribute(p, end, attribute)) {
+        const unsigned char* const name = attribute.m_pName;
+        const unsigned char* const nameEnd = attribute.m_pNameEnd;
+        const unsigned char* value = attribute.m_pValue;
+        const unsigned char* valueEnd = attribute.m_pValueEnd;
         // Only names of 5, 6 and 11 bytes can hide.
         switch (nameEnd - name) {
         case 5:
@@ -141,4 +119,5 @@ bool HidesByAttributes(const unsigned char* p, size_t length)
             break;
         }
     }
+    return false;
 }

@@ -1,9 +1,11 @@
 // The scan for modern markup: every '<' found with memchr, the two bytes
 // behind it looked up once in a table of the names' first two letters, and
 // only then the name compared, ASCII letters in any case. A meta tag's
-// attributes are read as a tag's are (names, then quoted or unquoted values).
+// attributes are walked as a tag's are (TagAttributes.h).
 
 #include "engine/ModernMarkup.h"
+
+#include "engine/TagAttributes.h"
 
 #include <cstdint>
 #include <cstring>
@@ -84,45 +86,17 @@ bool IsNameAt(const unsigned char* p, const unsigned char* end, const SModernNam
 // and a page of meta tags left open is read once, not once for each.
 bool IsModernMeta(const unsigned char* p, const unsigned char* end, const unsigned char** pStop)
 {
-    for (;;) {
-        while (p < end && (IsHtmlSpace(*p) || *p == '/'))
-            ++p;
-        if (p == end || *p == '>') {
-            *pStop = p;
-            return false;
-        }
-        // The name: up to whitespace, '/', '>' or '=' (a '=' first is part
-        // of it).
-        const unsigned char* name = p++;
-        while (p < end && !IsHtmlSpace(*p) && *p != '/' && *p != '>' && *p != '=')
-            ++p;
-        const size_t nameLength = size_t(p - name);
-        if (IsWord(name, nameLength, "charset"))
+    STagAttribute attribute;
+    while (NextTagAttribute(p, end, attribute)) {
+        const size_t nameLength = size_t(attribute.m_pNameEnd - attribute.m_pName);
+        if (IsWord(attribute.m_pName, nameLength, "charset"))
             return true;
-        const bool bName = IsWord(name, nameLength, "name");
-        while (p < end && IsHtmlSpace(*p))
-            ++p;
-        if (p == end || *p != '=')
-            continue;
-        ++p;
-        while (p < end && IsHtmlSpace(*p))
-            ++p;
-        // The value: quoted, or up to whitespace or '>'.
-        const unsigned char* value = p;
-        const unsigned char* valueEnd;
-        if (p < end && (*p == '"' || *p == '\'')) {
-            const void* close = std::memchr(p + 1, *p, size_t(end - (p + 1)));
-            value = p + 1;
-            valueEnd = close ? static_cast<const unsigned char*>(close) : end;
-            p = close ? valueEnd + 1 : end;
-        } else {
-            while (p < end && !IsHtmlSpace(*p) && *p != '>')
-                ++p;
-            valueEnd = p;
-        }
-        if (bName && IsWord(value, size_t(valueEnd - value), "viewport"))
+        if (IsWord(attribute.m_pName, nameLength, "name") &&
+            IsWord(attribute.m_pValue, size_t(attribute.m_pValueEnd - attribute.m_pValue), "viewport"))
             return true;
     }
+    *pStop = p;
+    return false;
 }
 
 }  // namespace
