@@ -28,9 +28,9 @@
 // (bits 4-7) bytes are the head, written once; its last (byte 2, bits 4-7)
 // bytes the tail, written once at the end; the bytes between them are
 // repeated kRepeats[bits 0-3] times, up to kBuiltPageLimit bytes in all for
-// a body of at most kShortBody bytes, kLongBodyPageLimit for a longer one. A
-// small input so stands for a deep nesting or a long run of one construct,
-// and a long one stays quick.
+// a body of at most kShortBody bytes, kLongBodyPageLimit for a longer one,
+// kWidePageLimit at a page width over kWidePage. A small input so stands for
+// a deep nesting or a long run of one construct, and a long one stays quick.
 //
 // Every page is also converted by the plain byte-by-byte loop of the tests
 // (tests/engine/PlainConversion.cpp) with a fresh job and the same options;
@@ -127,6 +127,9 @@ constexpr size_t kRepeats[16] = {
 constexpr size_t kShortBody = 32;
 constexpr size_t kBuiltPageLimit = 1u << 20;
 constexpr size_t kLongBodyPageLimit = 128u << 10;
+// Pages of a width over kWidePage are built up to kWidePageLimit bytes.
+constexpr unsigned long kWidePage = 200;
+constexpr size_t kWidePageLimit = 8u << 10;
 // The heap bound of a conversion by the filter form. The filter holds the
 // whole page: its copy, the text decoded from it (up to three bytes for a
 // byte), and a paragraph written on one line (a page without tags is one)
@@ -565,7 +568,7 @@ void CheckOutputSize(const std::string& text, const std::string& html, unsigned 
 
 // The page the input's rest stands for: a head and a tail written once, the
 // body between them repeated.
-std::string BuildPage(unsigned shape, unsigned tailLength, const uint8_t* data, size_t size)
+std::string BuildPage(unsigned shape, unsigned tailLength, const uint8_t* data, size_t size, size_t limit)
 {
     const size_t head = std::min<size_t>(shape >> 4, size);
     const size_t tail = std::min<size_t>(tailLength, size - head);
@@ -575,7 +578,7 @@ std::string BuildPage(unsigned shape, unsigned tailLength, const uint8_t* data, 
         repeats = 0;
     else
         repeats = std::min(repeats,
-                           std::max<size_t>(1, ((body <= kShortBody ? kBuiltPageLimit : kLongBodyPageLimit) - head - tail) / body));
+                           std::max<size_t>(1, (std::min(limit, body <= kShortBody ? kBuiltPageLimit : kLongBodyPageLimit) - std::min(limit, head + tail)) / body));
     const char* const bytes = reinterpret_cast<const char*>(data);
     std::string page(bytes, head);
     page.reserve(head + body * repeats + tail);
@@ -663,10 +666,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const unsigned options = data[0];
     const unsigned encodings = data[1];
     const unsigned output = data[2];
-    const std::string html = BuildPage(data[3], data[2] >> 4, data + 4, size - 4);
+    const char* const widthText = kPageWidths[options & 0x0F];
+    // A wide page turns every rule of a repeated body into a line of up to
+    // 10000 bytes: its pages are built shorter, so that each run stays quick
+    // under the sanitizers and still crosses every piece of the line buffer.
+    const bool bWide = strtoul(widthText, nullptr, 10) > kWidePage;
+    const std::string html = BuildPage(data[3], data[2] >> 4, data + 4, size - 4, bWide ? kWidePageLimit : SIZE_MAX);
     const bool pipeInput = (options & OPT_PIPE) != 0;
 
-    const char* const widthText = kPageWidths[options & 0x0F];
     const char* const inputEncoding = kInputEncodings[encodings & 0x0F];
     const char* const outputEncoding = kOutputEncodings[output & 0x0F];
     const unsigned layout = (encodings >> 4) & 0x03;
