@@ -437,6 +437,18 @@ int CTextFile::Attach(int fd, uint32_t flags, const char* name) {
     return 1;
 }
 
+int CTextFile::OpenLoadedText(std::string&& text, const char* name) {
+    Close();
+    m_bWriteFailed = false;
+    m_pszPath = CopyString(name ? name : "");
+    if (!m_pszPath)
+        return 0;
+    m_bText = 1;
+    m_bLoaded = 1;
+    ReplaceLoaded(std::move(text));
+    return 1;
+}
+
 // Makes the memory copy: a regular file is read from the current position to
 // its end into memory of its own (mapped only when no memory can be had for
 // the copy); anything else is read to its end. The size a file reports only
@@ -734,8 +746,9 @@ uint64_t CTextFile::GetPosition() {
 }
 
 uint64_t CTextFile::GetLength() {
+    // Bytes opened from memory are their copy.
     if (m_hFile < 0)
-        return TF_INVALID;
+        return m_bLoaded ? m_nSize : TF_INVALID;
     WritePending();
     // A pipe has no size of its own; once read whole, its size is the copy's.
     // A replaced copy is the file in another form: positions in it are not

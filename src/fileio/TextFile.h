@@ -94,6 +94,12 @@ public:
     // Close. 1 on success, 0 on failure.
     int Attach(int fd, uint32_t flags, const char* name);
 
+    // Opens bytes held in memory (a page taken out of a larger file) as a
+    // loaded input, as Open with TF_OPEN_INPUT opens a file that holds
+    // them: lines are read from the copy, which text becomes; name is what
+    // GetFilePath gives. No descriptor is held. 1 on success, 0 when no
+    // memory can be had for the name.
+    int OpenLoadedText(std::string&& text, const char* name);
     // Reads the next whole line, however long, onto the end of dest (no line
     // end, no terminator added). Returns the line's length plus one, as
     // ReadLine does: 1 for an empty line and at the end of the data; 0 when the
