@@ -228,6 +228,8 @@ void ApplyOptions(CBatchWorker& worker, const COptions& options, CWindowServices
     worker.m_bRenameSave = options.m_bRenameSave;
     worker.m_bOverwrite = options.m_bOverwrite;
     worker.m_bSync = options.m_bSync;
+    worker.m_nFormat = options.m_nFormat;
+    worker.m_pages.SetOptions(options);
     worker.m_strSaveFolder = options.m_bSameFolder ? std::string() : options.m_strSaveFolder;
     worker.m_strMirrorRoot = worker.m_strSaveFolder.empty() ? std::string() : options.m_strMirrorRoot;
     worker.m_pWindow = window;

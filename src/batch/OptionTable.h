@@ -36,13 +36,14 @@ inline constexpr char KEY_JOBS[] = "Jobs";
 inline constexpr char KEY_SYNC[] = "Sync";
 inline constexpr char KEY_LAYOUT[] = "Layout";
 inline constexpr char KEY_RUBY[] = "Ruby";
+inline constexpr char KEY_FORMAT[] = "Format";
 inline constexpr char KEY_WINDOW_POS[] = "WindowPos";
 
 // The options' keys in the order they are read and written.
 inline constexpr const char* STORED_KEYS[] = {KEY_PAGE_WIDTH, KEY_SCRIPT_STRING, KEY_COMMENT,
                                               KEY_SAME_FOLDER, KEY_SAVE_FOLDER, KEY_RENAME_SAVE,
                                               KEY_ENCODING, KEY_OUTPUT_ENCODING, KEY_LINE_ENDS,
-                                              KEY_JOBS, KEY_SYNC, KEY_LAYOUT, KEY_RUBY};
+                                              KEY_JOBS, KEY_SYNC, KEY_LAYOUT, KEY_RUBY, KEY_FORMAT};
 
 // What the bash completion offers for an option's value.
 enum class EOptionValues {

@@ -13,6 +13,13 @@
 #include "encoding/EncodingLabels.h"
 #include "engine/ConversionJob.h"
 
+// Output formats, the value of m_nFormat: the text of each page (one file
+// an input), JSON Lines (one object a page), or WET (a WARC file of
+// conversion records).
+constexpr int FORMAT_TEXT = 0;
+constexpr int FORMAT_JSONL = 1;
+constexpr int FORMAT_WET = 2;
+
 struct COptions {
     unsigned m_nPageWidth = 78;     // page width in columns, for rules and centring
     bool m_bScriptString = true;    // quoted strings inside SCRIPT are written
@@ -29,6 +36,7 @@ struct COptions {
     bool m_bOverwrite = false;      // a taken output name is replaced without a question; never stored
     int m_nLayout = LAYOUT_AUTO;    // LAYOUT_AUTO (by each page's doctype), LAYOUT_CLASSIC or LAYOUT_HTML5
     int m_nRuby = RUBY_BASE;        // RUBY_BASE (annotations dropped) or RUBY_PAREN (in parentheses)
+    int m_nFormat = FORMAT_TEXT;    // FORMAT_TEXT, FORMAT_JSONL or FORMAT_WET
 };
 
 // The widest page: a rule is that many dashes and a centred line's pad half
@@ -148,6 +156,27 @@ inline const char* RubyName(int nRuby)
     return nRuby == RUBY_PAREN ? "paren" : "base";
 }
 
+// The value of --format and of the stored Format: "text", "jsonl" or "wet"
+// in any case. False for anything else, with nFormat unchanged.
+inline bool ParseFormat(std::string_view text, int& nFormat)
+{
+    if (IsOptionWord(text, "text"))
+        nFormat = FORMAT_TEXT;
+    else if (IsOptionWord(text, "jsonl"))
+        nFormat = FORMAT_JSONL;
+    else if (IsOptionWord(text, "wet"))
+        nFormat = FORMAT_WET;
+    else
+        return false;
+    return true;
+}
+
+// The stored and shown form of a format.
+inline const char* FormatName(int nFormat)
+{
+    return nFormat == FORMAT_JSONL ? "jsonl" : nFormat == FORMAT_WET ? "wet" : "text";
+}
+
 // The largest worker count --jobs and the stored Jobs take.
 constexpr unsigned JOBS_LIMIT = 1024;
 
@@ -191,6 +220,7 @@ struct COptionOverrides {
     std::optional<bool> m_bOverwrite;
     std::optional<int> m_nLayout;                    // --layout
     std::optional<int> m_nRuby;                      // --ruby
+    std::optional<int> m_nFormat;                    // --format
 
     void Apply(COptions& options) const
     {
@@ -224,5 +254,7 @@ struct COptionOverrides {
             options.m_nLayout = *m_nLayout;
         if (m_nRuby)
             options.m_nRuby = *m_nRuby;
+        if (m_nFormat)
+            options.m_nFormat = *m_nFormat;
     }
 };

@@ -136,6 +136,7 @@ COptions LoadOptions()
     options.m_bSync = ReadInt(settings, KEY_SYNC, 0) != 0;
     ParseLayout(ReadText(settings, KEY_LAYOUT), options.m_nLayout);
     ParseRuby(ReadText(settings, KEY_RUBY), options.m_nRuby);
+    ParseFormat(ReadText(settings, KEY_FORMAT), options.m_nFormat);
     settings.endGroup();
     return options;
 }
@@ -157,6 +158,7 @@ bool SaveOptions(const COptions& options)
     settings.setValue(KEY_SYNC, options.m_bSync ? 1 : 0);
     settings.setValue(KEY_LAYOUT, QString::fromLatin1(LayoutName(options.m_nLayout)));
     settings.setValue(KEY_RUBY, QString::fromLatin1(RubyName(options.m_nRuby)));
+    settings.setValue(KEY_FORMAT, QString::fromLatin1(FormatName(options.m_nFormat)));
     return Finish(settings);
 }
 

@@ -1,0 +1,181 @@
+// A page converted into memory, and what is read off it for page records.
+
+#include "batch/CrawlPage.h"
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "batch/BatchRunner.h"
+#include "encoding/AsciiText.h"
+#include "encoding/EncodingLabels.h"
+
+namespace {
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// Takes the title line (the frame "<title:...>" on a line of its own, the
+// first one) out of text into title.
+void TakeTitleLine(std::string& text, std::string& title)
+{
+    size_t at = 0;
+    for (;;) {
+        at = text.find("<title:", at);
+        if (at == std::string::npos)
+            return;
+        if (at == 0 || text[at - 1] == '\n')
+            break;
+        ++at;
+    }
+    const size_t end = text.find(">\n", at);
+    if (end == std::string::npos)
+        return;
+    title = text.substr(at + 7, end - at - 7);
+    text.erase(at, end + 2 - at);
+}
+
+}  // namespace
+
+const char* StepWord(EDetectStep step)
+{
+    switch (step) {
+    case DETECT_STEP_NAMED:
+        return "forced";
+    case DETECT_STEP_MARK:
+        return "bom";
+    case DETECT_STEP_TRANSPORT:
+        return "http";
+    case DETECT_STEP_DECLARATION:
+        return "declaration";
+    case DETECT_STEP_ASCII_HTML5:
+        return "html5-ascii";
+    case DETECT_STEP_UTF8:
+        return "utf-8";
+    case DETECT_STEP_EUC_JP:
+        return "euc-jp";
+    case DETECT_STEP_FALLBACK:
+        break;
+    }
+    return "shift_jis-default";
+}
+
+std::string HtmlLang(const std::string& html)
+{
+    size_t at = 0;
+    for (;;) {
+        at = html.find('<', at);
+        if (at == std::string::npos || html.size() - at < 6)
+            return std::string();
+        if (StrNICmp(html.c_str() + at + 1, "html", 4) == 0 && (IsSpace(html[at + 5]) || html[at + 5] == '>' ||
+                                                                 html[at + 5] == '/'))
+            break;
+        ++at;
+    }
+    // The attributes up to the tag's '>'.
+    size_t p = at + 5;
+    while (p < html.size() && html[p] != '>') {
+        while (p < html.size() && (IsSpace(html[p]) || html[p] == '/'))
+            ++p;
+        const size_t nameStart = p;
+        while (p < html.size() && !IsSpace(html[p]) && html[p] != '=' && html[p] != '>' && html[p] != '/')
+            ++p;
+        const std::string name = html.substr(nameStart, p - nameStart);
+        while (p < html.size() && IsSpace(html[p]))
+            ++p;
+        std::string value;
+        if (p < html.size() && html[p] == '=') {
+            ++p;
+            while (p < html.size() && IsSpace(html[p]))
+                ++p;
+            if (p < html.size() && (html[p] == '"' || html[p] == '\'')) {
+                const char quote = html[p++];
+                const size_t close = html.find(quote, p);
+                if (close == std::string::npos)
+                    return std::string();
+                value = html.substr(p, close - p);
+                p = close + 1;
+            } else {
+                const size_t valueStart = p;
+                while (p < html.size() && !IsSpace(html[p]) && html[p] != '>')
+                    ++p;
+                value = html.substr(valueStart, p - valueStart);
+            }
+        }
+        if (name.size() == 4 && StrNICmp(name.c_str(), "lang", 4) == 0)
+            return value;
+        if (name.empty() && p < html.size() && html[p] != '>')
+            ++p;
+    }
+    return std::string();
+}
+
+CPageConverter::CPageConverter()
+{
+    m_nFd = memfd_create("pelto-page", MFD_CLOEXEC);
+}
+
+CPageConverter::~CPageConverter()
+{
+    if (m_nFd >= 0)
+        close(m_nFd);
+}
+
+void CPageConverter::SetOptions(const COptions& options)
+{
+    ApplyConversionOptions(m_job, options);
+}
+
+bool CPageConverter::Convert(std::string&& html, const std::string& name,
+                             const std::string& charset, SConvertedPage& page, bool bRecordForm)
+{
+    CConversionJob& job = m_job;
+    page = SConvertedPage();
+    if (m_nFd < 0)
+        return false;
+    page.m_strLang = HtmlLang(html);
+    const std::string outputEncoding = job.m_strOutputEncoding;
+    const bool bLf = job.m_bLfLineEnds;
+    if (bRecordForm) {
+        job.m_strOutputEncoding = "utf-8";
+        job.m_bLfLineEnds = true;
+    }
+    job.m_strTransportEncoding = charset;
+    job.Reset();
+    bool ok = job.m_input.OpenLoadedText(std::move(html), name.c_str()) == 1 && ftruncate(m_nFd, 0) == 0 &&
+              lseek(m_nFd, 0, SEEK_SET) == 0;
+    // The output's descriptor is a copy, which its Close closes.
+    const int fd = ok ? dup(m_nFd) : -1;
+    ok = ok && fd >= 0 && job.m_output.Attach(fd, TF_WRITE | TF_TEXT, name.c_str()) == 1;
+    if (ok) {
+        job.ConvertOpenFiles();
+        job.m_output.Close();
+        ok = !job.m_output.WriteFailed() && !job.m_bStopped;
+    }
+    job.m_input.Close();
+    job.m_strOutputEncoding = outputEncoding;
+    job.m_bLfLineEnds = bLf;
+    job.m_strTransportEncoding.clear();
+    if (!ok)
+        return false;
+    struct stat info;
+    if (fstat(m_nFd, &info) != 0)
+        return false;
+    page.m_strText.resize(size_t(info.st_size));
+    size_t got = 0;
+    while (got < page.m_strText.size()) {
+        const ssize_t n = pread(m_nFd, page.m_strText.data() + got, page.m_strText.size() - got, off_t(got));
+        if (n <= 0)
+            return false;
+        got += size_t(n);
+    }
+    if (bRecordForm)
+        TakeTitleLine(page.m_strText, page.m_strTitle);
+    page.m_strEncoding = EncodingStandardName(job.m_readEncoding);
+    page.m_nStep = job.m_nDetectStep;
+    page.m_nReplaced = job.m_nReplaced;
+    page.m_bHtml5 = job.m_bHtml5;
+    return true;
+}

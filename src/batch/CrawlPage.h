@@ -1,0 +1,52 @@
+#pragma once
+// One page of a crawl (a WARC record's body, or an HTML file) converted in
+// memory by a batch's job, with what the page records need to say of it:
+// its title, language, the encoding read and how it was chosen.
+
+#include <cstdint>
+#include <string>
+
+#include "batch/Options.h"
+#include "engine/ConversionJob.h"
+
+struct SConvertedPage {
+    std::string m_strText;      // the text, UTF-8, LF line ends, without the title line
+    std::string m_strTitle;     // the title line's text
+    std::string m_strLang;      // the html element's lang, as written; empty when none
+    std::string m_strEncoding;  // the encoding read, by its standard name
+    EDetectStep m_nStep = DETECT_STEP_FALLBACK;  // the step that chose it
+    uint64_t m_nReplaced = 0;   // U+FFFD the decoding put in
+    bool m_bHtml5 = false;      // converted in the HTML5 layout
+};
+
+// The word for a detection step in page records and the summary: "bom",
+// "http", "declaration", "html5-ascii", "utf-8", "euc-jp",
+// "shift_jis-default", "forced".
+const char* StepWord(EDetectStep step);
+
+// Converts pages into memory through a job of its own, which holds the
+// conversion options of the batch (the batch's job writes the output).
+class CPageConverter {
+public:
+    CPageConverter();
+    ~CPageConverter();
+    CPageConverter(const CPageConverter&) = delete;
+    CPageConverter& operator=(const CPageConverter&) = delete;
+
+    // Sets the conversion options, as a batch's job takes them.
+    void SetOptions(const COptions& options);
+    // Converts html (named name) with the options; charset is the
+    // transport's charset label (or empty). bRecordForm: for a page record,
+    // UTF-8 and LF line ends out and the title line taken out into the
+    // title; otherwise the text as a text output has it. False when the
+    // text could not be held (no memory) or the job was stopped.
+    bool Convert(std::string&& html, const std::string& name, const std::string& charset,
+                 SConvertedPage& page, bool bRecordForm = true);
+
+private:
+    CConversionJob m_job;  // the engine, with the options
+    int m_nFd = -1;        // the memory file it writes into
+};
+
+// The lang attribute of the first html start tag in html, as written.
+std::string HtmlLang(const std::string& html);
