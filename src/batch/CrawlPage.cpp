@@ -138,9 +138,13 @@ bool CPageConverter::Convert(std::string&& html, const std::string& name,
     page.m_strLang = HtmlLang(html);
     const std::string outputEncoding = job.m_strOutputEncoding;
     const bool bLf = job.m_bLfLineEnds;
+    // Page records are UTF-8 with LF line ends; the texts of a crawl's pages
+    // share one output, which is UTF-8 unless an encoding was named.
     if (bRecordForm) {
         job.m_strOutputEncoding = "utf-8";
         job.m_bLfLineEnds = true;
+    } else if (job.m_strOutputEncoding.empty() || StrICmp(job.m_strOutputEncoding.c_str(), "auto") == 0) {
+        job.m_strOutputEncoding = "utf-8";
     }
     job.m_strTransportEncoding = charset;
     job.Reset();
