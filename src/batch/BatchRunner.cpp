@@ -171,10 +171,14 @@ void ConversionThread(CBatchWorker* batch, COptions options, CBatchThread* self)
 {
     const bool bAutomatic = options.m_nJobs == 0;
     unsigned nWorkers = bAutomatic ? AutomaticWorkerCount() : options.m_nJobs;
-    if (nWorkers > 1 && batch->m_files.size() > 1)
+    if (nWorkers > 1 && batch->m_files.size() > 1) {
         RunParallelBatch(*batch, options, nWorkers, bAutomatic);
-    else
+    } else {
+        // A single file has the workers for itself: a WARC file's pages are
+        // converted by them while its next records are read.
+        batch->m_nRecordThreads = nWorkers;
         batch->RunBatch();
+    }
     int failed = batch->m_nFailedFiles;
     int converted = batch->m_nConvertedFiles;
     delete batch;

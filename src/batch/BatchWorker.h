@@ -85,6 +85,7 @@ public:
     bool m_bSync = false;                  // each output is flushed to the disk before and after its move into place
     int m_nFormat = FORMAT_TEXT;           // FORMAT_TEXT, FORMAT_JSONL or FORMAT_WET
     CPageConverter m_pages;                // converts the pages of crawls in memory, with m_job's options
+    unsigned m_nRecordThreads = 1;         // workers that convert the pages of a WARC file while it is read
     int m_nFailedFiles = 0;                // files of the batch skipped or failed; counted by ConvertListed
     int m_nConvertedFiles = 0;             // files of the batch converted; counted by ConvertListed
     EFileResult m_nFileResult{};           // how the last ConvertFile ended (zero: converted)

@@ -158,7 +158,7 @@ bool CBatchWorker::ConvertCrawlInput(const char* input, int warcFd, const std::s
     SCrawlTally tally;
     bool bWhole;
     if (warcFd >= 0) {
-        bWhole = ConvertWarc(m_pages, warcFd, std::string(), input, target, tally);
+        bWhole = ConvertWarc(m_pages, warcFd, std::string(), input, target, tally, m_nRecordThreads);
     } else {
         uint64_t size = 0;
         const unsigned char* data = m_job.m_input.LoadedData(size);

@@ -6,11 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cinttypes>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "batch/HttpMessage.h"
 #include "batch/PageRecords.h"
@@ -165,6 +170,15 @@ bool BeginCrawlOutput(const SCrawlTarget& target, SCrawlTally& tally)
     return WriteOut(target, WetInfoRecord(target.m_strOutputName), tally);
 }
 
+std::string RecordBytes(const SPageSource& source, const SConvertedPage& page, const SCrawlTarget& target)
+{
+    if (target.m_nFormat == FORMAT_JSONL)
+        return JsonLine(source, page);
+    if (target.m_nFormat == FORMAT_WET)
+        return WetConversionRecord(source, page);
+    return page.m_strText;
+}
+
 bool WritePage(CPageConverter& converter, std::string&& html, const std::string& charset,
                const SPageSource& source, const SCrawlTarget& target, SCrawlTally& tally)
 {
@@ -173,14 +187,7 @@ bool WritePage(CPageConverter& converter, std::string&& html, const std::string&
         ++tally.m_nFailed;
         return false;
     }
-    std::string bytes;
-    if (target.m_nFormat == FORMAT_JSONL)
-        bytes = JsonLine(source, page);
-    else if (target.m_nFormat == FORMAT_WET)
-        bytes = WetConversionRecord(source, page);
-    else
-        bytes = page.m_strText;
-    if (!WriteOut(target, bytes, tally)) {
+    if (!WriteOut(target, RecordBytes(source, page, target), tally)) {
         ++tally.m_nFailed;
         return false;
     }
@@ -200,20 +207,232 @@ bool ConvertPageFile(CPageConverter& converter, std::string&& html, const std::s
     return BeginCrawlOutput(target, tally) && WritePage(converter, std::move(html), "", source, target, tally);
 }
 
+namespace {
+
+// What one record of a WARC file comes to, made by ProcessRecord (on a
+// worker where there are several) and applied in the file's order.
+struct SRecordResult {
+    enum EKind { PAGE, SKIPPED, FAULT } m_nKind = SKIPPED;
+    int m_nSkip = SKIP_OTHER;        // SKIPPED: the kind it is counted under
+    uint64_t m_nOffset = 0;          // FAULT: the record's offset
+    std::string m_strFault;          // FAULT: the fault in words
+    std::string m_strBytes;          // PAGE: the bytes its record writes (a gzip member for WET .gz)
+    EDetectStep m_nStep = DETECT_STEP_FALLBACK;  // PAGE: the step that chose its encoding
+};
+
+SRecordResult Fault(uint64_t offset, std::string what)
+{
+    SRecordResult result;
+    result.m_nKind = SRecordResult::FAULT;
+    result.m_nOffset = offset;
+    result.m_strFault = std::move(what);
+    return result;
+}
+
+SRecordResult Skipped(int kind)
+{
+    SRecordResult result;
+    result.m_nSkip = kind;
+    return result;
+}
+
+// The page a record holds, if any, converted into its output bytes.
+SRecordResult ProcessRecord(SWarcRecord& record, CPageConverter& converter, const SCrawlTarget& target)
+{
+    const std::string type = record.Field("WARC-Type");
+    std::string body;
+    std::string charset;
+    if (StrICmp(type.c_str(), "response") == 0) {
+        SHttpResponse response;
+        std::string error;
+        if (!ParseHttpResponse(record.m_strBlock, response, error))
+            return Fault(record.m_nOffset, error);
+        if (response.m_nStatus < 200 || response.m_nStatus > 299)
+            return Skipped(SKIP_STATUS);
+        const std::string contentType = response.Field("Content-Type");
+        const std::string media = MediaTypeOf(contentType);
+        if (media.empty() ? !SniffsAsHtml(response.m_strBody) : !IsHtmlType(media))
+            return Skipped(SKIP_TYPE);
+        charset = CharsetOf(contentType);
+        body = std::move(response.m_strBody);
+    } else if (StrICmp(type.c_str(), "resource") == 0) {
+        const std::string contentType = record.Field("Content-Type");
+        if (!IsHtmlType(MediaTypeOf(contentType)))
+            return Skipped(SKIP_TYPE);
+        charset = CharsetOf(contentType);
+        body = std::move(record.m_strBlock);
+    } else {
+        return Skipped(SkipKindOf(type));
+    }
+    // A charset that the encodings table does not know leaves the choice to
+    // the page.
+    SEncoding known;
+    if (!charset.empty() && !LookUpInputLabel(charset, known))
+        charset.clear();
+    SPageSource source;
+    source.m_strUrl = record.Field("WARC-Target-URI");
+    // Some writers put the address in angle brackets, as an early draft of
+    // the format had it.
+    if (source.m_strUrl.size() >= 2 && source.m_strUrl.front() == '<' && source.m_strUrl.back() == '>')
+        source.m_strUrl = source.m_strUrl.substr(1, source.m_strUrl.size() - 2);
+    source.m_strDate = record.Field("WARC-Date");
+    source.m_strRecordId = record.Field("WARC-Record-ID");
+    SConvertedPage page;
+    if (!converter.Convert(std::move(body), source.m_strUrl, charset, page, target.m_nFormat != FORMAT_TEXT))
+        return Fault(record.m_nOffset, "the page could not be converted");
+    SRecordResult result;
+    result.m_nKind = SRecordResult::PAGE;
+    result.m_nStep = page.m_nStep;
+    result.m_strBytes = RecordBytes(source, page, target);
+    if (target.m_bGzip) {
+        result.m_strBytes = GzipMember(result.m_strBytes);
+        if (result.m_strBytes.empty())
+            return Fault(record.m_nOffset, "the page could not be compressed");
+    }
+    return result;
+}
+
+// The records of a file converted on nThreads workers while the next ones
+// are read: at most RECORDS_IN_FLIGHT_PER_THREAD records a worker are read
+// ahead, and the results are handed back in the file's order.
+class CRecordPool {
+public:
+    CRecordPool(unsigned nThreads, const COptions& options, const SCrawlTarget& target) : m_target(target)
+    {
+        m_nLimit = size_t(nThreads) * RECORDS_IN_FLIGHT_PER_THREAD;
+        for (unsigned i = 0; i < nThreads; ++i) {
+            m_converters.push_back(std::make_unique<CPageConverter>());
+            m_converters.back()->SetOptions(options);
+        }
+        for (unsigned i = 0; i < nThreads; ++i)
+            m_threads.emplace_back([this, i] { Work(*m_converters[i]); });
+    }
+    ~CRecordPool()
+    {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_bEnd = true;
+        }
+        m_workSignal.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    // Waits until there is room, then queues the record (or a result made
+    // already, a fault of the file).
+    void Put(SWarcRecord&& record)
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_roomSignal.wait(hold, [this] { return m_nNext - m_nFirst < m_nLimit; });
+        m_queue.push_back({m_nNext++, std::move(record)});
+        m_workSignal.notify_one();
+    }
+    void PutResult(SRecordResult&& result)
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_roomSignal.wait(hold, [this] { return m_nNext - m_nFirst < m_nLimit; });
+        m_done.emplace(m_nNext++, std::move(result));
+        m_doneSignal.notify_all();
+    }
+    // The next result in the file's order: false when none is queued. With
+    // bWait it waits for one that is being made.
+    bool Take(SRecordResult& result, bool bWait)
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        if (m_nFirst == m_nNext)
+            return false;
+        if (bWait)
+            m_doneSignal.wait(hold, [this] { return m_done.count(m_nFirst) != 0; });
+        auto it = m_done.find(m_nFirst);
+        if (it == m_done.end())
+            return false;
+        result = std::move(it->second);
+        m_done.erase(it);
+        ++m_nFirst;
+        m_roomSignal.notify_all();
+        return true;
+    }
+    bool Full()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_nNext - m_nFirst >= m_nLimit;
+    }
+
+private:
+    static constexpr size_t RECORDS_IN_FLIGHT_PER_THREAD = 4;
+
+    void Work(CPageConverter& converter)
+    {
+        for (;;) {
+            std::pair<uint64_t, SWarcRecord> item;
+            {
+                std::unique_lock<std::mutex> hold(m_lock);
+                m_workSignal.wait(hold, [this] { return m_bEnd || !m_queue.empty(); });
+                if (m_queue.empty())
+                    return;
+                item = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            SRecordResult result = ProcessRecord(item.second, converter, m_target);
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_done.emplace(item.first, std::move(result));
+            m_doneSignal.notify_all();
+        }
+    }
+
+    const SCrawlTarget& m_target;
+    std::vector<std::unique_ptr<CPageConverter>> m_converters;  // one a worker
+    std::vector<std::thread> m_threads;
+    std::mutex m_lock;
+    std::condition_variable m_workSignal;   // a record is queued, or the end
+    std::condition_variable m_doneSignal;   // a result is made
+    std::condition_variable m_roomSignal;   // a result is taken
+    std::deque<std::pair<uint64_t, SWarcRecord>> m_queue;  // records to convert, with their numbers
+    std::map<uint64_t, SRecordResult> m_done;  // results made, by number
+    uint64_t m_nNext = 0;                   // the number the next record gets
+    uint64_t m_nFirst = 0;                  // the number of the next result to hand back
+    size_t m_nLimit = 1;                    // records read and not handed back, at most
+    bool m_bEnd = false;                    // the workers are to end once the queue is empty
+};
+
+}  // namespace
+
 bool ConvertWarc(CPageConverter& converter, int fd, std::string head, const std::string& input,
-                 const SCrawlTarget& target, SCrawlTally& tally)
+                 const SCrawlTarget& target, SCrawlTally& tally, unsigned nThreads)
 {
     if (!BeginCrawlOutput(target, tally))
         return false;
     CWarcReader reader(fd, std::move(head));
+    // A result in the file's order: counted, reported, written. False when
+    // the output cannot be written.
+    auto apply = [&](SRecordResult& result) {
+        switch (result.m_nKind) {
+        case SRecordResult::SKIPPED:
+            ++tally.m_aSkipped[result.m_nSkip];
+            return true;
+        case SRecordResult::FAULT:
+            ++tally.m_nFailed;
+            target.m_report(input, result.m_nOffset, result.m_strFault);
+            return true;
+        case SRecordResult::PAGE:
+            break;
+        }
+        if (!result.m_strBytes.empty() &&
+            target.m_pOutput->WriteBytes(result.m_strBytes.data(), result.m_strBytes.size()) !=
+                result.m_strBytes.size())
+            return false;
+        tally.m_nBytesOut += result.m_strBytes.size();
+        ++tally.m_nConverted;
+        ++tally.m_aSteps[result.m_nStep & 7];
+        return !target.m_pOutput->WriteFailed();
+    };
+    std::unique_ptr<CRecordPool> pool;
+    if (nThreads > 1)
+        pool = std::make_unique<CRecordPool>(nThreads, converter.Options(), target);
     SWarcRecord record;
     uint64_t offset = 0;
     std::string message;
-    auto report = [&](uint64_t at, const std::string& what) {
-        ++tally.m_nFailed;
-        target.m_report(input, at, what);
-    };
     bool ok = true;
+    SRecordResult result;
     for (;;) {
         if (StopRequested()) {
             ok = false;
@@ -223,66 +442,38 @@ bool ConvertWarc(CPageConverter& converter, int fd, std::string head, const std:
         if (read == WARC_READ_END)
             break;
         ++tally.m_nRead;
-        if (read == WARC_READ_FAULT) {
-            report(offset, message);
-            continue;
-        }
-        const std::string type = record.Field("WARC-Type");
-        std::string body;
-        std::string charset;
-        if (StrICmp(type.c_str(), "response") == 0) {
-            SHttpResponse response;
-            std::string error;
-            if (!ParseHttpResponse(record.m_strBlock, response, error)) {
-                report(record.m_nOffset, error);
-                continue;
-            }
-            if (response.m_nStatus < 200 || response.m_nStatus > 299) {
-                ++tally.m_aSkipped[SKIP_STATUS];
-                continue;
-            }
-            const std::string contentType = response.Field("Content-Type");
-            const std::string media = MediaTypeOf(contentType);
-            if (media.empty() ? !SniffsAsHtml(response.m_strBody) : !IsHtmlType(media)) {
-                ++tally.m_aSkipped[SKIP_TYPE];
-                continue;
-            }
-            charset = CharsetOf(contentType);
-            body = std::move(response.m_strBody);
-        } else if (StrICmp(type.c_str(), "resource") == 0) {
-            const std::string contentType = record.Field("Content-Type");
-            if (!IsHtmlType(MediaTypeOf(contentType))) {
-                ++tally.m_aSkipped[SKIP_TYPE];
-                continue;
-            }
-            charset = CharsetOf(contentType);
-            body = std::move(record.m_strBlock);
-        } else {
-            ++tally.m_aSkipped[SkipKindOf(type)];
-            continue;
-        }
-        // A charset that the encodings table does not know leaves the
-        // choice to the page.
-        SEncoding known;
-        if (!charset.empty() && !LookUpInputLabel(charset, known))
-            charset.clear();
-        SPageSource source;
-        source.m_strUrl = record.Field("WARC-Target-URI");
-        // Some writers put the address in angle brackets, as an early draft
-        // of the format had it.
-        if (source.m_strUrl.size() >= 2 && source.m_strUrl.front() == '<' && source.m_strUrl.back() == '>')
-            source.m_strUrl = source.m_strUrl.substr(1, source.m_strUrl.size() - 2);
-        source.m_strDate = record.Field("WARC-Date");
-        source.m_strRecordId = record.Field("WARC-Record-ID");
-        if (!WritePage(converter, std::move(body), charset, source, target, tally)) {
-            if (StopRequested() || target.m_pOutput->WriteFailed()) {
+        if (!pool) {
+            result = read == WARC_READ_FAULT ? Fault(offset, message) : ProcessRecord(record, converter, target);
+            if (StopRequested()) {
                 ok = false;
                 break;
             }
-            report(record.m_nOffset, "the page could not be converted");
-            --tally.m_nFailed;  // counted once, by the report
+            if (!apply(result)) {
+                ok = false;
+                break;
+            }
+            continue;
         }
+        // The results made so far go out before the next record is queued;
+        // when the pool is full, the oldest is waited for.
+        while (pool->Take(result, pool->Full())) {
+            if (!apply(result)) {
+                ok = false;
+                break;
+            }
+        }
+        if (!ok)
+            break;
+        if (read == WARC_READ_FAULT)
+            pool->PutResult(Fault(offset, message));
+        else
+            pool->Put(std::move(record));
     }
+    while (ok && pool && pool->Take(result, true)) {
+        if (StopRequested() || !apply(result))
+            ok = false;
+    }
+    pool.reset();
     tally.m_nBytesIn += reader.FileBytes();
-    return ok && !target.m_pOutput->WriteFailed();
+    return ok && !StopRequested() && !target.m_pOutput->WriteFailed();
 }

@@ -62,10 +62,16 @@ struct SCrawlTarget {
 };
 
 // Converts the WARC file read from fd (head: bytes already read from it)
-// named input; counts into tally. False when the output could not be
-// written or a stop came.
+// named input; counts into tally. With nThreads above 1, that many workers
+// (each with a converter of converter's options) convert the pages while
+// the next records are read; the outputs keep the file's order. False when
+// the output could not be written or a stop came.
 bool ConvertWarc(CPageConverter& converter, int fd, std::string head, const std::string& input,
-                 const SCrawlTarget& target, SCrawlTally& tally);
+                 const SCrawlTarget& target, SCrawlTally& tally, unsigned nThreads = 1);
+
+// The bytes a converted page's record writes in the target's format (before
+// any gzip).
+std::string RecordBytes(const SPageSource& source, const SConvertedPage& page, const SCrawlTarget& target);
 
 // Converts one page (the body of a record or a file) and writes its record
 // in the target's format. False when the output could not be written or a

@@ -125,6 +125,7 @@ CPageConverter::~CPageConverter()
 
 void CPageConverter::SetOptions(const COptions& options)
 {
+    m_options = options;
     ApplyConversionOptions(m_job, options);
 }
 

@@ -35,6 +35,7 @@ public:
 
     // Sets the conversion options, as a batch's job takes them.
     void SetOptions(const COptions& options);
+    const COptions& Options() const { return m_options; }
     // Converts html (named name) with the options; charset is the
     // transport's charset label (or empty). bRecordForm: for a page record,
     // UTF-8 and LF line ends out and the title line taken out into the
@@ -44,6 +45,7 @@ public:
                  SConvertedPage& page, bool bRecordForm = true);
 
 private:
+    COptions m_options;    // the options SetOptions gave
     CConversionJob m_job;  // the engine, with the options
     int m_nFd = -1;        // the memory file it writes into
 };

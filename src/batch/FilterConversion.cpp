@@ -90,7 +90,8 @@ int ConvertStandardStreams(const COptions& options)
         CPageConverter converter;
         converter.SetOptions(options);
         if (bWarc) {
-            bWhole = ConvertWarc(converter, 0, std::move(head), "-", target, tally);
+            const unsigned nThreads = options.m_nJobs == 0 ? AutomaticWorkerCount() : options.m_nJobs;
+            bWhole = ConvertWarc(converter, 0, std::move(head), "-", target, tally, nThreads);
         } else {
             uint64_t size = 0;
             const unsigned char* data = job.m_input.LoadedData(size);

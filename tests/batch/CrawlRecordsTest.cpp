@@ -153,7 +153,9 @@ TEST(CrawlPage, LangOfTheHtmlElement)
 // The record loop over a file of every kind of record: pages from 2xx HTML
 // responses and HTML resources, the rest counted by kind, faults reported
 // with their offsets.
-TEST(CrawlConversion, RecordsChosenSkippedAndFailed)
+class CrawlConversion : public testing::TestWithParam<unsigned> {};
+
+TEST_P(CrawlConversion, RecordsChosenSkippedAndFailed)
 {
     const std::string html = "<html lang=ja><title>T</title><p>\xA4\xA2</html>";
     std::vector<std::string> records = {
@@ -196,7 +198,7 @@ TEST(CrawlConversion, RecordsChosenSkippedAndFailed)
     CPageConverter converter;
     converter.SetOptions(COptions());
     SCrawlTally tally;
-    EXPECT_TRUE(ConvertWarc(converter, in, std::string(), "crawl.warc", target, tally));
+    EXPECT_TRUE(ConvertWarc(converter, in, std::string(), "crawl.warc", target, tally, GetParam()));
     output.Close();
     std::string written(size_t(lseek(out, 0, SEEK_END)), '\0');
     ASSERT_EQ(pread(out, written.data(), written.size(), 0), ssize_t(written.size()));
@@ -223,3 +225,7 @@ TEST(CrawlConversion, RecordsChosenSkippedAndFailed)
     EXPECT_NE(written.find("\"url\":\"http://d/\""), std::string::npos);
     EXPECT_NE(written.find("\"url\":\"file:///x.html\""), std::string::npos);
 }
+
+// One thread, or workers converting while the next records are read: the
+// same counts and the same bytes in the same order.
+INSTANTIATE_TEST_SUITE_P(Threads, CrawlConversion, testing::Values(1u, 2u, 5u));

@@ -87,6 +87,15 @@ while data:
 print(n)")
 [ "$members" = 14 ] || { echo "FAIL: $members gzip members in the WET file, not 14"; fails=$((fails + 1)); }
 
+# One worker or several: the same pages in the same order.
+mkdir one seven && cp crawl.warc.gz one/ && cp crawl.warc.gz seven/
+run --format jsonl --jobs 1 one/crawl.warc.gz
+run --format jsonl --jobs 7 seven/crawl.warc.gz
+if ! cmp -s one/crawl.jsonl crawl.jsonl || ! cmp -s seven/crawl.jsonl crawl.jsonl; then
+  echo "FAIL: --jobs 1 and --jobs 7 wrote other pages"
+  fails=$((fails + 1))
+fi
+
 # The plain WARC file gives the same pages; its WET file is plain.
 run --format jsonl plain.warc
 check plain.jsonl
