@@ -2,10 +2,6 @@
 
 #include "batch/CrawlPage.h"
 
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "batch/BatchRunner.h"
 #include "encoding/AsciiText.h"
 #include "encoding/EncodingLabels.h"
@@ -112,16 +108,9 @@ std::string HtmlLang(const std::string& html)
     return std::string();
 }
 
-CPageConverter::CPageConverter()
-{
-    m_nFd = memfd_create("pelto-page", MFD_CLOEXEC);
-}
+CPageConverter::CPageConverter() = default;
 
-CPageConverter::~CPageConverter()
-{
-    if (m_nFd >= 0)
-        close(m_nFd);
-}
+CPageConverter::~CPageConverter() = default;
 
 void CPageConverter::SetOptions(const COptions& options)
 {
@@ -134,8 +123,6 @@ bool CPageConverter::Convert(std::string&& html, const std::string& name,
 {
     CConversionJob& job = m_job;
     page = SConvertedPage();
-    if (m_nFd < 0)
-        return false;
     page.m_strLang = HtmlLang(html);
     const std::string outputEncoding = job.m_strOutputEncoding;
     const bool bLf = job.m_bLfLineEnds;
@@ -149,11 +136,8 @@ bool CPageConverter::Convert(std::string&& html, const std::string& name,
     }
     job.m_strTransportEncoding = charset;
     job.Reset();
-    bool ok = job.m_input.OpenLoadedText(std::move(html), name.c_str()) == 1 && ftruncate(m_nFd, 0) == 0 &&
-              lseek(m_nFd, 0, SEEK_SET) == 0;
-    // The output's descriptor is a copy, which its Close closes.
-    const int fd = ok ? dup(m_nFd) : -1;
-    ok = ok && fd >= 0 && job.m_output.Attach(fd, TF_WRITE | TF_TEXT, name.c_str()) == 1;
+    bool ok = job.m_input.OpenLoadedText(std::move(html), name.c_str()) == 1 &&
+              job.m_output.OpenMemoryOutput(&page.m_strText, name.c_str()) == 1;
     if (ok) {
         job.ConvertOpenFiles();
         job.m_output.Close();
@@ -165,17 +149,6 @@ bool CPageConverter::Convert(std::string&& html, const std::string& name,
     job.m_strTransportEncoding.clear();
     if (!ok)
         return false;
-    struct stat info;
-    if (fstat(m_nFd, &info) != 0)
-        return false;
-    page.m_strText.resize(size_t(info.st_size));
-    size_t got = 0;
-    while (got < page.m_strText.size()) {
-        const ssize_t n = pread(m_nFd, page.m_strText.data() + got, page.m_strText.size() - got, off_t(got));
-        if (n <= 0)
-            return false;
-        got += size_t(n);
-    }
     if (bRecordForm)
         TakeTitleLine(page.m_strText, page.m_strTitle);
     page.m_strEncoding = EncodingStandardName(job.m_readEncoding);

@@ -46,8 +46,7 @@ public:
 
 private:
     COptions m_options;    // the options SetOptions gave
-    CConversionJob m_job;  // the engine, with the options
-    int m_nFd = -1;        // the memory file it writes into
+    CConversionJob m_job;  // the engine, with the options; it writes into memory
 };
 
 // The lang attribute of the first html start tag in html, as written.

@@ -9,11 +9,56 @@
 #include <fstream>
 #include <random>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "batch/Version.h"
 #include "encoding/Utf8Text.h"
 #include "fileio/Sha1.h"
 
-std::string JsonString(const std::string& raw)
+namespace {
+
+// The bytes a JSON string cannot hold as they are: the quote, the
+// backslash, the control characters (and DEL, escaped as well).
+inline bool NeedsEscape(unsigned char c)
+{
+    return c < 0x20 || c == '"' || c == '\\' || c == 0x7F;
+}
+
+// The first byte from p on that NeedsEscape, or end. Sixteen bytes at a
+// time where the processor has SSE2 (every x86-64 one): a block without
+// such a byte is passed over with a few comparisons; the plain loop below
+// is the rule and finishes what the blocks leave.
+const char* SkipPlainJsonBytes(const char* p, const char* end)
+{
+#ifdef __SSE2__
+    const __m128i controls = _mm_set1_epi8(0x1F);
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i del = _mm_set1_epi8(0x7F);
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // A byte of 0x1F or less has nothing left after 0x1F is taken off.
+        __m128i hits = _mm_cmpeq_epi8(_mm_subs_epu8(bytes, controls), zero);
+        hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, quote));
+        hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, backslash));
+        hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, del));
+        const int mask = _mm_movemask_epi8(hits);
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && !NeedsEscape(static_cast<unsigned char>(*p)))
+        ++p;
+    return p;
+}
+
+}  // namespace
+
+void AppendJsonString(std::string& json, const std::string& raw)
 {
     // Only well-formed UTF-8 goes into JSON.
     uint64_t nValid = 0, nInvalid = 0;
@@ -22,10 +67,18 @@ std::string JsonString(const std::string& raw)
     if (nInvalid != 0)
         AppendRepairedUtf8(reinterpret_cast<const unsigned char*>(raw.data()), raw.size(), repaired);
     const std::string& text = nInvalid != 0 ? repaired : raw;
-    std::string json;
-    json.reserve(text.size() + 2);
+    json.reserve(json.size() + text.size() + text.size() / 16 + 2);
     json += '"';
-    for (unsigned char c : text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        // The run of bytes that go in as they are, in one append.
+        const char* run = p;
+        p = SkipPlainJsonBytes(p, end);
+        json.append(run, size_t(p - run));
+        if (p == end)
+            break;
+        const unsigned char c = static_cast<unsigned char>(*p++);
         switch (c) {
         case '"':
             json += "\\\"";
@@ -48,30 +101,46 @@ std::string JsonString(const std::string& raw)
         case '\f':
             json += "\\f";
             break;
-        default:
-            if (c < 0x20 || c == 0x7F) {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x", c);
-                json += escape;
-            } else {
-                json += static_cast<char>(c);
-            }
+        default: {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            json += escape;
+        }
         }
     }
     json += '"';
+}
+
+std::string JsonString(const std::string& text)
+{
+    std::string json;
+    AppendJsonString(json, text);
     return json;
 }
 
 std::string JsonLine(const SPageSource& source, const SConvertedPage& page)
 {
-    std::string line = "{\"url\":" + JsonString(source.m_strUrl) + ",\"warc_date\":" + JsonString(source.m_strDate);
-    if (!source.m_strRecordId.empty())
-        line += ",\"warc_record_id\":" + JsonString(source.m_strRecordId);
-    line += ",\"title\":" + JsonString(page.m_strTitle) + ",\"lang\":" + JsonString(page.m_strLang) +
-            ",\"encoding\":" + JsonString(page.m_strEncoding) + ",\"encoding_step\":" +
-            JsonString(StepWord(page.m_nStep)) + ",\"replaced\":" + std::to_string(page.m_nReplaced) +
-            ",\"layout\":" + JsonString(page.m_bHtml5 ? "html5" : "classic") + ",\"text\":" +
-            JsonString(page.m_strText) + "}\n";
+    std::string line = "{\"url\":";
+    AppendJsonString(line, source.m_strUrl);
+    line += ",\"warc_date\":";
+    AppendJsonString(line, source.m_strDate);
+    if (!source.m_strRecordId.empty()) {
+        line += ",\"warc_record_id\":";
+        AppendJsonString(line, source.m_strRecordId);
+    }
+    line += ",\"title\":";
+    AppendJsonString(line, page.m_strTitle);
+    line += ",\"lang\":";
+    AppendJsonString(line, page.m_strLang);
+    line += ",\"encoding\":";
+    AppendJsonString(line, page.m_strEncoding);
+    line += ",\"encoding_step\":\"";
+    line += StepWord(page.m_nStep);
+    line += "\",\"replaced\":" + std::to_string(page.m_nReplaced) + ",\"layout\":\"";
+    line += page.m_bHtml5 ? "html5" : "classic";
+    line += "\",\"text\":";
+    AppendJsonString(line, page.m_strText);
+    line += "}\n";
     return line;
 }
 

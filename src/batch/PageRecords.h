@@ -17,6 +17,8 @@ struct SPageSource {
 // text as a JSON string, quotes included (RFC 8259): '"', '\\' and every
 // control character escaped; bytes that are not UTF-8 become U+FFFD.
 std::string JsonString(const std::string& text);
+// The same, appended to json.
+void AppendJsonString(std::string& json, const std::string& text);
 
 // The page's JSON Lines record, its LF included.
 std::string JsonLine(const SPageSource& source, const SConvertedPage& page);

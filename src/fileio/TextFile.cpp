@@ -437,6 +437,20 @@ int CTextFile::Attach(int fd, uint32_t flags, const char* name) {
     return 1;
 }
 
+int CTextFile::OpenMemoryOutput(std::string* sink, const char* name) {
+    Close();
+    m_bWriteFailed = false;
+    m_pszPath = CopyString(name ? name : "");
+    if (!m_pszPath || !sink || !StartPending()) {
+        Close();
+        return 0;
+    }
+    m_pSink = sink;
+    m_bWritable = true;
+    m_bText = 1;
+    return 1;
+}
+
 int CTextFile::OpenLoadedText(std::string&& text, const char* name) {
     Close();
     m_bWriteFailed = false;
@@ -590,6 +604,10 @@ bool CTextFile::ReadToEnd(unsigned char* buffer, size_t size, size_t capacity) {
 }
 
 bool CTextFile::WriteAll(const char* data, size_t size) {
+    if (m_pSink && m_bWritable) {
+        m_pSink->append(data, size);
+        return true;
+    }
     if (m_hFile < 0 || !m_bWritable) {
         m_bWriteFailed = true;
         return false;
@@ -636,6 +654,10 @@ void CTextFile::CloseKeepingMark() {
 }
 
 void CTextFile::Close() {
+    if (m_pSink) {
+        WritePending();
+        m_pSink = nullptr;
+    }
     if (m_hFile >= 0) {
         WritePending();
         // The file goes into place now, or is gone already: it is no
@@ -726,7 +748,7 @@ void CTextFile::Discard() {
 }
 
 bool CTextFile::Flush() {
-    if (m_hFile >= 0)
+    if (m_hFile >= 0 || m_pSink)
         WritePending();
     return !m_bWriteFailed;
 }
@@ -903,7 +925,7 @@ uint64_t CTextFile::ReadWholeLine(std::string& dest) {
 uint64_t CTextFile::WriteText(const char* text) {
     if (!text || !*text)
         return 0;
-    if (m_hFile < 0 || !m_bWritable) {
+    if ((m_hFile < 0 && !m_pSink) || !m_bWritable) {
         m_bWriteFailed = true;
         return 0;
     }
@@ -942,7 +964,7 @@ uint64_t CTextFile::WriteText(const char* text) {
 uint64_t CTextFile::WriteBytesAndFlush(const char* data, size_t size) {
     if (!data || size == 0)
         return 0;
-    if (m_hFile < 0 || !m_bWritable) {
+    if ((m_hFile < 0 && !m_pSink) || !m_bWritable) {
         m_bWriteFailed = true;
         return 0;
     }

@@ -2,12 +2,15 @@
 
 #include "fileio/WarcReader.h"
 
+#include <isa-l/igzip_lib.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <strings.h>
 
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -98,15 +101,14 @@ CWarcReader::CWarcReader(int fd, std::string head) : m_nFd(fd), m_in(std::move(h
     while (m_in.size() < sizeof GZIP_MAGIC && ReadInput()) {
     }
     m_bGzip = BeginsWithGzip(reinterpret_cast<const unsigned char*>(m_in.data()), m_in.size());
-    if (m_bGzip)
-        m_bZipOpen = inflateInit2(&m_zip, 16 + MAX_WBITS) == Z_OK;
+    if (m_bGzip) {
+        m_pZip.reset(new (std::nothrow) inflate_state);
+        if (m_pZip)
+            isal_inflate_init(m_pZip.get());
+    }
 }
 
-CWarcReader::~CWarcReader()
-{
-    if (m_bZipOpen)
-        inflateEnd(&m_zip);
-}
+CWarcReader::~CWarcReader() = default;
 
 bool CWarcReader::ReadInput()
 {
@@ -191,12 +193,11 @@ bool CWarcReader::Fill()
         m_nInPos = m_in.size();
         return true;
     }
-    if (!m_bZipOpen) {
+    if (!m_pZip) {
         m_strFault = "gzip cannot be read (no memory)";
         m_nFaultOffset = m_nInBase + m_nInPos;
         return false;
     }
-    char out[READ_CHUNK];
     for (;;) {
         if (!m_bInMember) {
             while (m_in.size() - m_nInPos < sizeof GZIP_MAGIC && ReadInput()) {
@@ -211,7 +212,8 @@ bool CWarcReader::Fill()
                 SkipBrokenMember();
                 return false;
             }
-            inflateReset(&m_zip);
+            isal_inflate_reset(m_pZip.get());
+            m_pZip->crc_flag = ISAL_GZIP;  // the header read, the trailer's CRC checked
             m_bInMember = true;
             m_members.emplace_back(m_nOut, m_nInBase + m_nInPos);
         }
@@ -223,23 +225,27 @@ bool CWarcReader::Fill()
             m_nPos = 0;
             return false;
         }
-        m_zip.next_in = reinterpret_cast<Bytef*>(m_in.data() + m_nInPos);
-        m_zip.avail_in = static_cast<uInt>(m_in.size() - m_nInPos);
-        m_zip.next_out = reinterpret_cast<Bytef*>(out);
-        m_zip.avail_out = sizeof out;
-        const int rc = inflate(&m_zip, Z_NO_FLUSH);
-        m_nInPos = m_in.size() - m_zip.avail_in;
-        const size_t made = sizeof out - m_zip.avail_out;
-        if (rc == Z_STREAM_END) {
-            m_bInMember = false;
-        } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
+        // Inflated straight behind the bytes held.
+        const size_t held = m_buf.size();
+        m_buf.resize(held + READ_CHUNK);
+        inflate_state& zip = *m_pZip;
+        zip.next_in = reinterpret_cast<uint8_t*>(m_in.data() + m_nInPos);
+        zip.avail_in = static_cast<uint32_t>(m_in.size() - m_nInPos);
+        zip.next_out = reinterpret_cast<uint8_t*>(m_buf.data() + held);
+        zip.avail_out = static_cast<uint32_t>(READ_CHUNK);
+        const int rc = isal_inflate(&zip);
+        m_nInPos = m_in.size() - zip.avail_in;
+        const size_t made = READ_CHUNK - zip.avail_out;
+        m_buf.resize(held + made);
+        if (rc < 0) {
             m_strFault = "a broken gzip member";
             m_nFaultOffset = m_members.empty() ? 0 : m_members.back().second;
             SkipBrokenMember();
             return false;
         }
+        if (zip.block_state == ISAL_BLOCK_FINISH)
+            m_bInMember = false;
         if (made > 0) {
-            m_buf.append(out, made);
             m_nOut += made;
             return true;
         }

@@ -137,6 +137,20 @@ TEST(PageRecords, JsonStringsEscapeEveryControlCharacter)
               "\\u0010\\u0011\\u0012\\u0013\\u0014\\u0015\\u0016\\u0017\\u0018\\u0019\\u001a\\u001b\\u001c\\u001d"
               "\\u001e\\u001f\"");
     EXPECT_EQ(JsonString("a\"b\\c\x7F\xE3\x81\x82"), "\"a\\\"b\\\\c\\u007f\xE3\x81\x82\"");
+    // Each byte to escape at every place of a long run, as the blocks of
+    // sixteen bytes meet it.
+    for (const char special : {'\0', '\x1F', '"', '\\', '\x7F', '\n'}) {
+        for (size_t at = 0; at < 40; ++at) {
+            std::string text(40, 'a');
+            text[at] = special;
+            const std::string json = JsonString(text);
+            const std::string escaped = JsonString(std::string(1, special));
+            EXPECT_EQ(json, "\"" + std::string(at, 'a') + escaped.substr(1, escaped.size() - 2) +
+                                std::string(39 - at, 'a') + "\"")
+                << int(special) << " at " << at;
+        }
+    }
+    EXPECT_EQ(JsonString(std::string(33, ' ') + "\x80\x20"), "\"" + std::string(33, ' ') + "\xEF\xBF\xBD \"");
     // Bytes that are not UTF-8 become U+FFFD.
     EXPECT_EQ(JsonString("x\xFFy"), "\"x\xEF\xBF\xBDy\"");
 }
