@@ -3,6 +3,7 @@
 
 #include "batch/CrawlConversion.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,9 @@
 
 namespace {
 
+// Allocations from this size on are mapped (see ConvertWarc).
+constexpr size_t LARGE_BLOCK_BYTES = size_t(4) << 20;
+
 std::mutex s_tallyLock;
 SCrawlTally s_tally;
 
@@ -45,11 +49,21 @@ bool SniffsAsHtml(const std::string& body)
     while (p < body.size() && (body[p] == ' ' || body[p] == '\t' || body[p] == '\n' || body[p] == '\r' ||
                                body[p] == '\f'))
         ++p;
-    static const char* const STARTS[] = {"<!doctype html", "<html", "<head", "<body", "<title", "<!--", "<meta", "<p"};
-    for (const char* start : STARTS) {
-        const size_t n = std::strlen(start);
-        if (body.size() - p >= n && StrNICmp(body.c_str() + p, start, n) == 0)
-            return true;
+    // A comment, the doctype, or one of these tags followed by a blank, '>'
+    // or '/'.
+    if (body.compare(p, 4, "<!--") == 0 ||
+        (body.size() - p >= 14 && StrNICmp(body.c_str() + p, "<!doctype html", 14) == 0))
+        return true;
+    static const char* const TAGS[] = {"<html", "<head", "<body", "<title", "<meta", "<script", "<div",
+                                       "<table", "<h1", "<p", "<a", "<br", "<style", "<iframe", "<font", "<b"};
+    for (const char* tag : TAGS) {
+        const size_t n = std::strlen(tag);
+        if (body.size() - p > n && StrNICmp(body.c_str() + p, tag, n) == 0) {
+            const char next = body[p + n];
+            if (next == ' ' || next == '\t' || next == '\n' || next == '\r' || next == '\f' || next == '>' ||
+                next == '/')
+                return true;
+        }
     }
     return false;
 }
@@ -245,7 +259,7 @@ SRecordResult ProcessRecord(SWarcRecord& record, CPageConverter& converter, cons
     if (StrICmp(type.c_str(), "response") == 0) {
         SHttpResponse response;
         std::string error;
-        if (!ParseHttpResponse(record.m_strBlock, response, error))
+        if (!ParseHttpResponse(std::move(record.m_strBlock), response, error))
             return Fault(record.m_nOffset, error);
         if (response.m_nStatus < 200 || response.m_nStatus > 299)
             return Skipped(SKIP_STATUS);
@@ -284,6 +298,7 @@ SRecordResult ProcessRecord(SWarcRecord& record, CPageConverter& converter, cons
     result.m_nKind = SRecordResult::PAGE;
     result.m_nStep = page.m_nStep;
     result.m_strBytes = RecordBytes(source, page, target);
+    std::string().swap(page.m_strText);
     if (target.m_bGzip) {
         result.m_strBytes = GzipMember(result.m_strBytes);
         if (result.m_strBytes.empty())
@@ -317,21 +332,29 @@ public:
         for (std::thread& thread : m_threads)
             thread.join();
     }
-    // Waits until there is room, then queues the record (or a result made
-    // already, a fault of the file).
+    // Whether a record of `bytes` may be queued now: fewer than the limit
+    // are read and not handed back, and their blocks leave room for it (a
+    // record of any size may go when none is out).
+    bool HasRoom(size_t bytes)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_nNext == m_nFirst ||
+               (m_nNext - m_nFirst < m_nLimit && m_nBytes + bytes <= BYTES_IN_FLIGHT_MAX);
+    }
+    // Queues the record (the caller has made sure there is room), or a
+    // result made already, a fault of the file.
     void Put(SWarcRecord&& record)
     {
-        std::unique_lock<std::mutex> hold(m_lock);
-        m_roomSignal.wait(hold, [this] { return m_nNext - m_nFirst < m_nLimit; });
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_nBytes += record.m_strBlock.size();
+        m_sizes.emplace(m_nNext, record.m_strBlock.size());
         m_queue.push_back({m_nNext++, std::move(record)});
         m_workSignal.notify_one();
     }
     void PutResult(SRecordResult&& result)
     {
-        std::unique_lock<std::mutex> hold(m_lock);
-        m_roomSignal.wait(hold, [this] { return m_nNext - m_nFirst < m_nLimit; });
+        std::lock_guard<std::mutex> hold(m_lock);
         m_done.emplace(m_nNext++, std::move(result));
-        m_doneSignal.notify_all();
     }
     // The next result in the file's order: false when none is queued. With
     // bWait it waits for one that is being made.
@@ -347,18 +370,20 @@ public:
             return false;
         result = std::move(it->second);
         m_done.erase(it);
+        auto size = m_sizes.find(m_nFirst);
+        if (size != m_sizes.end()) {
+            m_nBytes -= size->second;
+            m_sizes.erase(size);
+        }
         ++m_nFirst;
-        m_roomSignal.notify_all();
         return true;
-    }
-    bool Full()
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        return m_nNext - m_nFirst >= m_nLimit;
     }
 
 private:
     static constexpr size_t RECORDS_IN_FLIGHT_PER_THREAD = 4;
+    // The bytes of the records read and not handed back, at most (beyond
+    // a single record): memory stays within the largest record and this.
+    static constexpr size_t BYTES_IN_FLIGHT_MAX = size_t(16) * 1024 * 1024;
 
     void Work(CPageConverter& converter)
     {
@@ -385,9 +410,10 @@ private:
     std::mutex m_lock;
     std::condition_variable m_workSignal;   // a record is queued, or the end
     std::condition_variable m_doneSignal;   // a result is made
-    std::condition_variable m_roomSignal;   // a result is taken
     std::deque<std::pair<uint64_t, SWarcRecord>> m_queue;  // records to convert, with their numbers
     std::map<uint64_t, SRecordResult> m_done;  // results made, by number
+    std::map<uint64_t, size_t> m_sizes;     // the block sizes of the records queued, by number
+    size_t m_nBytes = 0;                    // their sum
     uint64_t m_nNext = 0;                   // the number the next record gets
     uint64_t m_nFirst = 0;                  // the number of the next result to hand back
     size_t m_nLimit = 1;                    // records read and not handed back, at most
@@ -399,6 +425,17 @@ private:
 bool ConvertWarc(CPageConverter& converter, int fd, std::string head, const std::string& input,
                  const SCrawlTarget& target, SCrawlTally& tally, unsigned nThreads)
 {
+    // The copies of a large record (its block, body, text and JSON) are
+    // mapped and given back when freed, so that the workers' heaps do not
+    // keep the room of the largest records each of them has seen.
+    static std::once_flag s_mapLarge;
+    // Fixing the threshold also fixes how much free room a heap keeps
+    // before it is given back, which is set so that the pages' smaller
+    // copies do not grow and shrink the heaps at every record.
+    std::call_once(s_mapLarge, [] {
+        mallopt(M_MMAP_THRESHOLD, int(LARGE_BLOCK_BYTES));
+        mallopt(M_TRIM_THRESHOLD, int(4 * LARGE_BLOCK_BYTES));
+    });
     if (!BeginCrawlOutput(target, tally))
         return false;
     CWarcReader reader(fd, std::move(head));
@@ -443,6 +480,8 @@ bool ConvertWarc(CPageConverter& converter, int fd, std::string head, const std:
             break;
         ++tally.m_nRead;
         if (!pool) {
+            // The last record's bytes go before the next one is made.
+            result = SRecordResult();
             result = read == WARC_READ_FAULT ? Fault(offset, message) : ProcessRecord(record, converter, target);
             if (StopRequested()) {
                 ok = false;
@@ -455,15 +494,22 @@ bool ConvertWarc(CPageConverter& converter, int fd, std::string head, const std:
             continue;
         }
         // The results made so far go out before the next record is queued;
-        // when the pool is full, the oldest is waited for.
-        while (pool->Take(result, pool->Full())) {
-            if (!apply(result)) {
-                ok = false;
-                break;
+        // while there is no room for it, the oldest is waited for.
+        const size_t size = read == WARC_READ_FAULT ? 0 : record.m_strBlock.size();
+        for (bool bWait = false;; bWait = true) {
+            while (pool->Take(result, bWait)) {
+                bWait = false;
+                if (!apply(result)) {
+                    ok = false;
+                    break;
+                }
             }
+            if (!ok || pool->HasRoom(size))
+                break;
         }
         if (!ok)
             break;
+        result = SRecordResult();
         if (read == WARC_READ_FAULT)
             pool->PutResult(Fault(offset, message));
         else

@@ -186,6 +186,11 @@ std::string CharsetOf(const std::string& contentType)
 
 bool ParseHttpResponse(const std::string& block, SHttpResponse& response, std::string& error)
 {
+    return ParseHttpResponse(std::string(block), response, error);
+}
+
+bool ParseHttpResponse(std::string&& block, SHttpResponse& response, std::string& error)
+{
     response = SHttpResponse();
     size_t pos = 0;
     std::string line;
@@ -219,7 +224,8 @@ bool ParseHttpResponse(const std::string& block, SHttpResponse& response, std::s
         }
         response.m_headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
     }
-    std::string body = block.substr(pos);
+    std::string body = std::move(block);
+    body.erase(0, pos);
     if (Lower(response.Field("Transfer-Encoding")).find("chunked") != std::string::npos) {
         std::string plain;
         if (!Dechunk(body, plain, error))

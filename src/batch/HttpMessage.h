@@ -25,6 +25,9 @@ constexpr size_t HTTP_BODY_MAX = size_t(256) * 1024 * 1024;
 // Parses the message in block into response. False with a message in
 // words when block is no HTTP response or its body cannot be decoded.
 bool ParseHttpResponse(const std::string& block, SHttpResponse& response, std::string& error);
+// The same, taking the block's bytes: a body without codings is the block
+// itself with the head taken off, not a copy.
+bool ParseHttpResponse(std::string&& block, SHttpResponse& response, std::string& error);
 
 // The media type of a Content-Type value in lower case ("text/html"), and
 // its charset parameter as written (without quotes), or empty.

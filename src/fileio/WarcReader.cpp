@@ -178,6 +178,9 @@ bool CWarcReader::Fill()
     if (m_nPos >= COMPACT_AT) {
         m_buf.erase(0, m_nPos);
         m_nPos = 0;
+        // A large record's room goes once it is read.
+        if (m_buf.capacity() > 4 * READ_CHUNK && m_buf.capacity() > 4 * m_buf.size())
+            m_buf.shrink_to_fit();
     }
     if (!m_bGzip) {
         if (m_nInPos < m_in.size()) {

@@ -156,5 +156,27 @@ if ! { [ "$(wc -l <broken.jsonl)" = 12 ] && ! grep -q utf8-charset broken.jsonl;
   fails=$((fails + 1))
 fi
 
+# Memory: records of 8 MB each, converted by several workers while the file
+# is read, take a bounded number of records' room at once, not the file's.
+if [ -x /usr/bin/time ]; then
+  python3 - <<'PY'
+import gzip
+page = b"<html><body>" + b"<p>words and more words " * 340000 + b"</body></html>"
+with open("big.warc.gz", "wb") as out:
+    for i in range(48):
+        block = b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n" + page
+        record = b"WARC/1.0\r\nWARC-Type: response\r\nWARC-Target-URI: http://big/%d\r\nContent-Length: %d\r\n\r\n" % (
+            i, len(block)) + block + b"\r\n\r\n"
+        out.write(gzip.compress(record, 1))
+PY
+  /usr/bin/time -f %M -o peak "$pelto" --console --overwrite --jobs 12 --format jsonl big.warc.gz 2>/dev/null
+  peak=$(tail -n 1 peak)
+  pages=$(wc -l <big.jsonl)
+  if [ "$pages" != 48 ] || [ "$peak" -gt $((200 * 1024)) ]; then
+    echo "FAIL: 48 records of 8 MB: $pages pages, peak memory $((peak / 1024)) MiB (at most 200)"
+    fails=$((fails + 1))
+  fi
+fi
+
 [ "$fails" = 0 ] || exit 1
 echo "crawl tests passed"
