@@ -41,7 +41,7 @@ bool IsHtmlType(const std::string& mediaType)
 
 // A body without a Content-Type is a page when it begins, after blanks, as
 // HTML does.
-bool SniffsAsHtml(const std::string& body)
+bool SniffsAsHtml(std::string_view body)
 {
     size_t p = 0;
     if (body.compare(0, 3, "\xEF\xBB\xBF") == 0)
@@ -52,13 +52,13 @@ bool SniffsAsHtml(const std::string& body)
     // A comment, the doctype, or one of these tags followed by a blank, '>'
     // or '/'.
     if (body.compare(p, 4, "<!--") == 0 ||
-        (body.size() - p >= 14 && StrNICmp(body.c_str() + p, "<!doctype html", 14) == 0))
+        (body.size() - p >= 14 && StrNICmp(body.data() + p, "<!doctype html", 14) == 0))
         return true;
     static const char* const TAGS[] = {"<html", "<head", "<body", "<title", "<meta", "<script", "<div",
                                        "<table", "<h1", "<p", "<a", "<br", "<style", "<iframe", "<font", "<b"};
     for (const char* tag : TAGS) {
         const size_t n = std::strlen(tag);
-        if (body.size() - p > n && StrNICmp(body.c_str() + p, tag, n) == 0) {
+        if (body.size() - p > n && StrNICmp(body.data() + p, tag, n) == 0) {
             const char next = body[p + n];
             if (next == ' ' || next == '\t' || next == '\n' || next == '\r' || next == '\f' || next == '>' ||
                 next == '/')
@@ -190,7 +190,7 @@ std::string RecordBytes(const SPageSource& source, const SConvertedPage& page, c
         return JsonLine(source, page);
     if (target.m_nFormat == FORMAT_WET)
         return WetConversionRecord(source, page);
-    return page.m_strText;
+    return page.m_strText;  // (the text format keeps its title line: none is looked for)
 }
 
 bool WritePage(CPageConverter& converter, std::string&& html, const std::string& charset,
@@ -255,6 +255,7 @@ SRecordResult ProcessRecord(SWarcRecord& record, CPageConverter& converter, cons
 {
     const std::string type = record.Field("WARC-Type");
     std::string body;
+    size_t bodyStart = 0;  // where the page begins in body
     std::string charset;
     if (StrICmp(type.c_str(), "response") == 0) {
         SHttpResponse response;
@@ -265,10 +266,11 @@ SRecordResult ProcessRecord(SWarcRecord& record, CPageConverter& converter, cons
             return Skipped(SKIP_STATUS);
         const std::string contentType = response.Field("Content-Type");
         const std::string media = MediaTypeOf(contentType);
-        if (media.empty() ? !SniffsAsHtml(response.m_strBody) : !IsHtmlType(media))
+        if (media.empty() ? !SniffsAsHtml(response.Body()) : !IsHtmlType(media))
             return Skipped(SKIP_TYPE);
         charset = CharsetOf(contentType);
         body = std::move(response.m_strBody);
+        bodyStart = response.m_nBodyStart;
     } else if (StrICmp(type.c_str(), "resource") == 0) {
         const std::string contentType = record.Field("Content-Type");
         if (!IsHtmlType(MediaTypeOf(contentType)))
@@ -292,7 +294,8 @@ SRecordResult ProcessRecord(SWarcRecord& record, CPageConverter& converter, cons
     source.m_strDate = record.Field("WARC-Date");
     source.m_strRecordId = record.Field("WARC-Record-ID");
     SConvertedPage page;
-    if (!converter.Convert(std::move(body), source.m_strUrl, charset, page, target.m_nFormat != FORMAT_TEXT))
+    if (!converter.Convert(std::move(body), source.m_strUrl, charset, page, target.m_nFormat != FORMAT_TEXT,
+                           bodyStart))
         return Fault(record.m_nOffset, "the page could not be converted");
     SRecordResult result;
     result.m_nKind = SRecordResult::PAGE;

@@ -13,10 +13,13 @@ bool IsSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
-// Takes the title line (the frame "<title:...>" on a line of its own, the
-// first one) out of text into title.
-void TakeTitleLine(std::string& text, std::string& title)
+// Finds the title line (the frame "<title:...>" on a line of its own, the
+// first one) in page's text: its place, and its text into the title. The
+// text stays as it is (a copy without the line would cost a pass over it);
+// its readers leave the line out.
+void FindTitleLine(SConvertedPage& page)
 {
+    const std::string& text = page.m_strText;
     size_t at = 0;
     for (;;) {
         at = text.find("<title:", at);
@@ -29,8 +32,9 @@ void TakeTitleLine(std::string& text, std::string& title)
     const size_t end = text.find(">\n", at);
     if (end == std::string::npos)
         return;
-    title = text.substr(at + 7, end - at - 7);
-    text.erase(at, end + 2 - at);
+    page.m_strTitle = text.substr(at + 7, end - at - 7);
+    page.m_nTitleLineAt = at;
+    page.m_nTitleLineEnd = end + 2;
 }
 
 }  // namespace
@@ -58,14 +62,14 @@ const char* StepWord(EDetectStep step)
     return "shift_jis-default";
 }
 
-std::string HtmlLang(const std::string& html)
+std::string HtmlLang(std::string_view html)
 {
     size_t at = 0;
     for (;;) {
         at = html.find('<', at);
         if (at == std::string::npos || html.size() - at < 6)
             return std::string();
-        if (StrNICmp(html.c_str() + at + 1, "html", 4) == 0 && (IsSpace(html[at + 5]) || html[at + 5] == '>' ||
+        if (StrNICmp(html.data() + at + 1, "html", 4) == 0 && (IsSpace(html[at + 5]) || html[at + 5] == '>' ||
                                                                  html[at + 5] == '/'))
             break;
         ++at;
@@ -78,7 +82,7 @@ std::string HtmlLang(const std::string& html)
         const size_t nameStart = p;
         while (p < html.size() && !IsSpace(html[p]) && html[p] != '=' && html[p] != '>' && html[p] != '/')
             ++p;
-        const std::string name = html.substr(nameStart, p - nameStart);
+        const std::string_view name = html.substr(nameStart, p - nameStart);
         while (p < html.size() && IsSpace(html[p]))
             ++p;
         std::string value;
@@ -91,16 +95,16 @@ std::string HtmlLang(const std::string& html)
                 const size_t close = html.find(quote, p);
                 if (close == std::string::npos)
                     return std::string();
-                value = html.substr(p, close - p);
+                value = std::string(html.substr(p, close - p));
                 p = close + 1;
             } else {
                 const size_t valueStart = p;
                 while (p < html.size() && !IsSpace(html[p]) && html[p] != '>')
                     ++p;
-                value = html.substr(valueStart, p - valueStart);
+                value = std::string(html.substr(valueStart, p - valueStart));
             }
         }
-        if (name.size() == 4 && StrNICmp(name.c_str(), "lang", 4) == 0)
+        if (name.size() == 4 && StrNICmp(name.data(), "lang", 4) == 0)
             return value;
         if (name.empty() && p < html.size() && html[p] != '>')
             ++p;
@@ -119,11 +123,13 @@ void CPageConverter::SetOptions(const COptions& options)
 }
 
 bool CPageConverter::Convert(std::string&& html, const std::string& name,
-                             const std::string& charset, SConvertedPage& page, bool bRecordForm)
+                             const std::string& charset, SConvertedPage& page, bool bRecordForm, size_t start)
 {
     CConversionJob& job = m_job;
     page = SConvertedPage();
-    page.m_strLang = HtmlLang(html);
+    if (start > html.size())
+        start = html.size();
+    page.m_strLang = HtmlLang(std::string_view(html).substr(start));
     const std::string outputEncoding = job.m_strOutputEncoding;
     const bool bLf = job.m_bLfLineEnds;
     // Page records are UTF-8 with LF line ends; the texts of a crawl's pages
@@ -138,6 +144,8 @@ bool CPageConverter::Convert(std::string&& html, const std::string& name,
     job.Reset();
     bool ok = job.m_input.OpenLoadedText(std::move(html), name.c_str()) == 1 &&
               job.m_output.OpenMemoryOutput(&page.m_strText, name.c_str()) == 1;
+    if (ok && start > 0)
+        job.m_input.SkipLoaded(start);
     if (ok) {
         job.ConvertOpenFiles();
         job.m_output.Close();
@@ -150,7 +158,7 @@ bool CPageConverter::Convert(std::string&& html, const std::string& name,
     if (!ok)
         return false;
     if (bRecordForm)
-        TakeTitleLine(page.m_strText, page.m_strTitle);
+        FindTitleLine(page);
     page.m_strEncoding = EncodingStandardName(job.m_readEncoding);
     page.m_nStep = job.m_nDetectStep;
     page.m_nReplaced = job.m_nReplaced;

@@ -5,18 +5,26 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "batch/Options.h"
 #include "engine/ConversionJob.h"
 
 struct SConvertedPage {
-    std::string m_strText;      // the text, UTF-8, LF line ends, without the title line
+    std::string m_strText;      // the text, UTF-8, LF line ends, the title line in it at
+                                // [m_nTitleLineAt, m_nTitleLineEnd) (empty when none), which the
+                                // page's text leaves out (TextBeforeTitle, TextAfterTitle)
+    size_t m_nTitleLineAt = 0;
+    size_t m_nTitleLineEnd = 0;
     std::string m_strTitle;     // the title line's text
     std::string m_strLang;      // the html element's lang, as written; empty when none
     std::string m_strEncoding;  // the encoding read, by its standard name
     EDetectStep m_nStep = DETECT_STEP_FALLBACK;  // the step that chose it
     uint64_t m_nReplaced = 0;   // U+FFFD the decoding put in
     bool m_bHtml5 = false;      // converted in the HTML5 layout
+    // The text without the title line: the part before it and the part after.
+    std::string_view TextBeforeTitle() const { return std::string_view(m_strText).substr(0, m_nTitleLineAt); }
+    std::string_view TextAfterTitle() const { return std::string_view(m_strText).substr(m_nTitleLineEnd); }
 };
 
 // The word for a detection step in page records and the summary: "bom",
@@ -41,8 +49,9 @@ public:
     // UTF-8 and LF line ends out and the title line taken out into the
     // title; otherwise the text as a text output has it. False when the
     // text could not be held (no memory) or the job was stopped.
+    // The page begins at `start` in html (the bytes before it are passed over).
     bool Convert(std::string&& html, const std::string& name, const std::string& charset,
-                 SConvertedPage& page, bool bRecordForm = true);
+                 SConvertedPage& page, bool bRecordForm = true, size_t start = 0);
 
 private:
     COptions m_options;    // the options SetOptions gave
@@ -50,4 +59,4 @@ private:
 };
 
 // The lang attribute of the first html start tag in html, as written.
-std::string HtmlLang(const std::string& html);
+std::string HtmlLang(std::string_view html);

@@ -224,16 +224,27 @@ bool ParseHttpResponse(std::string&& block, SHttpResponse& response, std::string
         }
         response.m_headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
     }
-    std::string body = std::move(block);
-    body.erase(0, pos);
-    if (Lower(response.Field("Transfer-Encoding")).find("chunked") != std::string::npos) {
+    std::string body;
+    const bool bChunked = Lower(response.Field("Transfer-Encoding")).find("chunked") != std::string::npos;
+    std::string codings = Lower(response.Field("Content-Encoding"));
+    if (!bChunked && Trim(codings).empty()) {
+        // The payload as it lies behind the head.
+        if (block.size() - pos > HTTP_BODY_MAX) {
+            error = "a body too large";
+            return false;
+        }
+        response.m_strBody = std::move(block);
+        response.m_nBodyStart = pos;
+        return true;
+    }
+    body = block.substr(pos);
+    if (bChunked) {
         std::string plain;
         if (!Dechunk(body, plain, error))
             return false;
         body.swap(plain);
     }
     // Content codings are undone last one first.
-    std::string codings = Lower(response.Field("Content-Encoding"));
     while (!Trim(codings).empty()) {
         const size_t comma = codings.rfind(',');
         const std::string coding = Trim(comma == std::string::npos ? codings : codings.substr(comma + 1));

@@ -58,7 +58,8 @@ const char* SkipPlainJsonBytes(const char* p, const char* end)
 
 }  // namespace
 
-void AppendJsonString(std::string& json, const std::string& raw)
+// The bytes of raw as a JSON string's inside (no quotes) appended to json.
+void AppendEscaped(std::string& json, std::string_view raw)
 {
     // Only well-formed UTF-8 goes into JSON.
     uint64_t nValid = 0, nInvalid = 0;
@@ -66,9 +67,8 @@ void AppendJsonString(std::string& json, const std::string& raw)
     std::string repaired;
     if (nInvalid != 0)
         AppendRepairedUtf8(reinterpret_cast<const unsigned char*>(raw.data()), raw.size(), repaired);
-    const std::string& text = nInvalid != 0 ? repaired : raw;
+    const std::string_view text = nInvalid != 0 ? std::string_view(repaired) : raw;
     json.reserve(json.size() + text.size() + text.size() / 16 + 2);
-    json += '"';
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p < end) {
@@ -108,6 +108,12 @@ void AppendJsonString(std::string& json, const std::string& raw)
         }
         }
     }
+}
+
+void AppendJsonString(std::string& json, const std::string& text)
+{
+    json += '"';
+    AppendEscaped(json, text);
     json += '"';
 }
 
@@ -138,9 +144,10 @@ std::string JsonLine(const SPageSource& source, const SConvertedPage& page)
     line += StepWord(page.m_nStep);
     line += "\",\"replaced\":" + std::to_string(page.m_nReplaced) + ",\"layout\":\"";
     line += page.m_bHtml5 ? "html5" : "classic";
-    line += "\",\"text\":";
-    AppendJsonString(line, page.m_strText);
-    line += "}\n";
+    line += "\",\"text\":\"";
+    AppendEscaped(line, page.TextBeforeTitle());
+    AppendEscaped(line, page.TextAfterTitle());
+    line += "\"}\n";
     return line;
 }
 
@@ -196,7 +203,11 @@ std::string WetConversionRecord(const SPageSource& source, const SConvertedPage&
 {
     // The block: the title on a line of its own, where the page has one,
     // then the text, as crawls' WET files have it.
-    std::string block = page.m_strTitle.empty() ? page.m_strText : page.m_strTitle + "\n" + page.m_strText;
+    std::string block;
+    if (!page.m_strTitle.empty())
+        block = page.m_strTitle + "\n";
+    block += page.TextBeforeTitle();
+    block += page.TextAfterTitle();
     std::string header = "WARC-Type: conversion\r\nWARC-Target-URI: " + source.m_strUrl +
                          "\r\nWARC-Date: " + source.m_strDate + "\r\nWARC-Record-ID: " + NewRecordId() + "\r\n";
     if (!source.m_strRecordId.empty())

@@ -178,8 +178,9 @@ bool CWarcReader::Fill()
     if (m_nPos >= COMPACT_AT) {
         m_buf.erase(0, m_nPos);
         m_nPos = 0;
-        // A large record's room goes once it is read.
-        if (m_buf.capacity() > 4 * READ_CHUNK && m_buf.capacity() > 4 * m_buf.size())
+        // A large record's room goes once it is read (the room of the usual
+        // records stays, to be filled again without a copy).
+        if (m_buf.capacity() > 8 * COMPACT_AT && m_buf.capacity() > 4 * m_buf.size())
             m_buf.shrink_to_fit();
     }
     if (!m_bGzip) {

@@ -92,7 +92,7 @@ TEST(HttpMessage, HeadersAndEveryCoding)
         std::string error;
         ASSERT_TRUE(ParseHttpResponse(row.m_strBlock, response, error)) << row.m_pszName << ": " << error;
         EXPECT_EQ(response.m_nStatus, 200) << row.m_pszName;
-        EXPECT_EQ(response.m_strBody, page) << row.m_pszName;
+        EXPECT_EQ(response.Body(), page) << row.m_pszName;
     }
     // Folded lines join their field; names are found in any case.
     SHttpResponse response;
@@ -102,7 +102,7 @@ TEST(HttpMessage, HeadersAndEveryCoding)
     EXPECT_EQ(response.m_nStatus, 203);
     EXPECT_EQ(MediaTypeOf(response.Field("content-type")), "text/html");
     EXPECT_EQ(CharsetOf(response.Field("CONTENT-TYPE")), "EUC-JP");
-    EXPECT_EQ(response.m_strBody, "body");
+    EXPECT_EQ(response.Body(), "body");
     EXPECT_EQ(CharsetOf("text/html"), "");
     EXPECT_EQ(CharsetOf("Text/HTML; q=1; Charset=shift_jis"), "shift_jis");
 }
