@@ -318,6 +318,8 @@ TEST_F(CommandLine, BadEncodingAndLineEndValuesAreNamed)
         {{"--layout"}, "option --layout needs a value"},
         {{"--ruby", "over", "a.html"}, "ruby \"over\" is neither base nor paren"},
         {{"--ruby=\x01", "-"}, "ruby \"\\x01\" is neither base nor paren"},
+        {{"--format", "json", "a.html"}, "format \"json\" is none of text, jsonl and wet"},
+        {{"--format"}, "option --format needs a value"},
     };
     WriteFileBytes(Work("a.html"), "<p>a");
     for (const Row& row : rows) {
