@@ -19,6 +19,9 @@ constexpr size_t READ_CHUNK = 256 * 1024;
 // The longest header line, and the most header bytes, of a record.
 constexpr size_t HEADER_LINE_MAX = 64 * 1024;
 constexpr size_t HEADER_BYTES_MAX = 1024 * 1024;
+// The bytes the inflater may have read ahead of a member's end, which it
+// gives back there (its bit buffer is 64 bits).
+constexpr size_t INFLATE_READ_AHEAD = 8;
 // The record bytes already taken that stay in the buffer before it is
 // compacted.
 constexpr size_t COMPACT_AT = 1024 * 1024;
@@ -114,10 +117,14 @@ bool CWarcReader::ReadInput()
 {
     if (m_bInputEnded)
         return false;
-    if (m_nInPos > 0) {
-        m_in.erase(0, m_nInPos);
-        m_nInBase += m_nInPos;
-        m_nInPos = 0;
+    // The last bytes taken stay: at the end of a member the inflater gives
+    // back the bytes it had read ahead (at most eight), which may lie
+    // before the piece it was last given.
+    if (m_nInPos > INFLATE_READ_AHEAD) {
+        const size_t drop = m_nInPos - INFLATE_READ_AHEAD;
+        m_in.erase(0, drop);
+        m_nInBase += drop;
+        m_nInPos -= drop;
     }
     const size_t old = m_in.size();
     m_in.resize(old + READ_CHUNK);
@@ -238,7 +245,11 @@ bool CWarcReader::Fill()
         zip.next_out = reinterpret_cast<uint8_t*>(m_buf.data() + held);
         zip.avail_out = static_cast<uint32_t>(READ_CHUNK);
         const int rc = isal_inflate(&zip);
-        m_nInPos = m_in.size() - zip.avail_in;
+        // Where the inflater stopped, read from its pointer: bytes it gives
+        // back may lie before the piece it was given (see ReadInput).
+        const uint8_t* const first = reinterpret_cast<const uint8_t*>(m_in.data());
+        m_nInPos = zip.next_in >= first && zip.next_in <= first + m_in.size() ? size_t(zip.next_in - first)
+                                                                               : m_in.size() - zip.avail_in;
         const size_t made = READ_CHUNK - zip.avail_out;
         m_buf.resize(held + made);
         if (rc < 0) {

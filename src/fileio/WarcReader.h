@@ -83,7 +83,6 @@ private:
     uint64_t m_nInBase = 0;          // file offset of m_in[0]
     std::unique_ptr<struct inflate_state> m_pZip;  // ISA-L's inflate state of the gzip member being read
     bool m_bInMember = false;        // a member is begun and not ended
-    bool m_bMemberBroken = false;    // the gzip stream broke; m_strFault says how
     std::string m_strFault;          // the fault Fill met, for Next to report
     uint64_t m_nFaultOffset = 0;     // and where
     std::string m_buf;               // record bytes ready; those before m_nPos are taken

@@ -144,6 +144,22 @@ TEST(WarcReader, BrokenGzipMemberIsSkippedToTheNextMember)
               (Seen{"R:warcinfo@0", "F@" + std::to_string(a.size()), "R:request@" + std::to_string(a.size() + 7)}));
 }
 
+// A member whose codes refer back before its start: the inflater stops
+// with its count of input left undefined, and where it stopped is read from
+// its pointer. The fault is reported at the member and the next member read.
+TEST(WarcReader, MemberWithAnImpossibleCodeIsAFaultAndTheNextMemberIsRead)
+{
+    const std::string broken(
+        "\x1F\x8B\x08\x04\x00\xFE\xFF\xFF\xFF\x03\x00\x00\x75\x92\xDB\x72"
+        "\x9B\x30\x10\x86\xEF\x99\xE1\x1D\x34\xBE\x05\x12\xE6\x1C\xC2\x8C"
+        "\x1F\x63\x37\x77\x02\x2D\x86\x16\x03\x05\xAD\xDF\xBE\x00\x00\x05"
+        "\x00\xEE\xBF\x00\xB6\xB5\xDB\xF3\xC0\x3F\xEA\x27\xBE\x01\x1E\xBA"
+        "\x80\x0D\xB9\x01\x00\x00",
+        70);
+    const std::string next = Gzip(Record("request", "GET / HTTP/1.1\r\n\r\n"));
+    EXPECT_EQ(ReadAll(broken + next), (Seen{"F@0", "R:request@70"}));
+}
+
 TEST(WarcReader, KnowsAWarcFileByItsFirstBytes)
 {
     const std::string plain = Record("warcinfo", "x");
