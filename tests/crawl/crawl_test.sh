@@ -169,7 +169,10 @@ with open("big.warc.gz", "wb") as out:
             i, len(block)) + block + b"\r\n\r\n"
         out.write(gzip.compress(record, 1))
 PY
-  /usr/bin/time -f %M -o peak "$pelto" --console --overwrite --jobs 12 --format jsonl big.warc.gz 2>/dev/null
+  # (Under the address sanitizer its quarantine of freed memory is turned
+  # off for this run, which would otherwise count in the peak.)
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0 \
+    /usr/bin/time -f %M -o peak "$pelto" --console --overwrite --jobs 12 --format jsonl big.warc.gz 2>/dev/null
   peak=$(tail -n 1 peak)
   pages=$(wc -l <big.jsonl)
   if [ "$pages" != 48 ] || [ "$peak" -gt $((200 * 1024)) ]; then
