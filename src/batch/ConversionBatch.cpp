@@ -155,6 +155,11 @@ bool CBatchWorker::ConvertCrawlInput(const char* input, int warcFd, const std::s
                                          static_cast<unsigned long long>(offset), fault.c_str()),
                               EMessageKind::Warning);
     };
+    target.m_reportMore = [this](const std::string& file, uint64_t more) {
+        m_pWindow->MessageBox(FormatText(m_pWindow->LoadString(IDS_WARC_MORE_FAULTS).c_str(), file.c_str(),
+                                         static_cast<unsigned long long>(more), FAULT_REPORTS_MAX),
+                              EMessageKind::Warning);
+    };
     SCrawlTally tally;
     bool bWhole;
     if (warcFd >= 0) {

@@ -442,6 +442,7 @@ bool ConvertWarc(CPageConverter& converter, int fd, std::string head, const std:
     if (!BeginCrawlOutput(target, tally))
         return false;
     CWarcReader reader(fd, std::move(head));
+    uint64_t nFaults = 0;
     // A result in the file's order: counted, reported, written. False when
     // the output cannot be written.
     auto apply = [&](SRecordResult& result) {
@@ -451,7 +452,8 @@ bool ConvertWarc(CPageConverter& converter, int fd, std::string head, const std:
             return true;
         case SRecordResult::FAULT:
             ++tally.m_nFailed;
-            target.m_report(input, result.m_nOffset, result.m_strFault);
+            if (++nFaults <= FAULT_REPORTS_MAX)
+                target.m_report(input, result.m_nOffset, result.m_strFault);
             return true;
         case SRecordResult::PAGE:
             break;
@@ -523,6 +525,8 @@ bool ConvertWarc(CPageConverter& converter, int fd, std::string head, const std:
             ok = false;
     }
     pool.reset();
+    if (nFaults > FAULT_REPORTS_MAX && target.m_reportMore)
+        target.m_reportMore(input, nFaults - FAULT_REPORTS_MAX);
     tally.m_nBytesIn += reader.FileBytes();
     return ok && !StopRequested() && !target.m_pOutput->WriteFailed();
 }

@@ -50,6 +50,10 @@ bool IsWarcFile(int fd);
 // Whether the bytes read first from a stream show a WARC file.
 bool IsWarcHead(const std::string& head);
 
+// The faults of one input named one by one; the rest are counted in one
+// message at its end.
+constexpr unsigned FAULT_REPORTS_MAX = 100;
+
 // What a conversion of one input writes to and reports through.
 struct SCrawlTarget {
     CTextFile* m_pOutput = nullptr;  // open for writing
@@ -59,6 +63,9 @@ struct SCrawlTarget {
     // Tells of a fault of the input: its name, the byte offset of the
     // record (or gzip member), the fault in words.
     std::function<void(const std::string&, uint64_t, const std::string&)> m_report;
+    // Tells, at the end of an input, how many more faults it had than
+    // FAULT_REPORTS_MAX, which m_report named: its name, the count.
+    std::function<void(const std::string&, uint64_t)> m_reportMore;
 };
 
 // Converts the WARC file read from fd (head: bytes already read from it)

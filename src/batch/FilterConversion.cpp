@@ -87,6 +87,12 @@ int ConvertStandardStreams(const COptions& options)
                                     static_cast<unsigned long long>(offset), fault.c_str())
                              .c_str());
         };
+        target.m_reportMore = [](const std::string& file, uint64_t more) {
+            std::fprintf(stderr, "%s\n",
+                         FormatText(UserText(IDS_WARC_MORE_FAULTS, UserLanguage()).c_str(), file.c_str(),
+                                    static_cast<unsigned long long>(more), FAULT_REPORTS_MAX)
+                             .c_str());
+        };
         CPageConverter converter;
         converter.SetOptions(options);
         if (bWarc) {

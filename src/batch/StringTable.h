@@ -26,6 +26,7 @@ constexpr unsigned IDS_OUTSIDE_MIRROR_ROOT = 111;
 constexpr unsigned IDS_OUTPUT_IS_INPUT = 112;
 constexpr unsigned IDS_LINK_IN_OUTPUT_FOLDER = 113;
 constexpr unsigned IDS_WARC_FAULT = 114;       // file (%s), byte offset (%llu), the fault in words (%s)
+constexpr unsigned IDS_WARC_MORE_FAULTS = 115; // file (%s), faults not named (%llu), faults named (%u)
 
 // The lines of a run on the terminal.
 constexpr unsigned IDS_SUMMARY = 201;          // converted, skipped, failed (%llu each), seconds (%.1f)

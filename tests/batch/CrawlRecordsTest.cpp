@@ -243,3 +243,40 @@ TEST_P(CrawlConversion, RecordsChosenSkippedAndFailed)
 // One thread, or workers converting while the next records are read: the
 // same counts and the same bytes in the same order.
 INSTANTIATE_TEST_SUITE_P(Threads, CrawlConversion, testing::Values(1u, 2u, 5u));
+
+// A file of many faults names the first FAULT_REPORTS_MAX of them one by
+// one and counts the rest in one message at its end; every one is counted
+// as failed, and the pages between them are converted.
+TEST(CrawlConversion, ManyFaultsAreNamedUpToALimitThenCounted)
+{
+    std::string file;
+    for (int i = 0; i < 150; ++i) {
+        file += WarcRecord("response", "WARC-Target-URI: http://p/" + std::to_string(i) + "\r\n",
+                           Response("Content-Type: text/html\r\n", "<p>page"));
+        file += "junk between records\r\n";
+    }
+    const int in = memfd_create("faults-in", MFD_CLOEXEC);
+    ASSERT_EQ(write(in, file.data(), file.size()), ssize_t(file.size()));
+    lseek(in, 0, SEEK_SET);
+    const int out = memfd_create("faults-out", MFD_CLOEXEC);
+    CTextFile output;
+    ASSERT_EQ(output.Attach(dup(out), TF_WRITE, "out"), 1);
+    unsigned named = 0;
+    std::vector<uint64_t> more;
+    SCrawlTarget target;
+    target.m_pOutput = &output;
+    target.m_nFormat = FORMAT_JSONL;
+    target.m_report = [&](const std::string&, uint64_t, const std::string&) { ++named; };
+    target.m_reportMore = [&](const std::string&, uint64_t count) { more.push_back(count); };
+    CPageConverter converter;
+    converter.SetOptions(COptions());
+    SCrawlTally tally;
+    EXPECT_TRUE(ConvertWarc(converter, in, std::string(), "faults.warc", target, tally));
+    output.Close();
+    close(in);
+    close(out);
+    EXPECT_EQ(tally.m_nConverted, 150u);
+    EXPECT_EQ(tally.m_nFailed, 150u);
+    EXPECT_EQ(named, FAULT_REPORTS_MAX);
+    EXPECT_EQ(more, std::vector<uint64_t>{150 - FAULT_REPORTS_MAX});
+}
