@@ -25,6 +25,10 @@ from crawl_routes import ROUTES, header_charset, is_page  # noqa: E402
 
 PELTO, PAGES, PORT, JSONL = sys.argv[1:5]
 WET = sys.argv[5] if len(sys.argv) > 5 else None
+# check_crawl.py PELTO PAGES_DIR PORT --text TEXT: the text format's output
+# of the crawl is each page's text as a text output has it (UTF-8, CR LF,
+# the title line kept), one after another in the crawl's order.
+TEXT = WET if JSONL == "--text" else None
 
 STEPS = {
     "/utf8-charset.html": "http", "/sjis-charset.html": "http", "/eucjp-meta.html": "declaration",
@@ -65,6 +69,23 @@ def expected_text(path):
 
 base = "http://127.0.0.1:%s" % PORT
 pages = [path for path in ROUTES if is_page(ROUTES[path])]
+
+if TEXT:
+    expected = b""
+    for path in pages:
+        name, content_type = ROUTES[path][0], ROUTES[path][1]
+        charset = header_charset(content_type)
+        args = [PELTO, "--output-encoding", "utf-8"] + (["--encoding", charset] if charset else []) + ["-"]
+        with open(os.path.join(PAGES, name), "rb") as page:
+            expected += subprocess.run(args, stdin=page, stdout=subprocess.PIPE, check=True).stdout
+    with open(TEXT, "rb") as f:
+        written = f.read()
+    if written != expected:
+        print("FAIL: the text output is not the pages' texts (%d bytes, expected %d)" % (len(written), len(expected)),
+              file=sys.stderr)
+        sys.exit(1)
+    print("%d pages' texts checked" % len(pages))
+    sys.exit(0)
 records = []
 with open(JSONL, "rb") as f:
     for number, raw in enumerate(f, 1):

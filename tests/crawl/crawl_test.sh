@@ -87,6 +87,10 @@ while data:
 print(n)")
 [ "$members" = 14 ] || { echo "FAIL: $members gzip members in the WET file, not 14"; fails=$((fails + 1)); }
 
+# The text format: the pages' texts in one file, UTF-8.
+run --format text crawl.warc.gz
+check --text crawl.warc.txt
+
 # One worker or several: the same pages in the same order.
 mkdir one seven && cp crawl.warc.gz one/ && cp crawl.warc.gz seven/
 run --format jsonl --jobs 1 one/crawl.warc.gz
