@@ -9,7 +9,9 @@ a missing file counts as a converter that gave nothing. Prints one row per
 NAME with the figures:
 
   hidden   pages whose output holds text of style, script, template, svg or
-           select (a piece of it that the visible text does not hold)
+           select, or of an element its attributes hide (hidden,
+           aria-hidden="true", an inline display: none or visibility:
+           hidden): a piece of it that the visible text does not hold
   blocks   blocks outside tables whose first text does not start a line (a
            list marker before it counts as a line start)
   heads    headings on a line of their own
@@ -64,11 +66,34 @@ def normalize(text):
     return CJK_GAP.sub("", BLANKS.sub(" ", text)).strip()
 
 
+def hides_by_attributes(attrs):
+    """Whether a start tag's attributes hide its element."""
+    for name, value in attrs:
+        value = value or ""
+        if name == "hidden":
+            return True
+        if name == "aria-hidden" and value.strip().lower() == "true":
+            return True
+        if name == "style":
+            shown = {"display": (False, False), "visibility": (False, False)}
+            for declaration in value.split(";"):
+                prop, colon, val = declaration.partition(":")
+                prop, val = prop.strip().lower(), val.strip().lower()
+                important = re.search(r"!\s*important$", val) is not None
+                val = re.sub(r"!\s*important$", "", val).strip()
+                if colon and prop in shown and (important or not shown[prop][1]):
+                    shown[prop] = ((prop, val) in (("display", "none"), ("visibility", "hidden")), important)
+            if shown["display"][0] or shown["visibility"][0]:
+                return True
+    return False
+
+
 class SElement:
-    def __init__(self, tag, in_table, hidden):
+    def __init__(self, tag, in_table, hidden, attr_hidden=False):
         self.tag = tag
         self.in_table = in_table
         self.hidden = hidden
+        self.attr_hidden = attr_hidden  # hidden by its attributes
         self.text = []          # all text inside, for headings and cells
         self.lead = []          # text before the first block inside
         self.lead_open = True
@@ -89,7 +114,7 @@ class CStructure(html.parser.HTMLParser):
         self.row_cells = []     # open rows: their cells' texts so far
 
     def _hidden(self):
-        return any(e.tag in UNSEEN_TAGS for e in self.stack)
+        return any(e.tag in UNSEEN_TAGS or e.attr_hidden for e in self.stack)
 
     def _close(self, index):
         while len(self.stack) > index:
@@ -151,7 +176,9 @@ class CStructure(html.parser.HTMLParser):
                 self._text("\n")
             return
         in_table = any(e.tag == "table" for e in self.stack)
-        element = SElement(tag, in_table or tag == "table", self._hidden() or tag in UNSEEN_TAGS)
+        attr_hidden = tag not in ("html", "head", "body") and hides_by_attributes(attrs)
+        element = SElement(tag, in_table or tag == "table", self._hidden() or tag in UNSEEN_TAGS or attr_hidden,
+                           attr_hidden)
         self.stack.append(element)
         if tag == "tr":
             self.row_cells.append([])
@@ -176,7 +203,7 @@ class CStructure(html.parser.HTMLParser):
                 element.lead.append(data)
 
     def handle_data(self, data):
-        if any(e.tag in HIDDEN_TAGS for e in self.stack):
+        if any(e.tag in HIDDEN_TAGS or e.attr_hidden for e in self.stack):
             for piece in re.split(r"[\n;{}]", data):
                 piece = normalize(piece)
                 if len(piece) >= 12:

@@ -2,7 +2,8 @@
 # Runs the conversion fuzzer for a bounded time from the seed corpus:
 #   fuzz/run.sh FUZZ_BINARY SECONDS
 # The seeds are copied into a scratch corpus, so the repository's corpus is
-# never changed. Exits non-zero on any crash, leak, time-out, memory blow-up
+# never changed; fuzz/pelto.dict gives the mutations the tags and markup that
+# act. Exits non-zero on any crash, leak, time-out, memory blow-up
 # or sanitizer report, printing the end of the log and keeping the reproducer;
 # otherwise prints one summary line.
 set -uo pipefail
@@ -35,6 +36,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1:abort_on_erro
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}halt_on_error=1:print_stacktrace=1"
 
 "$binary" "$work/corpus" \
+  -dict="$here/pelto.dict" \
   -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
   -detect_leaks=1 -print_final_stats=1 -artifact_prefix="$work/artifacts/" \
   >"$log" 2>&1

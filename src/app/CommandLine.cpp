@@ -124,6 +124,27 @@ bool TakeValue(const std::string& name, const std::string& value, COptionOverrid
             return false;
         }
         overrides.m_nRuby = nRuby;
+    } else if (name == "--hidden") {
+        bool bKeep = false;
+        if (!ParseHidden(value, bKeep)) {
+            error = "hidden " + Quoted(value) + " is neither keep nor drop";
+            return false;
+        }
+        overrides.m_bKeepHidden = bKeep;
+    } else if (name == "--images") {
+        int nImages = IMAGES_NONE;
+        if (!ParseImages(value, nImages)) {
+            error = "images " + Quoted(value) + " is neither none nor alt";
+            return false;
+        }
+        overrides.m_nImages = nImages;
+    } else if (name == "--links") {
+        int nLinks = LINKS_NONE;
+        if (!ParseLinks(value, nLinks)) {
+            error = "links " + Quoted(value) + " is none of none, inline and refs";
+            return false;
+        }
+        overrides.m_nLinks = nLinks;
     } else if (name == "--format") {
         int nFormat = FORMAT_TEXT;
         if (!ParseFormat(value, nFormat)) {

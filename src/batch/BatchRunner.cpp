@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -44,17 +46,46 @@ constexpr unsigned SMALL_FILES_WORKERS = 4;
 constexpr uint64_t SMALL_FILES_SAMPLE = 16;
 constexpr uint64_t SMALL_FILE_BYTES = 64 * 1024;
 
-// The window of a batch with several workers: every call goes on to the
-// batch's window, and message boxes are shown one at a time, so that a
-// batch asks one question after another however many workers it has.
-class CSerialWindow : public CWindowServices {
+// The window of one batch: every call goes on to the batch's window, and
+// message boxes are shown one at a time, so that a batch asks one question
+// after another however many workers it has. An answer for all the
+// batch's questions is kept and given to every later one without showing
+// it. With several workers the files being converted are known by their
+// place in the batch, and a box about one file waits until every earlier
+// file taken by a worker has ended, so that questions come in the order of
+// the files.
+class CBatchWindow : public CWindowServices {
 public:
-    explicit CSerialWindow(CWindowServices* window) : m_pWindow(window) {}
+    static constexpr size_t NO_FILE = SIZE_MAX;  // a box about no file of the batch in particular
+
+    explicit CBatchWindow(CWindowServices* window) : m_pWindow(window) {}
     std::string LoadString(unsigned id) override { return m_pWindow->LoadString(id); }
-    EAnswer MessageBox(const std::string& text, EMessageKind kind) override
+    EAnswer MessageBox(const std::string& text, EMessageKind kind) override { return Ask(text, kind, NO_FILE); }
+    // The box about file `index` of the batch (NO_FILE: none in particular).
+    EAnswer Ask(const std::string& text, EMessageKind kind, size_t index)
     {
+        if (kind == EMessageKind::Question) {
+            std::lock_guard<std::mutex> hold(m_orderLock);
+            if (m_bAnsweredForAll)
+                return m_forAll;
+        }
+        WaitForEarlierFiles(index);
         std::lock_guard<std::mutex> hold(m_questionLock);
-        return m_pWindow->MessageBox(text, kind);
+        if (kind == EMessageKind::Question) {
+            std::lock_guard<std::mutex> order(m_orderLock);
+            if (m_bAnsweredForAll)
+                return m_forAll;
+        }
+        EAnswer answer = m_pWindow->MessageBox(text, kind);
+        if (answer == EAnswer::OkAll || answer == EAnswer::CancelAll) {
+            answer = answer == EAnswer::OkAll ? EAnswer::Ok : EAnswer::Cancel;
+            if (kind == EMessageKind::Question) {
+                std::lock_guard<std::mutex> order(m_orderLock);
+                m_bAnsweredForAll = true;
+                m_forAll = answer;
+            }
+        }
+        return answer;
     }
     void BringToFront() override { m_pWindow->BringToFront(); }
     void SetStatusText(EStatusLine line, const std::string& text) override { m_pWindow->SetStatusText(line, text); }
@@ -62,9 +93,61 @@ public:
     void BeginFiles(size_t count) override { m_pWindow->BeginFiles(count); }
     void FileFinished(EFileResult result, uint64_t inputBytes) override { m_pWindow->FileFinished(result, inputBytes); }
 
+    // Files of the batch taken by a worker, and each of them ended (converted,
+    // or given up at a stop).
+    void Taken(const std::vector<size_t>& files)
+    {
+        std::lock_guard<std::mutex> hold(m_orderLock);
+        m_taken.insert(files.begin(), files.end());
+    }
+    void Ended(size_t index)
+    {
+        std::lock_guard<std::mutex> hold(m_orderLock);
+        m_taken.erase(index);
+        m_ended.notify_all();
+    }
+
 private:
-    CWindowServices* m_pWindow;  // the batch's window; not owned
-    std::mutex m_questionLock;   // held while a box waits for its answer
+    // Waits until no file before `index` is taken and not yet ended. The
+    // worker of such a file waits only for files before that one in turn,
+    // so the wait always ends.
+    void WaitForEarlierFiles(size_t index)
+    {
+        if (index == NO_FILE)
+            return;
+        std::unique_lock<std::mutex> hold(m_orderLock);
+        m_ended.wait(hold, [&] { return m_taken.empty() || *m_taken.begin() >= index; });
+    }
+
+    CWindowServices* m_pWindow;        // the batch's window; not owned
+    std::mutex m_questionLock;         // held while a box waits for its answer
+    std::mutex m_orderLock;            // guards the members below
+    std::condition_variable m_ended;   // signalled when a taken file ends
+    std::set<size_t> m_taken;          // files taken by a worker and not yet ended
+    bool m_bAnsweredForAll = false;    // a question was answered for the rest of the batch
+    EAnswer m_forAll = EAnswer::Cancel;  // that answer, Ok or Cancel
+};
+
+// One worker's side of its batch's window: its boxes are about the file it
+// converts now.
+class CWorkerWindow : public CWindowServices {
+public:
+    explicit CWorkerWindow(CBatchWindow* batch) : m_pBatch(batch) {}
+    std::string LoadString(unsigned id) override { return m_pBatch->LoadString(id); }
+    EAnswer MessageBox(const std::string& text, EMessageKind kind) override
+    {
+        return m_pBatch->Ask(text, kind, m_nFile);
+    }
+    void BringToFront() override { m_pBatch->BringToFront(); }
+    void SetStatusText(EStatusLine line, const std::string& text) override { m_pBatch->SetStatusText(line, text); }
+    void PostConvertDone() override { m_pBatch->PostConvertDone(); }
+    void BeginFiles(size_t count) override { m_pBatch->BeginFiles(count); }
+    void FileFinished(EFileResult result, uint64_t inputBytes) override { m_pBatch->FileFinished(result, inputBytes); }
+
+    size_t m_nFile = CBatchWindow::NO_FILE;  // the place in the batch of the file being converted
+
+private:
+    CBatchWindow* m_pBatch;  // not owned
 };
 
 // The files of a batch in groups that share a numbering key, each in the
@@ -113,7 +196,11 @@ void RunParallelBatch(CBatchWorker& batch, const COptions& options, unsigned nWo
         nWorkers = static_cast<unsigned>(groups.size());
 
     CWindowServices* window = batch.m_pWindow;
-    CSerialWindow serial(window);
+    CBatchWindow batchWindow(window);
+    std::vector<std::unique_ptr<CWorkerWindow>> windows;
+    for (unsigned w = 0; w < nWorkers; ++w)
+        windows.push_back(std::make_unique<CWorkerWindow>(&batchWindow));
+    batch.m_pWindow = &batchWindow;
     batch.NoteInputs();
     batch.BeginBatch();
     WarmNameCache(batch);
@@ -124,17 +211,36 @@ void RunParallelBatch(CBatchWorker& batch, const COptions& options, unsigned nWo
         const uint64_t n = nFinished.load();
         return n >= SMALL_FILES_SAMPLE && nBytes.load() / n < SMALL_FILE_BYTES;
     };
+    // Groups are taken under a lock of their own, so that the files of the
+    // groups taken so far are known to the window as taken before a later
+    // group's worker may ask about one of its files.
+    std::mutex takeLock;
     auto work = [&](CBatchWorker& worker, unsigned index) {
+        CWorkerWindow& own = *windows[index];
+        worker.m_pWindow = &own;
         for (;;) {
             if (bAutomatic && index >= SMALL_FILES_WORKERS && bSmallFiles())
                 return;
-            size_t g = nextGroup.fetch_add(1);
-            if (g >= groups.size())
-                return;
-            for (size_t i : groups[g]) {
-                if (StopRequested())
+            size_t g = 0;
+            {
+                std::lock_guard<std::mutex> hold(takeLock);
+                g = nextGroup.fetch_add(1);
+                if (g >= groups.size())
                     return;
+                batchWindow.Taken(groups[g]);
+            }
+            for (size_t k = 0; k < groups[g].size(); ++k) {
+                const size_t i = groups[g][k];
+                if (StopRequested()) {
+                    // The rest of the group is given up: nobody waits for it.
+                    for (; k < groups[g].size(); ++k)
+                        batchWindow.Ended(groups[g][k]);
+                    return;
+                }
+                own.m_nFile = i;
                 worker.ConvertListed(batch.m_files[i]);
+                own.m_nFile = CBatchWindow::NO_FILE;
+                batchWindow.Ended(i);
                 nBytes.fetch_add(worker.m_nInputBytes);
                 nFinished.fetch_add(1);
             }
@@ -143,10 +249,9 @@ void RunParallelBatch(CBatchWorker& batch, const COptions& options, unsigned nWo
 
     std::vector<std::unique_ptr<CBatchWorker>> helpers;
     std::vector<std::thread> threads;
-    batch.m_pWindow = &serial;
     for (unsigned w = 1; w < nWorkers; ++w) {
         auto helper = std::make_unique<CBatchWorker>();
-        ApplyOptions(*helper, options, &serial);
+        ApplyOptions(*helper, options, &batchWindow);
         helper->m_pInputs = batch.m_pInputs;
         try {
             threads.emplace_back(work, std::ref(*helper), w);
@@ -158,12 +263,13 @@ void RunParallelBatch(CBatchWorker& batch, const COptions& options, unsigned nWo
     work(batch, 0);
     for (std::thread& thread : threads)
         thread.join();
-    batch.m_pWindow = window;
+    batch.m_pWindow = &batchWindow;
     for (const auto& helper : helpers) {
         batch.m_nFailedFiles += helper->m_nFailedFiles;
         batch.m_nConvertedFiles += helper->m_nConvertedFiles;
     }
     batch.EndBatch();
+    batch.m_pWindow = window;
 }
 
 // The batch thread's entry: runs the batch, frees its worker, reports the end.
@@ -174,10 +280,16 @@ void ConversionThread(CBatchWorker* batch, COptions options, CBatchThread* self)
     if (nWorkers > 1 && batch->m_files.size() > 1) {
         RunParallelBatch(*batch, options, nWorkers, bAutomatic);
     } else {
-        // A single file has the workers for itself: a WARC file's pages are
-        // converted by them while its next records are read.
+        // One worker asks its questions in order by itself; its batch's
+        // window keeps an answer for all of them. A single file has the
+        // workers for itself: a WARC file's pages are converted by them while
+        // its next records are read.
+        CWindowServices* window = batch->m_pWindow;
+        CBatchWindow own(window);
+        batch->m_pWindow = &own;
         batch->m_nRecordThreads = nWorkers;
         batch->RunBatch();
+        batch->m_pWindow = window;
     }
     int failed = batch->m_nFailedFiles;
     int converted = batch->m_nConvertedFiles;
@@ -224,6 +336,9 @@ void ApplyConversionOptions(CConversionJob& job, const COptions& options)
     job.m_bLfLineEnds = options.m_bLfLineEnds;
     job.m_nLayout = options.m_nLayout;
     job.m_nRuby = options.m_nRuby;
+    job.m_bKeepHidden = options.m_bKeepHidden;
+    job.m_nImages = options.m_nImages;
+    job.m_nLinks = options.m_nLinks;
 }
 
 void ApplyOptions(CBatchWorker& worker, const COptions& options, CWindowServices* window)

@@ -24,8 +24,10 @@ unsigned AutomaticWorkerCount();
 // CBatchWorker of its own on a thread of its own; files with the same
 // NumberingKey go to the same worker in their order, so every output and
 // its name are those of a single worker. The window sees one batch: one
-// "Converting...", one question at a time, one "Done." and one done notice,
-// after the last worker. The caller keeps no pointer to the worker.
+// "Converting...", one question at a time in the order of the files, one
+// "Done." and one done notice, after the last worker. A question answered
+// for all (EAnswer::OkAll or CancelAll) answers every later question of the
+// batch without showing it. The caller keeps no pointer to the worker.
 // When no thread can be started the user is told, the worker is freed and
 // the result is false.
 bool StartConversion(CBatchWorker* worker, const COptions& options, CWindowServices* window);

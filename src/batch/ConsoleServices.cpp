@@ -70,7 +70,7 @@ std::string CConsoleServices::ReadAnswer()
 
 EAnswer CConsoleServices::MessageBox(const std::string& text, EMessageKind kind)
 {
-    bool bQuestion = t_nLastLoaded == IDS_OVERWRITE && kind == EMessageKind::Warning;
+    bool bQuestion = kind == EMessageKind::Question || (t_nLastLoaded == IDS_OVERWRITE && kind == EMessageKind::Warning);
     t_nLastLoaded = 0;
     std::lock_guard<std::mutex> hold(m_lock);
     // After a stop nothing more is told or asked: the run ends with one line.

@@ -142,27 +142,68 @@ write no byte-order mark.
      "end the output lines in CR LF (the default) or LF",
      "End the output lines in CR LF (the default) or in LF alone.\n",
      EOptionValues::WORDS, "crlf lf", EReadmeRow::ROW, "", "改行"},
-    {"--layout", "auto|classic|html5", KEY_LAYOUT, "`auto` (by each page's doctype)",
+    {"--layout", "auto|classic|html5", KEY_LAYOUT, "`auto` (by each page's doctype and markup)",
      "lay the text out by the rules of old pages (classic),\n"
-     "of today's pages (html5), or by each page's doctype\n"
-     "(auto, the default: html5 under <!DOCTYPE html>)",
+     "of today's pages (html5), or by each page (auto, the\n"
+     "default: html5 under <!DOCTYPE html> or where the page\n"
+     "holds modern markup such as <nav> or <meta charset>)",
      R"ROFF(How the text is laid out.
 .B classic
 keeps the rules made for the pages of the late 1990s, byte for byte;
 .B html5
 lays out pages written for today's browsers: headings, sections and other
 blocks on lines of their own, table rows on one line with their cells
-separated by TABs, no text of styles, scripts, templates or inline SVG, and
-no blanks at the ends of lines.
+separated by TABs, no text of styles, scripts, templates, inline SVG or the
+parts the page hides, and no blanks at the ends of lines.
 .B auto
 (the default) takes
 .B html5
 for a page that begins with the HTML5 doctype
 .RB ( "<!DOCTYPE html>" ,
 after any whitespace, comments and processing instructions, within the
-first 1024 bytes) and
+first 1024 bytes), and for a page that holds anywhere (inside a comment
+too) modern markup: a start tag, in any case, of
+.BR article ,
+.BR aside ,
+.BR audio ,
+.BR canvas ,
+.BR details ,
+.BR dialog ,
+.BR figcaption ,
+.BR figure ,
+.BR footer ,
+.BR header ,
+.BR main ,
+.BR mark ,
+.BR nav ,
+.BR picture ,
+.BR section ,
+.BR source ,
+.BR summary ,
+.BR svg ,
+.BR template ,
+.B time
+or
+.B video
+(the name followed by a blank,
+.B /
+or
+.BR > ),
+or a
+.B meta
+tag with a
+.B charset
+attribute or with
+.BR name="viewport" ;
+the
+.B charset
+inside the
+.B content
+of the old
+.B http\-equiv
+form does not count.
 .B classic
-for every other page.
+is taken for every other page.
 )ROFF",
      EOptionValues::WORDS, "auto classic html5", EReadmeRow::ROW, "", "レイアウト"},
     {"--ruby", "base|paren", KEY_RUBY, "`base` (annotations dropped)",
@@ -177,6 +218,98 @@ after its base
 The classic layout ignores it.
 )ROFF",
      EOptionValues::WORDS, "base paren", EReadmeRow::ROW, "", "ルビ"},
+    {"--hidden", "keep|drop", KEY_HIDDEN, "`drop` (hidden parts left out)",
+     "in the html5 layout, leave out the parts a page hides\n"
+     "(drop, the default) or write them as any other text",
+     R"ROFF(In the HTML5 layout, leave out the parts a page hides, each element with
+all it holds
+.RB ( drop ,
+the default), or write them as any other text
+.RB ( keep ).
+An element is hidden by a
+.B hidden
+attribute, by
+.BR aria\-hidden="true" ,
+or by a
+.B style
+attribute whose declarations set
+.B display: none
+or
+.B visibility: hidden
+(in any case, with any blanks,
+.B !important
+allowed); its end is its end tag, counted by its name, or for an element
+whose end tag may be left out (such as
+.BR li ,
+.B p
+or
+.BR td )
+where the next one begins or the element around it ends. A void element
+such as
+.B img
+or
+.B br
+is left out alone;
+.BR html ,
+.B head
+and
+.B body
+are never left out. A hidden part that never ends leaves out the rest of
+its page. The classic layout ignores it.
+)ROFF",
+     EOptionValues::WORDS, "keep drop", EReadmeRow::ROW, "", "隠し要素"},
+    {"--images", "none|alt", KEY_IMAGES, "`none` (images left out)",
+     "in the html5 layout, leave images out (none, the\n"
+     "default) or write their alt text as [alt text]",
+     R"ROFF(In the HTML5 layout, leave images out
+.RB ( none ,
+the default), or write the
+.B alt
+text of each
+.B img
+and
+.B area
+in its place, in brackets:
+.BR "[alt text]" ,
+its blanks and line breaks as one blank; an image without alt text, or
+with an empty one, still writes nothing. The classic layout ignores it.
+)ROFF",
+     EOptionValues::WORDS, "none alt", EReadmeRow::ROW, "", "画像"},
+    {"--links", "none|inline|refs", KEY_LINKS, "`none` (the link text alone)",
+     "in the html5 layout, write a link's text alone (none,\n"
+     "the default), its target behind it as <URL> (inline),\n"
+     "or a number [N] behind it and the numbered targets\n"
+     "at the end of the page (refs)",
+     R"ROFF(In the HTML5 layout, write each link
+.RB ( a
+with an
+.BR href )
+as its text alone
+.RB ( none ,
+the default);
+.B inline
+writes its target behind the text, as
+.BR "text <URL>" ;
+.B refs
+writes a number behind the text,
+.BR text[1] ,
+.BR [2] ,
+and so on, and at the end of the page a blank line and one line per
+number,
+.BR "[1] URL" ;
+a target that comes again keeps its first number. A link whose text is
+its URL, and a
+.BR javascript: ,
+a bare
+.B #
+or an empty target, get neither. The URL is the one the page writes, its
+character references decoded, resolved against the page's
+.B <base href>
+where it has one (of up to 2048 bytes; a longer one is not used). Nothing
+inside a title is marked. The classic layout
+ignores it.
+)ROFF",
+     EOptionValues::WORDS, "none inline refs", EReadmeRow::ROW, "", "リンク"},
     {"--format", "text|jsonl|wet", KEY_FORMAT, "`text`",
      "write each page's text (text, the default), one JSON\n"
      "object a page (jsonl), or WARC conversion records (wet)",

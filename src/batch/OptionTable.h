@@ -36,6 +36,9 @@ inline constexpr char KEY_JOBS[] = "Jobs";
 inline constexpr char KEY_SYNC[] = "Sync";
 inline constexpr char KEY_LAYOUT[] = "Layout";
 inline constexpr char KEY_RUBY[] = "Ruby";
+inline constexpr char KEY_HIDDEN[] = "Hidden";
+inline constexpr char KEY_IMAGES[] = "Images";
+inline constexpr char KEY_LINKS[] = "Links";
 inline constexpr char KEY_FORMAT[] = "Format";
 inline constexpr char KEY_WINDOW_POS[] = "WindowPos";
 
@@ -43,7 +46,8 @@ inline constexpr char KEY_WINDOW_POS[] = "WindowPos";
 inline constexpr const char* STORED_KEYS[] = {KEY_PAGE_WIDTH, KEY_SCRIPT_STRING, KEY_COMMENT,
                                               KEY_SAME_FOLDER, KEY_SAVE_FOLDER, KEY_RENAME_SAVE,
                                               KEY_ENCODING, KEY_OUTPUT_ENCODING, KEY_LINE_ENDS,
-                                              KEY_JOBS, KEY_SYNC, KEY_LAYOUT, KEY_RUBY, KEY_FORMAT};
+                                              KEY_JOBS, KEY_SYNC, KEY_LAYOUT, KEY_RUBY, KEY_HIDDEN,
+                                              KEY_IMAGES, KEY_LINKS, KEY_FORMAT};
 
 // What the bash completion offers for an option's value.
 enum class EOptionValues {

@@ -36,6 +36,9 @@ struct COptions {
     bool m_bOverwrite = false;      // a taken output name is replaced without a question; never stored
     int m_nLayout = LAYOUT_AUTO;    // LAYOUT_AUTO (by each page's doctype), LAYOUT_CLASSIC or LAYOUT_HTML5
     int m_nRuby = RUBY_BASE;        // RUBY_BASE (annotations dropped) or RUBY_PAREN (in parentheses)
+    bool m_bKeepHidden = false;     // the parts a page hides are written (HTML5 layout)
+    int m_nImages = IMAGES_NONE;    // IMAGES_NONE or IMAGES_ALT (alt text in brackets; HTML5 layout)
+    int m_nLinks = LINKS_NONE;      // LINKS_NONE, LINKS_INLINE (" <URL>") or LINKS_REFS ("[N]"; HTML5 layout)
     int m_nFormat = FORMAT_TEXT;    // FORMAT_TEXT, FORMAT_JSONL or FORMAT_WET
 };
 
@@ -156,6 +159,65 @@ inline const char* RubyName(int nRuby)
     return nRuby == RUBY_PAREN ? "paren" : "base";
 }
 
+// The value of --hidden and of the stored Hidden: "keep" or "drop" in any
+// case. False for anything else, with bKeep unchanged.
+inline bool ParseHidden(std::string_view text, bool& bKeep)
+{
+    if (IsOptionWord(text, "keep"))
+        bKeep = true;
+    else if (IsOptionWord(text, "drop"))
+        bKeep = false;
+    else
+        return false;
+    return true;
+}
+
+// The stored and shown form of the hidden parts' choice.
+inline const char* HiddenName(bool bKeep)
+{
+    return bKeep ? "keep" : "drop";
+}
+
+// The value of --images and of the stored Images: "none" or "alt" in any
+// case. False for anything else, with nImages unchanged.
+inline bool ParseImages(std::string_view text, int& nImages)
+{
+    if (IsOptionWord(text, "none"))
+        nImages = IMAGES_NONE;
+    else if (IsOptionWord(text, "alt"))
+        nImages = IMAGES_ALT;
+    else
+        return false;
+    return true;
+}
+
+// The stored and shown form of the images' choice.
+inline const char* ImagesName(int nImages)
+{
+    return nImages == IMAGES_ALT ? "alt" : "none";
+}
+
+// The value of --links and of the stored Links: "none", "inline" or "refs"
+// in any case. False for anything else, with nLinks unchanged.
+inline bool ParseLinks(std::string_view text, int& nLinks)
+{
+    if (IsOptionWord(text, "none"))
+        nLinks = LINKS_NONE;
+    else if (IsOptionWord(text, "inline"))
+        nLinks = LINKS_INLINE;
+    else if (IsOptionWord(text, "refs"))
+        nLinks = LINKS_REFS;
+    else
+        return false;
+    return true;
+}
+
+// The stored and shown form of the links' choice.
+inline const char* LinksName(int nLinks)
+{
+    return nLinks == LINKS_INLINE ? "inline" : nLinks == LINKS_REFS ? "refs" : "none";
+}
+
 // The value of --format and of the stored Format: "text", "jsonl" or "wet"
 // in any case. False for anything else, with nFormat unchanged.
 inline bool ParseFormat(std::string_view text, int& nFormat)
@@ -220,6 +282,9 @@ struct COptionOverrides {
     std::optional<bool> m_bOverwrite;
     std::optional<int> m_nLayout;                    // --layout
     std::optional<int> m_nRuby;                      // --ruby
+    std::optional<bool> m_bKeepHidden;               // --hidden
+    std::optional<int> m_nImages;                    // --images
+    std::optional<int> m_nLinks;                     // --links
     std::optional<int> m_nFormat;                    // --format
 
     void Apply(COptions& options) const
@@ -254,6 +319,12 @@ struct COptionOverrides {
             options.m_nLayout = *m_nLayout;
         if (m_nRuby)
             options.m_nRuby = *m_nRuby;
+        if (m_bKeepHidden)
+            options.m_bKeepHidden = *m_bKeepHidden;
+        if (m_nImages)
+            options.m_nImages = *m_nImages;
+        if (m_nLinks)
+            options.m_nLinks = *m_nLinks;
         if (m_nFormat)
             options.m_nFormat = *m_nFormat;
     }

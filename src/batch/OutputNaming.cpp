@@ -221,7 +221,7 @@ bool CBatchWorker::MakeOutputPath(const char* input, std::string& output, bool& 
         if (!m_bRenameSave) {
             m_pWindow->BringToFront();
             std::string question = FormatText(m_pWindow->LoadString(IDS_OVERWRITE).c_str(), candidate.c_str());
-            if (m_pWindow->MessageBox(question, EMessageKind::Warning) != EAnswer::Ok)
+            if (m_pWindow->MessageBox(question, EMessageKind::Question) != EAnswer::Ok)
                 return false;
             bReplace = true;
             break;

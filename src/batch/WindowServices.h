@@ -17,17 +17,23 @@ enum class EStatusLine {
     Status,    // "Converting..." / "Done."
 };
 
-// The message boxes a batch shows: an error with OK, or a warning with OK
-// and Cancel (the overwrite question, and a file that cannot be opened).
+// The message boxes a batch shows: an error with OK, a warning with OK and
+// Cancel (a file that cannot be opened), or the overwrite question, which
+// may also be answered for the rest of the batch.
 enum class EMessageKind {
     Error,
     Warning,
+    Question,
 };
 
-// The button that closed a message box.
+// The button that closed a message box. OkAll and CancelAll answer a
+// question and every later question of its batch; a batch's workers see
+// them as Ok and Cancel.
 enum class EAnswer {
     Ok,
     Cancel,
+    OkAll,
+    CancelAll,
 };
 
 // How one file of a batch ended, as FileFinished reports it.

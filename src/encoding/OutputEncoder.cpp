@@ -213,9 +213,12 @@ size_t COutputEncoder::ConvertWhole(const char* text, size_t length, std::string
 
 // Decodes code page 932 into UTF-8. Where the converter refuses a byte: a
 // lead byte and the byte after it are one sequence, as the engine treats
-// them, unless that byte is ASCII (a line end, a '<'), which is never
-// swallowed; each refused sequence becomes one U+FFFD. A lead byte at the
-// end waits for the next piece.
+// them, unless that byte is printable ASCII (a '<'), a TAB or a line end,
+// which is never swallowed; each refused sequence becomes one U+FFFD. A
+// control byte behind a lead byte goes with it: alone it would reach the
+// target as itself, and an ESC there would act as a shift in a stateful
+// target such as ISO-2022-JP. A lead byte at the end waits for the next
+// piece.
 size_t COutputEncoder::DecodeShiftJis(const char* text, size_t length, std::string& utf8)
 {
     const char* in = text;
@@ -228,7 +231,8 @@ size_t COutputEncoder::DecodeShiftJis(const char* text, size_t length, std::stri
         if (IsLeadByte(first)) {
             if (left == 1)
                 break;
-            if (static_cast<unsigned char>(in[1]) >= 0x80)
+            const unsigned char second = static_cast<unsigned char>(in[1]);
+            if (second >= 0x80 || (second < 0x20 && second != '\t' && second != '\r' && second != '\n'))
                 refused = 2;
         }
         utf8.append(FFFD_UTF8, FFFD_UTF8_LENGTH);

@@ -15,6 +15,7 @@
 #include "encoding/AsciiText.h"
 #include "encoding/EncodingDetect.h"
 #include "engine/CharacterReferences.h"
+#include "engine/ModernMarkup.h"
 #include "engine/TextRuns.h"
 #include "engine/kernels/ScanKernels.h"
 #include "engine/kernels/TagStateKernels.h"
@@ -27,6 +28,9 @@ CConversionJob::CConversionJob()
       m_bLfLineEnds(false),
       m_nLayout(LAYOUT_AUTO),
       m_nRuby(RUBY_BASE),
+      m_bKeepHidden(false),
+      m_nLinks(LINKS_NONE),
+      m_nImages(IMAGES_NONE),
       m_bVectorScan(ScanKernelsChosen())
 {
     Reset();
@@ -41,9 +45,24 @@ void CConversionJob::Reset()
     m_nHidden = HIDDEN_NONE;
     m_hiddenKey = TAG5_KEY_NONE;
     m_nHiddenDepth = 0;
+    m_strHiddenName.clear();
+    m_nHiddenImplied = -1;
+    m_bHiddenSibling = false;
     m_bRubyText = false;
     m_bInCell = false;
     m_bFirstCell = true;
+    m_bInTitle = false;
+    m_bLinkTags = false;
+    m_bLinkOpen = false;
+    m_bLinkMarked = false;
+    m_strLinkHref.clear();
+    m_strLinkUrl.clear();
+    m_nLinkLine = 0;
+    m_nLinkTextAt = 0;
+    m_bBaseUrl = false;
+    m_strBaseUrl.clear();
+    m_linkTargets.clear();
+    m_linkNumbers.clear();
     m_nJoinRoom = 0;
 }
 
@@ -674,14 +693,20 @@ void CConversionJob::PrepareFile()
     else if (prepared.m_nSkip > 0)
         m_input.SkipLoaded(prepared.m_nSkip);
     m_lists.m_pszBullet = m_bUnicode ? UTF8_BULLET : SJIS_BULLET;
-    // The layout: as asked for, or by the page's doctype, read as the mode
-    // reads the page (the decoded UTF-8 text, or the Shift_JIS bytes). The
-    // text and its size are taken anew, in that order: the mark passed over
-    // or the decoding changed both, and a page of a mark alone has none.
-    uint64_t textSize = 0;
-    const unsigned char* text = m_input.LoadedData(textSize);
-    m_bHtml5 = m_nLayout == LAYOUT_HTML5 ||
-               (m_nLayout == LAYOUT_AUTO && BeginsWithHtml5Doctype(text, size_t(textSize)));
+    // The layout: as asked for, or by the page's doctype and else by any
+    // modern markup in it, read as the mode reads the page (the decoded
+    // UTF-8 text, or the Shift_JIS bytes). The text and its size are taken
+    // anew, in that order: the mark passed over or the decoding changed
+    // both, and a page of a mark alone has none.
+    if (m_nLayout == LAYOUT_AUTO) {
+        uint64_t textSize = 0;
+        const unsigned char* text = m_input.LoadedData(textSize);
+        m_bHtml5 = BeginsWithHtml5Doctype(text, size_t(textSize)) || HoldsModernMarkup(text, size_t(textSize));
+    } else {
+        m_bHtml5 = m_nLayout == LAYOUT_HTML5;
+    }
+    // Links and images are the HTML5 layout's alone.
+    m_bLinkTags = m_bHtml5 && (m_nLinks != LINKS_NONE || m_nImages == IMAGES_ALT);
 
     SEncoding target;
     const bool bTarget = !IsAutomatic(m_strOutputEncoding) && LookUpOutputLabel(m_strOutputEncoding, target);

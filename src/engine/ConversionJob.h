@@ -9,6 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "encoding/EncodingDetect.h"
 #include "encoding/ShiftJis.h"
@@ -26,6 +29,25 @@ constexpr int LAYOUT_HTML5 = 2;
 // (the base text only), or written in full-width parentheses after the base.
 constexpr int RUBY_BASE = 0;
 constexpr int RUBY_PAREN = 1;
+
+// Links in the HTML5 layout, the value of m_nLinks: written as their text
+// alone, with their target behind the text (" <URL>"), or with a number
+// behind the text ("[1]") and the list of the numbered targets at the end
+// of the page.
+constexpr int LINKS_NONE = 0;
+constexpr int LINKS_INLINE = 1;
+constexpr int LINKS_REFS = 2;
+
+// Images in the HTML5 layout, the value of m_nImages: left out, or their
+// alt text written in their place ("[alt text]").
+constexpr int IMAGES_NONE = 0;
+constexpr int IMAGES_ALT = 1;
+
+// The longest base URL (a page's base href, its references decoded) that
+// the links' targets are resolved against: each target carries it, so a
+// longer one would make the output grow with the square of the page; a page
+// that names a longer one keeps its targets as it writes them.
+constexpr size_t URL_BASE_MAX = 2048;
 
 // Room accounting of ReadChunk: how many bytes of lines a chunk joins at
 // most while a tag stays open.
@@ -69,6 +91,10 @@ struct STag5SlotKeys {
     STag5Key m_keys[TAG5_HASH_SLOTS];
 };
 extern const STag5SlotKeys TAG5_SLOT_KEYS;
+
+// The longest name a hidden part opened by attributes is counted by: its
+// end tag, one byte longer, is still read whole (TAG_NAME_SIZE - 1 bytes).
+constexpr size_t HIDDEN_NAME_MAX = TAG_NAME_SIZE - 3;
 
 // The part of the page that the HTML5 layout does not show, the value of
 // m_nHidden: none, an element counted by its name (template, svg, ...), or
@@ -188,7 +214,20 @@ public:
     bool HandleHtml5Tag(const char* name, bool bSelfClosing);
     // The same for a name packed as STag5Key (TAG5_KEY_LONG for a name
     // longer than TAG5_NAME_MAX), whose slot is Tag5Slot(key.m_nLow).
-    bool HandleHtml5TagKey(const STag5Key& key, size_t slot, bool bSelfClosing);
+    // longName: the whole name, lower-cased, where it is TAG5_NAME_MAX
+    // bytes or longer (a hidden part opened on such a name counts it by
+    // m_strHiddenName); may be empty where no such part is open.
+    bool HandleHtml5TagKey(const STag5Key& key, size_t slot, bool bSelfClosing, std::string_view longName = {});
+    // A start tag whose attributes hide its element (HidesByAttributes,
+    // outside a hidden part): a hidden part opened, counted by the tag's
+    // name, unless the element is void (then it alone is left out). True
+    // where the tag is left out and has no action; false where the element
+    // is shown after all (html, head, body; a name of more than
+    // HIDDEN_NAME_MAX bytes; raw text and the elements that are never
+    // shown, whose actions run as they always do). longName as for
+    // HandleHtml5TagKey, never empty for such a name.
+    bool HideHtml5Element(const char* name, bool bSelfClosing);
+    bool HideHtml5ElementKey(const STag5Key& key, size_t slot, bool bSelfClosing, std::string_view longName);
     // HandleHtml5TagKey for the name its slot holds (TAG5_SLOT_KEYS), outside
     // a hidden part: the tag's action.
     bool RunHtml5TagAction(const STag5Key& key, size_t slot, bool bSelfClosing);
@@ -200,9 +239,34 @@ public:
     // consumed) and at the end of the input.
     bool JoinNextLine(const unsigned char*& base, const unsigned char*& end);
     // The end of a file in the HTML5 layout: an annotation written in
-    // parentheses that is still open is closed (after any hidden part, raw
-    // text or comment open around it).
+    // parentheses that is still open is closed, and a link still open
+    // (after any hidden part, raw text or comment open around them); then
+    // the list of the numbered links is written (LINKS_REFS).
     void EndHtml5File();
+
+    // --- links and images (LinkMarks.cpp) ---
+    // Whether a tag name packed as the HTML5 scanner packs it is one that
+    // HandleLinkTag reads: a, /a, img, area, base.
+    static constexpr uint64_t PackShortName(const char* name)
+    {
+        uint64_t key = 0;
+        for (int i = 0; i < 8 && name[i]; ++i)
+            key |= uint64_t(static_cast<unsigned char>(name[i])) << (8 * i);
+        return key;
+    }
+    static constexpr bool IsLinkTagKey(uint64_t low, uint64_t high)
+    {
+        return high == 0 && (low == PackShortName("a") || low == PackShortName("/a") ||
+                             low == PackShortName("img") || low == PackShortName("area") ||
+                             low == PackShortName("base"));
+    }
+    // A tag IsLinkTagKey names, read in shown text while m_bLinkTags: a
+    // link opened or closed, an image's alt text written, the base URL
+    // taken. attributes: the bytes behind the name up to the tag's '>'.
+    void HandleLinkTag(const STag5Key& key, const unsigned char* attributes, size_t length);
+    // The same for a lower-cased name; names IsLinkTagKey does not name do
+    // nothing.
+    void HandleLinkTag(const char* name, const unsigned char* attributes, size_t length);
 
     // --- tag actions ---
     // Gives a lower-cased tag name its effect (28 names; others do nothing).
@@ -225,6 +289,9 @@ public:
     int m_nRuby;                   // RUBY_BASE or RUBY_PAREN, as the user chose (HTML5 layout only)
     std::string m_strTransportEncoding;  // the charset the page's transport named (HTTP), or empty; set per
                                    // page by its caller, read after a byte-order mark, before the page's own
+    bool m_bKeepHidden;            // the parts a page hides by its attributes are written (HTML5 layout only)
+    int m_nLinks;                  // LINKS_NONE, LINKS_INLINE or LINKS_REFS, as the user chose (HTML5 layout only)
+    int m_nImages;                 // IMAGES_NONE or IMAGES_ALT, as the user chose (HTML5 layout only)
     CTextFile m_input;             // the HTML input, opened and closed per file
     // What PrepareFile decided for the last file, for reports: the step, the
     // encoding read, the U+FFFD its decoding put in.
@@ -236,9 +303,30 @@ public:
     const char* m_pszRawText;      // the raw-text element ("script", ...) whose end tag the scanner looks for; null: none
     int m_nHidden;                 // HIDDEN_NONE, HIDDEN_ELEMENT or HIDDEN_RUBY: the part not shown
     STag5Key m_hiddenKey;          // HIDDEN_ELEMENT: the name that opened it
-    int m_nHiddenDepth;            // HIDDEN_ELEMENT: its start tags open inside it, itself included
+    int m_nHiddenDepth;            // HIDDEN_ELEMENT: its start tags open inside it, itself included (for an
+                                   // element whose end tag may be left out: its nested containers, plus one)
+    std::string m_strHiddenName;   // HIDDEN_ELEMENT opened by attributes on a name of TAG5_NAME_MAX bytes or
+                                   // more: the name, lower-cased, which counts it instead of m_hiddenKey
+    int m_nHiddenImplied;          // HIDDEN_ELEMENT opened by attributes on such an element: its row of the
+                                   // table of implied ends; -1: none
+    bool m_bHiddenSibling;         // the tag just read ended that hidden part without being its end tag, and
+                                   // is to be read again as a tag in shown text
     bool m_bRubyText;              // inside an annotation written in parentheses (RUBY_PAREN)
     bool m_bInCell;                // inside a table cell: blocks and breaks write a blank
+    bool m_bInTitle;               // between title and /title: no link marks, no alt text
+    bool m_bLinkTags;              // the file is in the HTML5 layout and links or images are written: the
+                                   // scanner hands their tags to HandleLinkTag; set by PrepareFile
+    bool m_bLinkOpen;              // a link (an a with an href) is open
+    bool m_bLinkMarked;            // the open link gets a mark at its end (not javascript:, "#" or empty)
+    std::string m_strLinkHref;     // the open link's href as the page writes it, references decoded, trimmed
+    std::string m_strLinkUrl;      // and resolved against the base URL
+    uint64_t m_nLinkLine;          // m_nLinesEmptied when the link opened
+    size_t m_nLinkTextAt;          // the offset in the line where its text began
+    bool m_bBaseUrl;               // the page named a base URL (its first base with an href)
+    std::string m_strBaseUrl;      // that URL, references decoded, trimmed; empty for none or one longer
+                                   // than URL_BASE_MAX
+    std::vector<std::string> m_linkTargets;  // LINKS_REFS: the numbered targets, the first number first
+    std::unordered_map<std::string, size_t> m_linkNumbers;  // and the number of each
     bool m_bFirstCell;             // the next cell is the first of its row
     int64_t m_nJoinRoom;           // bytes of source lines the scanner may still join to the chunk
     bool m_bLinesInPlace = false;  // the chunk scanned is a line in place, which the classic scanner's
@@ -335,6 +423,20 @@ private:
     void Html5BlockBreak(bool bBlankLine);
     void Html5LineStart() { Html5BlockBreak(false); }
     void Html5BlankLine() { Html5BlockBreak(true); }
+    // The value of an attribute as text: references decoded, whitespace as
+    // blanks (bCollapse: runs of it as one blank, none at either end; else
+    // TAB, LF and CR removed and none at either end), other control bytes
+    // dropped, lead bytes paired in the Shift_JIS mode.
+    std::string AttributeText(std::string_view value, bool bCollapse);
+    // Writes text bytes (AttributeText's) through PutChar, pairs as pairs.
+    void PutTextBytes(const std::string& text);
+    // The open link ends: its mark written where it gets one.
+    void CloseLink();
+    // Whether the open link's text, in the line since it opened, is its
+    // href or its resolved URL (blanks and markers at either end aside).
+    bool LinkTextIsUrl() const;
+    // The list of the numbered links at the end of the page.
+    void WriteLinkList();
     // Ends a table cell, if one is open, clearing MODE_NOSPACE.
     void EndCell();
     // TrimLineEnd outside MODE_PRE.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/ConversionJob.h"
+#include "engine/HiddenAttributes.h"
 #include "engine/TextRuns.h"
 #include "platform/StopRequest.h"
 
@@ -81,6 +82,7 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadM
     // Its first byte is the kind.
     uint64_t low = kind;
     uint64_t high = 0;
+    const size_t nameAt = size_t(p + 1 - base);  // where the name begins, kept across joins
     if (kind == MARKUP_OTHER) {
         if (p[1] == '!' && p[2] == '-' && p[3] == '-') {
             // A comment; its "-->" is looked for from the first '-' on, so
@@ -110,6 +112,7 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadM
     // chunk ends first, the next source line is joined and the walk goes on;
     // where nothing can be joined, the tag is cut at the chunk's end. Offsets
     // into the chunk stay valid when a join moves it.
+    const size_t attributesAt = size_t(q - base);  // where the attributes begin, kept across joins
     bool bCut = false;
     if (*q != '>') {
         const unsigned char* from = q;  // where the attributes behind the name or the last value begin
@@ -168,6 +171,37 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadM
         }
     }
     const unsigned char* const next = bCut ? end : q + 1;
+    // A start tag read in shown text whose attributes hide its element: the
+    // element is left out with all it holds (HideHtml5ElementKey).
+    const bool bSelfClosing = !bCut && q[-1] == '/';
+    // A name of TAG5_NAME_MAX bytes or more, lower-cased, where a hidden
+    // part is or may be counted by it.
+    char longName[TAG_NAME_SIZE];
+    const auto readLongName = [&] {
+        if (length < TAG5_NAME_MAX)
+            return std::string_view();
+        // The first byte is the kind: the letter lower-cased, or the '/'.
+        longName[0] = static_cast<char>(kind);
+        for (int i = 1; i < length; ++i)
+            longName[i] = TAG5_NAME_BYTES.m_bytes[base[nameAt + size_t(i)]];
+        return std::string_view(longName, size_t(length));
+    };
+    const auto hides = [&] {
+        return kind != '/' && !m_bKeepHidden && q > base + attributesAt &&
+               HidesByAttributes(base + attributesAt, size_t(q - (base + attributesAt))) &&
+               HideHtml5ElementKey(STag5Key{low, high}, Tag5Slot(low), bSelfClosing, readLongName());
+    };
+    if (bShown && hides()) {
+        if (m_nHidden != HIDDEN_NONE)
+            bState = true;
+        return next;
+    }
+    // Links, images and the base URL, where they are written: a, /a, img,
+    // area and base have no other action.
+    if (bShown && m_bLinkTags && IsLinkTagKey(low, high)) {
+        HandleLinkTag(STag5Key{low, high}, base + attributesAt, size_t(q - (base + attributesAt)));
+        return next;
+    }
     // The look into the name's slot inline, by its first eight bytes: most
     // names have no action (HandleHtml5TagKey compares the whole name). In
     // a hidden part every tag is counted.
@@ -177,11 +211,19 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadM
     const STag5Key& slotKey = TAG5_SLOT_KEYS.m_keys[slot];
     if ((!bShown && m_nHidden != HIDDEN_NONE) || slotKey.m_nLow == low) {
         const STag5Key key{low, high};
-        const bool bSelfClosing = !bCut && q[-1] == '/';
         bool bPre = false;
-        if (!bShown)
-            bPre = HandleHtml5TagKey(key, slot, bSelfClosing);
-        else if (slotKey.m_nHigh == high)
+        if (!bShown) {
+            bPre = HandleHtml5TagKey(key, slot, bSelfClosing,
+                                     m_nHidden == HIDDEN_ELEMENT && !m_strHiddenName.empty() ? readLongName()
+                                                                                             : std::string_view());
+            if (m_bHiddenSibling) {
+                // The tag ended the hidden part around it without being its
+                // end tag: it is read again, as in shown text.
+                m_bHiddenSibling = false;
+                if (!hides())
+                    bPre = HandleHtml5TagKey(key, slot, bSelfClosing);
+            }
+        } else if (slotKey.m_nHigh == high)
             bPre = RunHtml5TagAction(key, slot, bSelfClosing);
         if (bPre && next == end)
             bPreAtEnd = true;

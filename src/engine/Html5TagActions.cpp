@@ -169,10 +169,78 @@ inline const STag5Entry* FindTag5(const STag5Key& key, size_t slot)
 
 constexpr STag5Key KEY_SVG = PackTag5Name("svg");
 
+// The elements that have no content (void elements): hidden, such an
+// element hides nothing beyond itself.
+constexpr STag5Key VOID_KEYS[] = {
+    PackTag5Name("area"), PackTag5Name("base"), PackTag5Name("basefont"), PackTag5Name("bgsound"),
+    PackTag5Name("br"), PackTag5Name("col"), PackTag5Name("embed"), PackTag5Name("frame"),
+    PackTag5Name("hr"), PackTag5Name("img"), PackTag5Name("input"), PackTag5Name("keygen"),
+    PackTag5Name("link"), PackTag5Name("meta"), PackTag5Name("param"), PackTag5Name("source"),
+    PackTag5Name("track"), PackTag5Name("wbr"),
+};
+
+// The elements that a hidden attribute never hides: the page itself, which
+// a page hides only until its scripts show it.
+constexpr STag5Key PAGE_KEYS[] = {PackTag5Name("html"), PackTag5Name("head"), PackTag5Name("body")};
+
+template <size_t N>
+bool IsAmong(const STag5Key& key, const STag5Key (&keys)[N])
+{
+    for (const STag5Key& k : keys) {
+        if (k == key)
+            return true;
+    }
+    return false;
+}
+
 // The end tag's key of a start tag's name: the same bytes behind a '/'.
 constexpr STag5Key EndTagKey(const STag5Key& key)
 {
     return STag5Key{(key.m_nLow << 8) | '/', (key.m_nHigh << 8) | (key.m_nLow >> 56)};
+}
+
+// The elements whose end tag a page may leave out: hidden, such an element
+// also ends where the next one of its kind begins or the element around it
+// ends, as a browser ends it. Inside a nested container (a list in a list
+// item, a table in a cell) none of that counts until the container ends.
+constexpr size_t IMPLIED_KEYS = 5;
+struct SImpliedEnd {
+    STag5Key m_key;                       // the element
+    STag5Key m_starts[IMPLIED_KEYS];      // start tags that end it (the next one begins)
+    STag5Key m_ends[IMPLIED_KEYS];        // end tags of the elements around it, which end it too
+    STag5Key m_containers[IMPLIED_KEYS];  // start tags of nested containers (their end tags close them)
+};
+#define K(name) PackTag5Name(name)
+constexpr STag5Key NO_KEY = TAG5_KEY_NONE;
+constexpr SImpliedEnd IMPLIED_ENDS[] = {
+    {K("li"), {K("li"), NO_KEY, NO_KEY, NO_KEY, NO_KEY}, {K("/ul"), K("/ol"), K("/menu"), K("/dir"), NO_KEY},
+     {K("ul"), K("ol"), K("menu"), K("dir"), NO_KEY}},
+    {K("dt"), {K("dt"), K("dd"), NO_KEY, NO_KEY, NO_KEY}, {K("/dl"), NO_KEY, NO_KEY, NO_KEY, NO_KEY},
+     {K("dl"), NO_KEY, NO_KEY, NO_KEY, NO_KEY}},
+    {K("dd"), {K("dt"), K("dd"), NO_KEY, NO_KEY, NO_KEY}, {K("/dl"), NO_KEY, NO_KEY, NO_KEY, NO_KEY},
+     {K("dl"), NO_KEY, NO_KEY, NO_KEY, NO_KEY}},
+    {K("p"), {K("p"), NO_KEY, NO_KEY, NO_KEY, NO_KEY}, {NO_KEY, NO_KEY, NO_KEY, NO_KEY, NO_KEY},
+     {NO_KEY, NO_KEY, NO_KEY, NO_KEY, NO_KEY}},
+    {K("tr"), {K("tr"), K("tbody"), K("thead"), K("tfoot"), NO_KEY},
+     {K("/table"), K("/tbody"), K("/thead"), K("/tfoot"), NO_KEY}, {K("table"), NO_KEY, NO_KEY, NO_KEY, NO_KEY}},
+    {K("td"), {K("td"), K("th"), K("tr"), K("tbody"), K("tfoot")},
+     {K("/tr"), K("/table"), K("/tbody"), K("/thead"), K("/tfoot")}, {K("table"), NO_KEY, NO_KEY, NO_KEY, NO_KEY}},
+    {K("th"), {K("td"), K("th"), K("tr"), K("tbody"), K("tfoot")},
+     {K("/tr"), K("/table"), K("/tbody"), K("/thead"), K("/tfoot")}, {K("table"), NO_KEY, NO_KEY, NO_KEY, NO_KEY}},
+    {K("option"), {K("option"), K("optgroup"), NO_KEY, NO_KEY, NO_KEY}, {K("/select"), K("/optgroup"), NO_KEY, NO_KEY, NO_KEY},
+     {NO_KEY, NO_KEY, NO_KEY, NO_KEY, NO_KEY}},
+};
+#undef K
+constexpr int IMPLIED_COUNT = int(sizeof IMPLIED_ENDS / sizeof IMPLIED_ENDS[0]);
+
+// Whether key is the end tag of one of keys.
+bool IsEndOfAny(const STag5Key& key, const STag5Key (&keys)[IMPLIED_KEYS])
+{
+    for (const STag5Key& k : keys) {
+        if (k != NO_KEY && EndTagKey(k) == key)
+            return true;
+    }
+    return false;
 }
 
 // The full-width parentheses around an annotation, in each mode's bytes.
@@ -198,7 +266,11 @@ inline void CConversionJob::Html5BlockBreak(bool bBlankLine)
         EnsureLineStart();
 }
 
-bool CConversionJob::HandleHtml5Tag(const char* name, bool bSelfClosing)
+namespace {
+
+// A lower-cased name as the scanner packs it (TAG5_KEY_LONG when it is
+// longer than TAG5_NAME_MAX).
+STag5Key PackTag5Key(const char* name)
 {
     STag5Key key{0, 0};
     int length = 0;
@@ -209,24 +281,93 @@ bool CConversionJob::HandleHtml5Tag(const char* name, bool bSelfClosing)
         else
             key.m_nHigh |= b << (8 * (length - 8));
     }
-    if (length > TAG5_NAME_MAX)
-        key = TAG5_KEY_LONG;
-    return HandleHtml5TagKey(key, Tag5Slot(key.m_nLow), bSelfClosing);
+    return length > TAG5_NAME_MAX ? TAG5_KEY_LONG : key;
 }
 
-bool CConversionJob::HandleHtml5TagKey(const STag5Key& key, size_t slot, bool bSelfClosing)
+// The name as HandleHtml5TagKey takes it where it is long.
+std::string_view LongName(const char* name)
+{
+    const std::string_view whole(name);
+    return whole.size() >= size_t(TAG5_NAME_MAX) ? whole : std::string_view();
+}
+
+}  // namespace
+
+bool CConversionJob::HandleHtml5Tag(const char* name, bool bSelfClosing)
+{
+    const STag5Key key = PackTag5Key(name);
+    return HandleHtml5TagKey(key, Tag5Slot(key.m_nLow), bSelfClosing, LongName(name));
+}
+
+bool CConversionJob::HideHtml5Element(const char* name, bool bSelfClosing)
+{
+    const STag5Key key = PackTag5Key(name);
+    return HideHtml5ElementKey(key, Tag5Slot(key.m_nLow), bSelfClosing, LongName(name));
+}
+
+bool CConversionJob::HideHtml5ElementKey(const STag5Key& key, size_t slot, bool bSelfClosing,
+                                         std::string_view longName)
+{
+    // The page itself, and a name too long to be counted (its end tag must
+    // still be read whole), are shown; so is an element whose action
+    // already leaves it out (raw text, the hidden elements), which ends as
+    // it always does.
+    if (longName.size() > HIDDEN_NAME_MAX || IsAmong(key, PAGE_KEYS))
+        return false;
+    if (const STag5Entry* entry = FindTag5(key, slot);
+        entry && (entry->m_nAction == TAG5_RAW_TEXT || entry->m_nAction == TAG5_HIDDEN))
+        return false;
+    // A void element (and an svg closed in its own tag) is left out alone.
+    if (IsAmong(key, VOID_KEYS) || (bSelfClosing && key == KEY_SVG))
+        return true;
+    m_nHidden = HIDDEN_ELEMENT;
+    // A name whose end tag does not pack is counted by the name itself.
+    m_hiddenKey = longName.empty() ? key : TAG5_KEY_NONE;
+    m_strHiddenName = longName;
+    m_nHiddenDepth = 1;
+    m_nHiddenImplied = -1;
+    for (int i = 0; i < IMPLIED_COUNT; ++i) {
+        if (IMPLIED_ENDS[i].m_key == key)
+            m_nHiddenImplied = i;
+    }
+    return true;
+}
+
+bool CConversionJob::HandleHtml5TagKey(const STag5Key& key, size_t slot, bool bSelfClosing,
+                                       std::string_view longName)
 {
     const STag5Entry* entry = FindTag5(key, slot);
     if (m_nHidden != HIDDEN_NONE) {
         // Inside a hidden part no tag acts: only raw text is still
         // recognised, and the tags that end the part are counted.
-        if (m_nHidden == HIDDEN_ELEMENT) {
-            if (key == m_hiddenKey) {
+        if (m_nHidden == HIDDEN_ELEMENT && m_nHiddenImplied >= 0) {
+            // An element whose end tag may be left out: its end, or where
+            // it ends without one (a tag that then acts as it would in shown
+            // text, m_bHiddenSibling), outside nested containers.
+            const SImpliedEnd& implied = IMPLIED_ENDS[m_nHiddenImplied];
+            if (IsAmong(key, implied.m_containers)) {
+                ++m_nHiddenDepth;
+            } else if (m_nHiddenDepth > 1) {
+                if (IsEndOfAny(key, implied.m_containers))
+                    --m_nHiddenDepth;
+            } else if (key == EndTagKey(m_hiddenKey)) {
+                m_nHidden = HIDDEN_NONE;
+                return false;
+            } else if (IsAmong(key, implied.m_starts) || IsAmong(key, implied.m_ends)) {
+                m_nHidden = HIDDEN_NONE;
+                m_bHiddenSibling = true;
+                return false;
+            }
+        } else if (m_nHidden == HIDDEN_ELEMENT) {
+            const std::string_view hiddenName = m_strHiddenName;
+            if (hiddenName.empty() ? key == m_hiddenKey : longName == hiddenName) {
                 if (!(bSelfClosing && key == KEY_SVG))
                     ++m_nHiddenDepth;
                 return false;
             }
-            if (key == EndTagKey(m_hiddenKey)) {
+            if (hiddenName.empty() ? key == EndTagKey(m_hiddenKey)
+                                   : longName.size() == hiddenName.size() + 1 && longName[0] == '/' &&
+                                         longName.substr(1) == hiddenName) {
                 if (--m_nHiddenDepth == 0)
                     m_nHidden = HIDDEN_NONE;
                 return false;
@@ -306,10 +447,12 @@ bool CConversionJob::RunHtml5TagAction(const STag5Key& key, size_t slot, bool bS
         EnsureLineStart();
         PutString("<title:");
         m_nMode |= MODE_NOSPACE;
+        m_bInTitle = true;
         break;
     case TAG5_END_TITLE:
         TrimOutsidePre();
         PutString(">\n");
+        m_bInTitle = false;
         break;
     case TAG5_CLASSIC:
         HandleTagKey(key.m_nLow);
@@ -321,7 +464,9 @@ bool CConversionJob::RunHtml5TagAction(const STag5Key& key, size_t slot, bool bS
         if (!(bSelfClosing && key == KEY_SVG)) {
             m_nHidden = HIDDEN_ELEMENT;
             m_hiddenKey = key;
+            m_strHiddenName.clear();
             m_nHiddenDepth = 1;
+            m_nHiddenImplied = -1;
         }
         break;
     case TAG5_RUBY_TEXT:
@@ -376,12 +521,18 @@ void CConversionJob::CloseRubyText()
 
 void CConversionJob::EndHtml5File()
 {
-    if (!m_bRubyText)
+    if (!m_bRubyText && !m_bLinkOpen && m_linkTargets.empty())
         return;
-    // What is still open around the annotation ends with the file first, so
-    // that its parenthesis is written.
+    // What is still open around the annotation or the link ends with the
+    // file first, so that its parenthesis or its mark is written.
     m_nHidden = HIDDEN_NONE;
     m_pszRawText = nullptr;
     m_nMode &= ~MODE_COMMENT;
-    CloseRubyText();
+    m_bInTitle = false;
+    if (m_bRubyText)
+        CloseRubyText();
+    if (m_bLinkOpen)
+        CloseLink();
+    if (!m_linkTargets.empty())
+        WriteLinkList();
 }

@@ -242,6 +242,8 @@ public:
     bool m_bLineMarkers;           // the line may hold a marker or a 0xFF at a character's start, or goes on
                                    // from a piece already written: its end converts it by the markers' rules
     bool m_bBreaksEndLine;         // the line ends in soft breaks settled there; its end notes no last character
+    uint64_t m_nLinesEmptied = 0;  // how many times the line was emptied (ClearLineNotes): a count that
+                                   // tells whether the line is still the one an earlier point of it was in
     CListStack m_lists;            // the open lists: indentation and markers; changed by the tag actions
     bool m_bLastDoubleByte;        // last character ConvertMarkers wrote was double-byte; kept across files
     bool m_bUnicode;               // the file is converted in the Unicode mode (UTF-8 text); set per file
@@ -304,6 +306,7 @@ protected:
     // spaces: the line is emptied.
     void ClearLineNotes()
     {
+        ++m_nLinesEmptied;
         m_nMarkerColumns = 0;
         m_nIndentBlanks = 0;
         m_nHardBlankEnd = 0;

@@ -10,6 +10,7 @@
 
 namespace stop_detail {
 std::atomic<int> g_nStopSignal{0};
+std::atomic<bool> g_bBatchStop{false};
 }
 
 namespace {
@@ -51,6 +52,16 @@ void RequestStop(int signal)
         ssize_t n = write(g_stopPipe[1], "s", 1);
         (void)n;
     }
+}
+
+void RequestBatchStop()
+{
+    stop_detail::g_bBatchStop.store(true);
+}
+
+void ClearBatchStop()
+{
+    stop_detail::g_bBatchStop.store(false);
 }
 
 int StopSignal()

@@ -9,6 +9,7 @@
 
 namespace stop_detail {
 extern std::atomic<int> g_nStopSignal;  // the signal that asked for the stop; 0 while none has
+extern std::atomic<bool> g_bBatchStop;  // the user stopped the running batches (RequestBatchStop)
 }
 
 // Asks every worker to stop at its next chunk; `signal` is kept for the exit
@@ -16,11 +17,20 @@ extern std::atomic<int> g_nStopSignal;  // the signal that asked for the stop; 0
 // StopEventFd.
 void RequestStop(int signal);
 
-// Whether a stop has been asked for. Cheap: workers read it at every chunk.
+// Whether a stop has been asked for, by a signal or by the user. Cheap:
+// workers read it at every chunk.
 inline bool StopRequested()
 {
-    return stop_detail::g_nStopSignal.load(std::memory_order_relaxed) != 0;
+    return stop_detail::g_nStopSignal.load(std::memory_order_relaxed) != 0
+        || stop_detail::g_bBatchStop.load(std::memory_order_relaxed);
 }
+
+// The user's stop of the running batches (the dialog's stop button): every
+// worker stops at its next chunk as at a stop signal, and the output being
+// written is removed, but the process goes on and StopSignal stays 0.
+// ClearBatchStop, once every batch has ended, lets later batches run.
+void RequestBatchStop();
+void ClearBatchStop();
 
 // The signal of the stop request, 0 when there is none.
 int StopSignal();

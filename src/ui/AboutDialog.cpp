@@ -7,13 +7,11 @@
 #include "ui/DialogUnits.h"
 #include "ui/MainDialog.h"
 
-const char* const ABOUT_NOTICE_TEXT = "Copyright (C) 2026 Pelto の開発者たち";
-
-CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent)
+CAboutDialog::CAboutDialog(QWidget* parent, ELanguage language) : QDialog(parent)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
-    setWindowTitle(QString::fromUtf8("ﾊﾞｰｼﾞｮﾝ情報 Pelto"));
+    setWindowTitle(QString::fromStdString(LoadResString(IDS_ABOUT_TITLE, language)));
     setFont(DialogFont());
     CDialogUnits units(font());
 
@@ -29,13 +27,13 @@ CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent)
     version->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     version->setGeometry(units.Rect(40, 10, 119, 8));
 
-    auto* notice = new QLabel(QString::fromUtf8(ABOUT_NOTICE_TEXT), this);
+    auto* notice = new QLabel(QString::fromStdString(LoadResString(IDS_ABOUT_NOTICE, language)), this);
     notice->setObjectName(QStringLiteral("notice"));
     notice->setTextFormat(Qt::PlainText);
     notice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     notice->setGeometry(units.Rect(40, 25, 156, 12));
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = new QPushButton(QString::fromStdString(LoadResString(IDS_OK, language)), this);
     ok->setObjectName(QStringLiteral("ok"));
     ok->setDefault(true);
     ok->setGeometry(units.Rect(178, 7, 32, 14));

@@ -3,11 +3,13 @@
 
 #include <QDialog>
 
+#include "batch/StringTable.h"
+#include "batch/UserTexts.h"
+
+// Its title and notice line are in `language` (the version line is
+// VERSION_TEXT in both).
 class CAboutDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit CAboutDialog(QWidget* parent = nullptr);
+    explicit CAboutDialog(QWidget* parent = nullptr, ELanguage language = UserLanguage());
 };
-
-// The text of the notice line (the version line is VERSION_TEXT).
-extern const char* const ABOUT_NOTICE_TEXT;

@@ -165,16 +165,19 @@ int RunMainDialog(int argc, char** argv, const std::vector<std::string>& files, 
         QApplication::setFont(DialogFont());
         QGuiApplication::setDesktopFileName(QStringLiteral("pelto"));
         QApplication::setWindowIcon(ApplicationIcon());
-        // The whole window speaks Japanese, so the toolkit's own texts
-        // (standard buttons, the folder chooser, context menus) do too,
-        // whatever the locale; without the translation they stay English.
+        // Under a Japanese locale the whole window speaks Japanese, so the
+        // toolkit's own texts (the folder chooser, context menus) do too;
+        // without the translation they stay English, as under any other
+        // locale.
         static QTranslator s_translator;
-        LoadToolkitTranslation(s_translator, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+        if (UserLanguage() == ELanguage::Japanese)
+            LoadToolkitTranslation(s_translator, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     } else if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
         return -1;
     }
 
     const int nFailedBefore = FailedFileCount();
+    bool bRefused = false;
     {
         CMainDialog dialog;
         dialog.m_files = files;
@@ -183,6 +186,7 @@ int RunMainDialog(int argc, char** argv, const std::vector<std::string>& files, 
         if (StopRequested())
             StopMainDialog();
         dialog.exec();
+        bRefused = dialog.BatchRefused();
         SetActiveDialog(nullptr);
         // The dialog ends only when no batch runs; keep serving any that a
         // last handler started until it has ended too.
@@ -192,8 +196,9 @@ int RunMainDialog(int argc, char** argv, const std::vector<std::string>& files, 
         }
     }
     WaitForAllBatches();
-    // As in the console form: 1 when any file was skipped or failed.
-    return FailedFileCount() > nFailedBefore ? 1 : 0;
+    // As in the console form: 1 when any file was skipped or failed, or a
+    // batch was not started.
+    return FailedFileCount() > nFailedBefore || bRefused ? 1 : 0;
 }
 
 void StopMainDialog()

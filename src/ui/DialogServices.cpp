@@ -11,20 +11,6 @@
 #include "batch/StringTable.h"
 #include "ui/MainDialog.h"
 
-namespace {
-
-QMessageBox::Icon IconOf(EMessageKind kind)
-{
-    return kind == EMessageKind::Error ? QMessageBox::Critical : QMessageBox::Warning;
-}
-
-EAnswer AnswerOf(int button)
-{
-    return button == QMessageBox::Ok ? EAnswer::Ok : EAnswer::Cancel;
-}
-
-}  // namespace
-
 QString ApplicationTitle()
 {
     return QStringLiteral("Pelto");
@@ -43,22 +29,18 @@ void CDialogServices::RunAndWait(Call call)
 
 std::string CDialogServices::LoadString(unsigned id)
 {
-    return LoadResString(id);
+    return LoadResString(id, m_pWindow->Language());
 }
 
 EAnswer CDialogServices::MessageBox(const std::string& text, EMessageKind kind)
 {
     QString message = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    QMessageBox::StandardButtons buttons =
-        kind == EMessageKind::Warning ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok;
-    QMessageBox::Icon icon = IconOf(kind);
-
     if (StopRequested())
         return EAnswer::Cancel;
     if (QThread::currentThread() == thread()) {
         // Asked on the user-interface thread itself (a batch that could not
         // start): an ordinary modal box.
-        return AnswerOf(m_pWindow->ShowModalMessage(message, icon, buttons));
+        return m_pWindow->AskModal(message, kind);
     }
 
     // From a worker: the box is opened on the user-interface thread, which
@@ -67,9 +49,8 @@ EAnswer CDialogServices::MessageBox(const std::string& text, EMessageKind kind)
     std::future<EAnswer> result = answer.get_future();
     QMetaObject::invokeMethod(
         this,
-        [this, &answer, message, icon, buttons] {
-            m_pWindow->OpenWorkerMessage(message, icon, buttons,
-                                         [&answer](int button) { answer.set_value(AnswerOf(button)); });
+        [this, &answer, message, kind] {
+            m_pWindow->OpenWorkerMessage(message, kind, [&answer](EAnswer button) { answer.set_value(button); });
         },
         Qt::QueuedConnection);
     return result.get();
@@ -102,8 +83,8 @@ void CDialogServices::BeginFiles(size_t count)
     QMetaObject::invokeMethod(dialog, [dialog, count] { dialog->OnBatchBegun(count); }, Qt::QueuedConnection);
 }
 
-void CDialogServices::FileFinished(EFileResult, uint64_t)
+void CDialogServices::FileFinished(EFileResult result, uint64_t)
 {
     CMainDialog* dialog = m_pWindow;
-    QMetaObject::invokeMethod(dialog, [dialog] { dialog->OnFileFinished(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(dialog, [dialog, result] { dialog->OnFileFinished(result); }, Qt::QueuedConnection);
 }

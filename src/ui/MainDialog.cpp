@@ -31,6 +31,14 @@
 #include <cstdint>
 #include <memory>
 
+#include <QDir>
+#include <QPointer>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "batch/BatchRunner.h"
 #include "batch/BatchWorker.h"
 #include "platform/StopRequest.h"
@@ -38,26 +46,14 @@
 #include "batch/WindowServices.h"
 #include "ui/AboutDialog.h"
 #include "ui/DialogUnits.h"
+#include "ui/FocusFrameStyle.h"
 #include "ui/WindowPlacement.h"
-
-const char* const PAGE_WIDTH_PROMPT = "正の整数を入力してください。";
 
 namespace {
 
 bool IsBlank(char c)
 {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
-
-QString Utf8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
-// A control text of the template: "&&" shows one ampersand.
-QString TemplateText(const char* text)
-{
-    return Utf8(text).replace(QStringLiteral("&&"), QStringLiteral("&"));
 }
 
 QString PathText(const std::string& path)
@@ -70,12 +66,31 @@ std::string PathBytes(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
-// The dialog's font and Japanese button texts, like the rest of the window.
-void DressMessageBox(QMessageBox& box, const QFont& font)
+// The dialog's font and button texts in its language, like the rest of the window.
+void DressMessageBox(QMessageBox& box, const QFont& font, ELanguage language)
 {
     box.setFont(font);
-    if (QAbstractButton* cancel = box.button(QMessageBox::Cancel))
-        cancel->setText(Utf8("キャンセル"));
+    const struct {
+        QMessageBox::StandardButton m_button;
+        unsigned m_nText;
+    } texts[] = {{QMessageBox::Ok, IDS_OK},
+                 {QMessageBox::Cancel, IDS_CANCEL},
+                 {QMessageBox::YesToAll, IDS_OVERWRITE_ALL},
+                 {QMessageBox::NoToAll, IDS_SKIP_ALL}};
+    for (const auto& text : texts) {
+        if (QAbstractButton* button = box.button(text.m_button))
+            button->setText(QString::fromStdString(LoadResString(text.m_nText, language)));
+    }
+}
+
+EAnswer AnswerOfButton(int button)
+{
+    switch (button) {
+    case QMessageBox::Ok: return EAnswer::Ok;
+    case QMessageBox::YesToAll: return EAnswer::OkAll;
+    case QMessageBox::NoToAll: return EAnswer::CancelAll;
+    default: return EAnswer::Cancel;
+    }
 }
 
 }  // namespace
@@ -89,7 +104,7 @@ bool ParsePageWidth(const std::string& text, unsigned& value)
     uint64_t n = 0;
     while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
         n = n * 10 + static_cast<unsigned>(text[pos] - '0');
-        if (n > UINT32_MAX)
+        if (n > PAGE_WIDTH_MAX)
             return false;
         ++pos;
     }
@@ -101,6 +116,18 @@ bool ParsePageWidth(const std::string& text, unsigned& value)
         return false;
     value = static_cast<unsigned>(n);
     return true;
+}
+
+std::string GroupedNumber(uint64_t n)
+{
+    std::string digits = std::to_string(n);
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped;
 }
 
 unsigned StepPageWidth(unsigned value, bool bUp)
@@ -143,7 +170,8 @@ void CPageWidthEdit::keyPressEvent(QKeyEvent* event)
 
 // ---------------------------------------------------------------------------
 
-CMainDialog::CMainDialog(QWidget* parent) : QDialog(parent), m_services(this)
+CMainDialog::CMainDialog(QWidget* parent, ELanguage language)
+    : QDialog(parent), m_services(this), m_eLanguage(language)
 {
     // A window of its own (its own taskbar entry), with a close box but no
     // minimise or maximise button.
@@ -153,10 +181,40 @@ CMainDialog::CMainDialog(QWidget* parent) : QDialog(parent), m_services(this)
     setWindowIcon(ApplicationIcon());
     setFont(DialogFont());
     CreateControls();
-    setFixedSize(CDialogUnits(font()).Size(225, 202));
+    setFixedSize(CDialogUnits(font()).Size(225, 232));
+    // Made after the controls, so that it outlives them.
+    auto* buttonStyle = new CFocusFrameStyle;
+    buttonStyle->setParent(this);
+    for (QPushButton* button : {m_pCloseButton, m_pBrowse, m_pStopButton})
+        button->setStyle(buttonStyle);
 
     m_closeTimer.setInterval(20);
     connect(&m_closeTimer, &QTimer::timeout, this, [this] { TryClose(); });
+    // The focus frame shows on whichever control has the focus, however it
+    // came there: the style draws it only while the window is marked as
+    // having its focus moved by the keys, a mark a click takes away.
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now->window() == this && !testAttribute(Qt::WA_KeyboardFocusChange)) {
+            setAttribute(Qt::WA_KeyboardFocusChange);
+            now->update();
+        }
+    });
+    m_stopTimer.setInterval(20);
+    connect(&m_stopTimer, &QTimer::timeout, this, [this] {
+        if (RunningBatches() > 0)
+            return;
+        // Every batch has ended: later ones run again, and the drops that
+        // came meanwhile start now.
+        m_stopTimer.stop();
+        ClearBatchStop();
+        m_bStopping = false;
+        m_pStopButton->setEnabled(true);
+        std::vector<std::vector<std::string>> drops;
+        drops.swap(m_pendingDrops);
+        for (const auto& files : drops)
+            StartBatch(files);
+    });
 }
 
 CMainDialog::~CMainDialog()
@@ -166,6 +224,13 @@ CMainDialog::~CMainDialog()
         QApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(2);
     }
+    if (m_bStopping)
+        ClearBatchStop();
+}
+
+QString CMainDialog::Text(unsigned id) const
+{
+    return QString::fromStdString(LoadResString(id, m_eLanguage));
 }
 
 void CMainDialog::CreateControls()
@@ -181,24 +246,24 @@ void CMainDialog::CreateControls()
         place(control, x, y, width, height);
         return control;
     };
-    auto check = [&](const char* text, int x, int y, int width, int height) {
-        auto* control = new QCheckBox(Utf8(text), this);
+    auto check = [&](unsigned id, int x, int y, int width, int height) {
+        auto* control = new QCheckBox(Text(id), this);
         place(control, x, y, width, height);
         return control;
     };
 
-    // In the order of the template, which is also the tab order.
-    m_pCloseButton = new QPushButton(QStringLiteral("Close"), this);
+    m_pCloseButton = new QPushButton(Text(IDS_CLOSE), this);
     m_pCloseButton->setDefault(true);
     place(m_pCloseButton, 168, 2, 50, 14);
-    label(Utf8("HTMLファイルをドラッグして、このダイアログにドロップしてください。"), 7, 81, 211, 12);
-    m_pFileName = label(TemplateText("Drag && drop HTML file here."), 7, 92, 211, 11);
+    label(Text(IDS_DROP_HINT), 7, 81, 211, 12);
+    m_strFileName = Text(IDS_DROP_HERE);
+    m_pFileName = label(m_strFileName, 7, 92, 211, 11);
 
     m_pPageWidth = new CPageWidthEdit(this);
     m_pPageWidth->setAcceptDrops(false);
     // The up-down arrows sit at the right edge of the page-width box, which
-    // gives up their width.
-    QRect box = units.Rect(157, 28, 34, 13);
+    // gives up their width; the box is wide enough for its largest number.
+    QRect box = units.Rect(150, 28, 41, 13);
     const int spinWidth = units.X(14);
     m_pPageWidth->setGeometry(box.x(), box.y(), box.width() - spinWidth, box.height());
     m_pSpin = new QWidget(this);
@@ -215,20 +280,25 @@ void CMainDialog::CreateControls()
     m_pSpinUp->setArrowType(Qt::UpArrow);
     m_pSpinDown->setArrowType(Qt::DownArrow);
 
-    label(Utf8("ページ幅"), 159, 18, 35, 10);
-    label(Utf8("文字"), 196, 31, 20, 9);
-    m_pScript = check("SCRIPTタグ内の文字列を取り出す", 7, 18, 139, 9);
-    m_pStatus = label(QStringLiteral("Ready"), 7, 103, 211, 11);
-    m_pComment = check("コメントを残す", 7, 6, 139, 9);
-    m_pSameFolder = check("HTMLと同じフォルダにファイルを保存", 7, 31, 139, 9);
+    label(Text(IDS_PAGE_WIDTH), 152, 18, 42, 10);
+    label(Text(IDS_CHARACTERS), 196, 31, 22, 9);
+    m_pScript = check(IDS_SCRIPT, 7, 18, 139, 9);
+    m_pStatus = label(Text(IDS_READY), 7, 103, 211, 11);
+    m_pComment = check(IDS_COMMENT, 7, 6, 139, 9);
+    m_pSameFolder = check(IDS_SAME_FOLDER, 7, 31, 139, 9);
     m_pSaveFolder = new QLineEdit(this);
     m_pSaveFolder->setMaxLength(INT_MAX);
     m_pSaveFolder->setAcceptDrops(false);
     place(m_pSaveFolder, 7, 56, 211, 12);
-    label(Utf8("ファイル保存フォルダ"), 7, 45, 79, 10);
-    m_pBrowse = new QPushButton(Utf8("参照..."), this);
+    label(Text(IDS_SAVE_FOLDER), 7, 45, 84, 10);
+    m_pBrowse = new QPushButton(Text(IDS_BROWSE), this);
     place(m_pBrowse, 92, 43, 40, 12);
-    m_pRenameSave = check("同名ファイル存在時には名前を変えて保存", 7, 69, 211, 11);
+    m_pRenameSave = check(IDS_RENAME_SAVE, 7, 69, 211, 11);
+    // At the right of the status line, shown only while batches run.
+    m_pStopButton = new QPushButton(Text(IDS_STOP), this);
+    m_pStopButton->setAutoDefault(false);
+    place(m_pStopButton, 168, 101, 50, 13);
+    m_pStopButton->hide();
     // Below the two status lines, shown only while batches run.
     m_pProgress = new QProgressBar(this);
     m_pProgress->setTextVisible(false);
@@ -237,13 +307,17 @@ void CMainDialog::CreateControls()
     m_pProgress->hide();
     CreateOptionGroup();
 
-    QWidget* tabOrder[] = {m_pCloseButton, m_pPageWidth, m_pScript,  m_pComment,  m_pSameFolder,
-                           m_pSaveFolder,  m_pBrowse,    m_pRenameSave, m_pLayout, m_pRuby,
-                           m_pEncoding,    m_pOutputEncoding, m_pLineEnds, m_pJobs};
+    // The tab order follows the layout: row by row from the top, left to
+    // right in a row, then the group below.
+    QWidget* tabOrder[] = {m_pComment,     m_pCloseButton, m_pScript,     m_pSameFolder, m_pPageWidth,
+                           m_pBrowse,      m_pSaveFolder,  m_pRenameSave, m_pStopButton, m_pLayout,
+                           m_pRuby,        m_pEncoding,    m_pOutputEncoding, m_pLineEnds, m_pJobs,
+                           m_pHidden,    m_pImages,     m_pLinks};
     for (size_t i = 0; i + 1 < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
 
     connect(m_pCloseButton, &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(m_pStopButton, &QPushButton::clicked, this, [this] { OnStopBatches(); });
     connect(m_pPageWidth, &CPageWidthEdit::Step, this, [this](bool bUp) { OnStep(bUp); });
     connect(m_pSpinUp, &QToolButton::clicked, this, [this] { OnStep(true); });
     connect(m_pSpinDown, &QToolButton::clicked, this, [this] { OnStep(false); });
@@ -256,13 +330,13 @@ void CMainDialog::CreateOptionGroup()
     // A group of its own below the controls of old, laid out in dialog
     // units from the group's corner.
     CDialogUnits units(font());
-    m_pOptionGroup = new QGroupBox(Utf8("変換の設定"), this);
-    m_pOptionGroup->setGeometry(units.Rect(7, 122, 211, 76));
+    m_pOptionGroup = new QGroupBox(Text(IDS_OPTION_GROUP), this);
+    m_pOptionGroup->setGeometry(units.Rect(7, 122, 211, 106));
     auto place = [&units](QWidget* widget, int x, int y, int width, int height) {
         widget->setGeometry(units.Rect(x, y, width, height));
     };
-    auto label = [&](const char* text, int x, int y, int width) {
-        auto* control = new QLabel(Utf8(text), m_pOptionGroup);
+    auto label = [&](unsigned id, int x, int y, int width) {
+        auto* control = new QLabel(Text(id), m_pOptionGroup);
         control->setTextFormat(Qt::PlainText);
         place(control, x, y + 2, width, 10);
     };
@@ -277,37 +351,58 @@ void CMainDialog::CreateOptionGroup()
         control->setEditable(true);
         control->setInsertPolicy(QComboBox::NoInsert);
         control->lineEdit()->setAcceptDrops(false);
+        // The automatic choice is shown in the window's language.
+        control->addItem(Text(IDS_AUTOMATIC));
         for (const char* name : labels)
             control->addItem(QString::fromLatin1(name));
         return control;
     };
 
-    label("レイアウト", 7, 12, 40);
+    label(IDS_LAYOUT, 7, 12, 40);
     m_pLayout = combo(46, 12, 91);
-    m_pLayout->addItem(Utf8("自動 (DOCTYPEで判定)"), LAYOUT_AUTO);
-    m_pLayout->addItem(Utf8("従来"), LAYOUT_CLASSIC);
-    m_pLayout->addItem(Utf8("HTML5"), LAYOUT_HTML5);
-    label("ルビ", 140, 12, 16);
+    m_pLayout->addItem(Text(IDS_LAYOUT_AUTO), LAYOUT_AUTO);
+    m_pLayout->addItem(Text(IDS_LAYOUT_CLASSIC), LAYOUT_CLASSIC);
+    m_pLayout->addItem(QStringLiteral("HTML5"), LAYOUT_HTML5);
+    m_pLayout->setToolTip(Text(IDS_LAYOUT_TIP));
+    label(IDS_RUBY, 140, 12, 16);
     m_pRuby = combo(156, 12, 51);
-    m_pRuby->addItem(Utf8("親文字のみ"), RUBY_BASE);
-    m_pRuby->addItem(Utf8("括弧で併記"), RUBY_PAREN);
+    m_pRuby->addItem(Text(IDS_RUBY_BASE), RUBY_BASE);
+    m_pRuby->addItem(Text(IDS_RUBY_PAREN), RUBY_PAREN);
 
-    label("入力の文字コード", 7, 27, 68);
-    m_pEncoding = encodingBox(27, {"auto", "shift_jis", "utf-8", "euc-jp", "iso-2022-jp", "utf-16le", "utf-16be",
+    label(IDS_INPUT_ENCODING, 7, 27, 68);
+    m_pEncoding = encodingBox(27, {"shift_jis", "utf-8", "euc-jp", "iso-2022-jp", "utf-16le", "utf-16be",
                                    "windows-1252"});
-    label("出力の文字コード", 7, 42, 68);
-    m_pOutputEncoding = encodingBox(42, {"auto", "shift_jis", "utf-8", "euc-jp", "utf-16le", "utf-16be", "ascii"});
+    label(IDS_OUTPUT_ENCODING, 7, 42, 68);
+    m_pOutputEncoding = encodingBox(42, {"shift_jis", "utf-8", "euc-jp", "utf-16le", "utf-16be", "ascii"});
 
-    label("改行", 7, 57, 20);
+    label(IDS_LINE_ENDS, 7, 57, 20);
     m_pLineEnds = combo(28, 57, 50);
     m_pLineEnds->addItem(QStringLiteral("CR LF"), false);
     m_pLineEnds->addItem(QStringLiteral("LF"), true);
-    label("同時変換数", 100, 57, 44);
+    label(IDS_JOBS, 100, 57, 44);
     m_pJobs = new QSpinBox(m_pOptionGroup);
     m_pJobs->setRange(0, static_cast<int>(JOBS_LIMIT));
-    m_pJobs->setSpecialValueText(Utf8("自動"));
+    m_pJobs->setSpecialValueText(Text(IDS_AUTOMATIC));
     m_pJobs->setAcceptDrops(false);
     place(m_pJobs, 146, 57, 61, 13);
+
+    label(IDS_HIDDEN, 7, 72, 40);
+    m_pHidden = combo(46, 72, 91);
+    m_pHidden->addItem(Text(IDS_HIDDEN_DROP), false);
+    m_pHidden->addItem(Text(IDS_HIDDEN_KEEP), true);
+    m_pHidden->setToolTip(Text(IDS_HIDDEN_TIP));
+
+    label(IDS_IMAGES, 140, 72, 16);
+    m_pImages = combo(156, 72, 51);
+    m_pImages->addItem(Text(IDS_IMAGES_NONE), IMAGES_NONE);
+    m_pImages->addItem(Text(IDS_IMAGES_ALT), IMAGES_ALT);
+    m_pImages->setToolTip(Text(IDS_IMAGES_TIP));
+    label(IDS_LINKS, 7, 87, 40);
+    m_pLinks = combo(46, 87, 91);
+    m_pLinks->addItem(Text(IDS_LINKS_NONE), LINKS_NONE);
+    m_pLinks->addItem(Text(IDS_LINKS_INLINE), LINKS_INLINE);
+    m_pLinks->addItem(Text(IDS_LINKS_REFS), LINKS_REFS);
+    m_pLinks->setToolTip(Text(IDS_LINKS_TIP));
 }
 
 QWidget* CMainDialog::Control(int id) const
@@ -331,6 +426,10 @@ QWidget* CMainDialog::Control(int id) const
     case IDC_OUTPUTENCODING: return m_pOutputEncoding;
     case IDC_LINEENDS: return m_pLineEnds;
     case IDC_JOBS: return m_pJobs;
+    case IDC_STOP: return m_pStopButton;
+    case IDC_HIDDEN: return m_pHidden;
+    case IDC_IMAGES: return m_pImages;
+    case IDC_LINKS: return m_pLinks;
     default: return nullptr;
     }
 }
@@ -348,10 +447,13 @@ bool CMainDialog::UpdateData(bool bSaveAndValidate)
         m_pRenameSave->setChecked(m_bRenameSave);
         m_pLayout->setCurrentIndex(std::max(0, m_pLayout->findData(m_nLayout)));
         m_pRuby->setCurrentIndex(std::max(0, m_pRuby->findData(m_nRuby)));
-        m_pEncoding->setCurrentText(QString::fromStdString(m_strEncoding));
-        m_pOutputEncoding->setCurrentText(QString::fromStdString(m_strOutputEncoding));
+        m_pEncoding->setCurrentText(EncodingText(m_strEncoding));
+        m_pOutputEncoding->setCurrentText(EncodingText(m_strOutputEncoding));
         m_pLineEnds->setCurrentIndex(m_bLfLineEnds ? 1 : 0);
         m_pJobs->setValue(static_cast<int>(m_nJobs));
+        m_pHidden->setCurrentIndex(m_bKeepHidden ? 1 : 0);
+        m_pImages->setCurrentIndex(std::max(0, m_pImages->findData(m_nImages)));
+        m_pLinks->setCurrentIndex(std::max(0, m_pLinks->findData(m_nLinks)));
         return true;
     }
 
@@ -359,7 +461,9 @@ bool CMainDialog::UpdateData(bool bSaveAndValidate)
     // member as it was.
     unsigned nPageWidth = 0;
     if (!ParsePageWidth(m_pPageWidth->text().toStdString(), nPageWidth)) {
-        ShowModalMessage(Utf8(PAGE_WIDTH_PROMPT), QMessageBox::Warning, QMessageBox::Ok);
+        const std::string prompt = FormatText(LoadResString(IDS_PAGE_WIDTH_RANGE, m_eLanguage).c_str(), 0u,
+                                              PAGE_WIDTH_MAX);
+        ShowModalMessage(QString::fromStdString(prompt), QMessageBox::Warning, QMessageBox::Ok);
         m_pPageWidth->setFocus();
         m_pPageWidth->selectAll();
         return false;
@@ -367,13 +471,13 @@ bool CMainDialog::UpdateData(bool bSaveAndValidate)
     // Then the encodings, checked as the command line checks them.
     const QString inputText = m_pEncoding->currentText();
     std::string strEncoding;
-    if (!ParseInputEncoding(inputText.toStdString(), strEncoding)) {
+    if (!ParseInputEncoding(EncodingName(inputText), strEncoding)) {
         RefuseEncoding(IDS_UNKNOWN_INPUT_ENCODING, m_pEncoding, inputText);
         return false;
     }
     const QString outputText = m_pOutputEncoding->currentText();
     std::string strOutputEncoding;
-    if (!ParseOutputEncoding(outputText.toStdString(), strOutputEncoding)) {
+    if (!ParseOutputEncoding(EncodingName(outputText), strOutputEncoding)) {
         RefuseEncoding(IDS_UNKNOWN_OUTPUT_ENCODING, m_pOutputEncoding, outputText);
         return false;
     }
@@ -389,7 +493,20 @@ bool CMainDialog::UpdateData(bool bSaveAndValidate)
     m_strOutputEncoding = strOutputEncoding;
     m_bLfLineEnds = m_pLineEnds->currentData().toBool();
     m_nJobs = static_cast<unsigned>(m_pJobs->value());
+    m_bKeepHidden = m_pHidden->currentData().toBool();
+    m_nImages = m_pImages->currentData().toInt();
+    m_nLinks = m_pLinks->currentData().toInt();
     return true;
+}
+
+QString CMainDialog::EncodingText(const std::string& name) const
+{
+    return name == "auto" ? Text(IDS_AUTOMATIC) : QString::fromStdString(name);
+}
+
+std::string CMainDialog::EncodingName(const QString& text) const
+{
+    return text.trimmed() == Text(IDS_AUTOMATIC) ? std::string("auto") : text.toStdString();
 }
 
 void CMainDialog::RefuseEncoding(unsigned id, QComboBox* box, const QString& text)
@@ -415,6 +532,9 @@ COptions CMainDialog::CurrentOptions() const
     options.m_nJobs = m_nJobs;
     options.m_nLayout = m_nLayout;
     options.m_nRuby = m_nRuby;
+    options.m_bKeepHidden = m_bKeepHidden;
+    options.m_nImages = m_nImages;
+    options.m_nLinks = m_nLinks;
     // No control shows these: the stored values with the overrides.
     options.m_strMirrorRoot = m_shownOptions.m_strMirrorRoot;
     options.m_bSync = m_shownOptions.m_bSync;
@@ -462,13 +582,17 @@ void CMainDialog::OnInitDialog()
     m_strOutputEncoding = m_shownOptions.m_strOutputEncoding;
     m_bLfLineEnds = m_shownOptions.m_bLfLineEnds;
     m_nJobs = m_shownOptions.m_nJobs;
+    m_bKeepHidden = m_shownOptions.m_bKeepHidden;
+    m_nImages = m_shownOptions.m_nImages;
+    m_nLinks = m_shownOptions.m_nLinks;
     UpdateData(false);
     EnableFolderControls();
 
     setAcceptDrops(true);
     if (!m_files.empty())
         QMetaObject::invokeMethod(this, [this] { OnStartConvert(); }, Qt::QueuedConnection);
-    m_pCloseButton->setFocus();
+    // The keys start at the first control of the layout, top left.
+    m_pComment->setFocus();
 }
 
 void CMainDialog::FitStoredPosition()
@@ -506,19 +630,72 @@ void CMainDialog::EnableFolderControls()
 
 void CMainDialog::OnDropFiles(const std::vector<std::string>& paths)
 {
-    auto* worker = new CBatchWorker;
-    worker->m_files = paths;
     // A failed exchange has shown its message; the batch still starts, with
     // the options last exchanged.
     UpdateData(true);
-    StartConversion(worker, CurrentOptions(), &m_services);
+    if (m_bStopping) {
+        m_pendingDrops.push_back(paths);
+        return;
+    }
+    StartBatch(paths);
 }
 
 void CMainDialog::OnStartConvert()
 {
+    StartBatch(m_files);
+}
+
+void CMainDialog::StartBatch(const std::vector<std::string>& files)
+{
+    if (!CheckSaveFolder()) {
+        m_bBatchRefused = true;
+        // An unattended run has nothing left to do.
+        if (!m_files.empty() && RunningBatches() == 0)
+            done(QDialog::Rejected);
+        return;
+    }
     auto* worker = new CBatchWorker;
-    worker->m_files = m_files;
+    worker->m_files = files;
     StartConversion(worker, CurrentOptions(), &m_services);
+}
+
+bool CMainDialog::CheckSaveFolder()
+{
+    if (m_bSameFolder)
+        return true;
+    auto refuse = [this](unsigned id, const std::string& folder) {
+        const std::string text = FormatText(LoadResString(id, m_eLanguage).c_str(), folder.c_str());
+        ShowModalMessage(QString::fromStdString(text), QMessageBox::Warning, QMessageBox::Ok);
+        return false;
+    };
+    if (m_strSaveFolder.empty()) {
+        ShowModalMessage(Text(IDS_NO_SAVE_FOLDER), QMessageBox::Warning, QMessageBox::Ok);
+        m_pSaveFolder->setFocus();
+        return false;
+    }
+    const std::string& folder = m_strSaveFolder;
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0) {
+        // Missing: made on request, with the folders above it.
+        QMessageBox box(QMessageBox::Question, ApplicationTitle(),
+                        QString::fromStdString(FormatText(LoadResString(IDS_CREATE_FOLDER, m_eLanguage).c_str(),
+                                                          folder.c_str())),
+                        QMessageBox::Cancel, this);
+        QPushButton* create = box.addButton(Text(IDS_CREATE), QMessageBox::AcceptRole);
+        box.setDefaultButton(create);
+        DressMessageBox(box, font(), m_eLanguage);
+        FocusMessageBox(&box);
+        ++m_nModalMessages;
+        box.exec();
+        --m_nModalMessages;
+        if (box.clickedButton() != create)
+            return false;
+        if (!QDir().mkpath(PathText(folder)) || stat(folder.c_str(), &info) != 0)
+            return refuse(IDS_CANNOT_CREATE_FOLDER, folder);
+    }
+    if (!S_ISDIR(info.st_mode) || access(folder.c_str(), W_OK | X_OK) != 0)
+        return refuse(IDS_FOLDER_NOT_WRITABLE, folder);
+    return true;
 }
 
 void CMainDialog::OnConvertDone()
@@ -527,6 +704,8 @@ void CMainDialog::OnConvertDone()
         m_nProgressTotal = 0;
         m_nProgressDone = 0;
         m_pProgress->hide();
+        m_pStopButton->hide();
+        ShowResult();
     }
     if (!m_files.empty())
         done(QDialog::Rejected);
@@ -534,13 +713,26 @@ void CMainDialog::OnConvertDone()
 
 void CMainDialog::OnBatchBegun(size_t count)
 {
+    if (m_nProgressBatches == 0) {
+        // A new run: its counts start from nothing.
+        m_nRunConverted = m_nRunSkipped = m_nRunFailed = m_nRunStopped = m_nRunTotal = 0;
+        m_nRunMessages = 0;
+        m_strFirstMessage.clear();
+    }
     ++m_nProgressBatches;
     m_nProgressTotal += count;
+    m_nRunTotal += count;
     ShowProgress();
 }
 
-void CMainDialog::OnFileFinished()
+void CMainDialog::OnFileFinished(EFileResult result)
 {
+    switch (result) {
+    case EFileResult::Converted: ++m_nRunConverted; break;
+    case EFileResult::Skipped: ++m_nRunSkipped; break;
+    case EFileResult::Failed: ++m_nRunFailed; break;
+    case EFileResult::Stopped: ++m_nRunStopped; break;
+    }
     ++m_nProgressDone;
     ShowProgress();
 }
@@ -551,8 +743,56 @@ void CMainDialog::ShowProgress()
     uint64_t scale = m_nProgressTotal / INT_MAX + 1;
     m_pProgress->setRange(0, static_cast<int>(m_nProgressTotal / scale));
     m_pProgress->setValue(static_cast<int>(std::min(m_nProgressDone, m_nProgressTotal) / scale));
-    if (m_nProgressBatches > 0)
+    if (m_nProgressBatches > 0) {
         m_pProgress->show();
+        if (m_pStopButton->isHidden()) {
+            // The status line gives the button its right end while it shows.
+            m_pStatus->resize(m_pStopButton->x() - m_pStatus->x() - CDialogUnits(font()).X(2), m_pStatus->height());
+            m_pStopButton->show();
+        }
+    }
+}
+
+void CMainDialog::ShowResult()
+{
+    m_pStatus->resize(CDialogUnits(font()).X(211), m_pStatus->height());
+    auto part = [this](unsigned id, uint64_t n) {
+        return FormatText(LoadResString(id, m_eLanguage).c_str(), GroupedNumber(n).c_str());
+    };
+    const uint64_t ended = m_nRunConverted + m_nRunSkipped + m_nRunFailed;
+    const bool bStopped = StopRequested() || m_nRunStopped > 0 || ended < m_nRunTotal;
+    std::string line = part(bStopped ? IDS_RESULT_STOPPED : IDS_RESULT, m_nRunConverted);
+    if (m_nRunSkipped > 0)
+        line += part(IDS_RESULT_SKIPPED, m_nRunSkipped);
+    if (m_nRunFailed > 0)
+        line += part(IDS_RESULT_FAILED, m_nRunFailed);
+    if (bStopped && ended < m_nRunTotal)
+        line += part(IDS_RESULT_NOT_CONVERTED, m_nRunTotal - ended);
+    m_pStatus->setText(QString::fromStdString(line));
+    // The first message of the run stays readable in the file line.
+    if (m_nRunMessages > 0) {
+        QString first = m_strFirstMessage;
+        first.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const std::string text = m_nRunMessages == 1
+            ? FormatText(LoadResString(IDS_FIRST_MESSAGE, m_eLanguage).c_str(), first.toUtf8().constData())
+            : FormatText(LoadResString(IDS_FIRST_MESSAGE_MORE, m_eLanguage).c_str(), first.toUtf8().constData(),
+                         GroupedNumber(m_nRunMessages - 1).c_str());
+        m_strFileName = QString::fromStdString(text);
+        m_pFileName->setToolTip(m_strFileName);
+        ShowFileName();
+    }
+}
+
+void CMainDialog::OnStopBatches()
+{
+    if (m_bStopping || RunningBatches() == 0)
+        return;
+    m_bStopping = true;
+    m_pStopButton->setEnabled(false);
+    RequestBatchStop();
+    for (QMessageBox* box : findChildren<QMessageBox*>())
+        box->reject();
+    m_stopTimer.start();
 }
 
 void CMainDialog::OnStopSignal()
@@ -629,7 +869,8 @@ void CMainDialog::OnBrowse()
 
 void CMainDialog::FillContextMenu(QMenu& menu, const std::string& aboutText)
 {
-    menu.addAction(Utf8("閉じる(&C)"), this, [this] { reject(); });
+    // The same as the Close button: the options are exchanged and kept.
+    menu.addAction(Text(IDS_MENU_CLOSE), this, [this] { OnOK(); });
     if (!aboutText.empty()) {
         menu.addSeparator();
         menu.addAction(QString::fromStdString(aboutText), this, [this] { OnAbout(); });
@@ -639,13 +880,13 @@ void CMainDialog::FillContextMenu(QMenu& menu, const std::string& aboutText)
 void CMainDialog::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
-    FillContextMenu(menu, m_services.LoadString(IDS_ABOUTBOX));
+    FillContextMenu(menu, LoadResString(IDS_ABOUTBOX, m_eLanguage));
     menu.exec(event->globalPos());
 }
 
 void CMainDialog::OnAbout()
 {
-    CAboutDialog about(this);
+    CAboutDialog about(this, m_eLanguage);
     about.exec();
 }
 
@@ -653,16 +894,34 @@ void CMainDialog::OnAbout()
 
 void CMainDialog::SetStatusText(EStatusLine line, const QString& text)
 {
-    if (line == EStatusLine::FileName)
-        m_pFileName->setText(text);
-    else
-        m_pStatus->setText(text);
+    if (line == EStatusLine::FileName) {
+        m_strFileName = text;
+        m_pFileName->setToolTip(QString());
+        ShowFileName();
+        return;
+    }
+    // The workers' status words, in the window's language.
+    QString shown = text;
+    for (unsigned id : {IDS_CONVERTING, IDS_DONE}) {
+        if (text == QString::fromStdString(LoadResString(id, ELanguage::English)))
+            shown = Text(id);
+    }
+    m_pStatus->setText(shown);
+}
+
+void CMainDialog::ShowFileName()
+{
+    // A long path loses its middle, never a character, so that the file's
+    // name stays in view.
+    const int width = m_pFileName->contentsRect().width();
+    m_pFileName->setText(m_pFileName->fontMetrics().elidedText(m_strFileName, Qt::ElideMiddle, width));
 }
 
 int CMainDialog::ShowModalMessage(const QString& text, QMessageBox::Icon icon, QMessageBox::StandardButtons buttons)
 {
     QMessageBox box(icon, ApplicationTitle(), text, buttons, this);
-    DressMessageBox(box, font());
+    DressMessageBox(box, font(), m_eLanguage);
+    FocusMessageBox(&box);
     ++m_nModalMessages;
     box.exec();
     --m_nModalMessages;
@@ -670,34 +929,110 @@ int CMainDialog::ShowModalMessage(const QString& text, QMessageBox::Icon icon, Q
     return clicked ? box.standardButton(clicked) : QMessageBox::Cancel;
 }
 
-void CMainDialog::OpenWorkerMessage(const QString& text, QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
-                                    std::function<void(int)> onAnswer)
+QMessageBox* CMainDialog::MakeMessageBox(const QString& text, EMessageKind kind)
+{
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    if (kind == EMessageKind::Warning)
+        buttons = QMessageBox::Ok | QMessageBox::Cancel;
+    else if (kind == EMessageKind::Question)
+        buttons = QMessageBox::Ok | QMessageBox::YesToAll | QMessageBox::NoToAll | QMessageBox::Cancel;
+    const QMessageBox::Icon icon = kind == EMessageKind::Error ? QMessageBox::Critical : QMessageBox::Warning;
+    auto* box = new QMessageBox(icon, ApplicationTitle(), text, buttons, this);
+    box->setDefaultButton(QMessageBox::Ok);
+    box->setEscapeButton(kind == EMessageKind::Error ? QMessageBox::Ok : QMessageBox::Cancel);
+    DressMessageBox(*box, font(), m_eLanguage);
+    return box;
+}
+
+void CMainDialog::FocusMessageBox(QMessageBox* box)
+{
+    // Whatever the window manager makes of a new window, the box asks to be
+    // the active window and its default button takes the keys, once it is
+    // shown and again a moment later, when the window manager has placed it
+    // (an activation of the main window asked for just before may arrive
+    // after the first request).
+    QPointer<QMessageBox> guard(box);
+    auto take = [guard] {
+        if (!guard || !guard->isVisible())
+            return;
+        guard->raise();
+        guard->activateWindow();
+        QApplication::setActiveWindow(guard);
+        if (QPushButton* button = guard->defaultButton())
+            button->setFocus(Qt::ActiveWindowFocusReason);
+    };
+    QTimer::singleShot(0, box, take);
+    QTimer::singleShot(50, box, take);
+    // When it closes: the next open box of the window, or the window
+    // itself, takes them back.
+    QPointer<QWidget> previous = QApplication::focusWidget();
+    connect(box, &QDialog::finished, this, [this, guard, previous] {
+        for (QMessageBox* other : findChildren<QMessageBox*>()) {
+            if (other != guard && other->isVisible()) {
+                other->raise();
+                other->activateWindow();
+                QApplication::setActiveWindow(other);
+                return;
+            }
+        }
+        if (m_bClosed || !isVisible())
+            return;
+        raise();
+        activateWindow();
+        QApplication::setActiveWindow(this);
+        if (previous && previous->window() == this)
+            previous->setFocus(Qt::ActiveWindowFocusReason);
+    });
+}
+
+void CMainDialog::NoteMessage(const QString& text, EMessageKind kind)
+{
+    if (kind == EMessageKind::Question || m_nProgressBatches == 0)
+        return;
+    if (m_nRunMessages++ == 0)
+        m_strFirstMessage = text;
+}
+
+EAnswer CMainDialog::AskModal(const QString& text, EMessageKind kind)
+{
+    NoteMessage(text, kind);
+    std::unique_ptr<QMessageBox> box(MakeMessageBox(text, kind));
+    FocusMessageBox(box.get());
+    ++m_nModalMessages;
+    box->exec();
+    --m_nModalMessages;
+    QAbstractButton* clicked = box->clickedButton();
+    return clicked ? AnswerOfButton(box->standardButton(clicked)) : EAnswer::Cancel;
+}
+
+void CMainDialog::OpenWorkerMessage(const QString& text, EMessageKind kind, std::function<void(EAnswer)> onAnswer)
 {
     // After a stop nothing is asked any more.
     if (StopRequested()) {
-        onAnswer(QMessageBox::Cancel);
+        onAnswer(EAnswer::Cancel);
         return;
     }
-    auto* box = new QMessageBox(icon, ApplicationTitle(), text, buttons, this);
-    DressMessageBox(*box, font());
+    NoteMessage(text, kind);
+    QMessageBox* box = MakeMessageBox(text, kind);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     // The worker waits for exactly one answer: the button chosen, or Cancel
     // if the box goes without one.
-    auto answer = std::make_shared<std::function<void(int)>>(std::move(onAnswer));
+    auto answer = std::make_shared<std::function<void(EAnswer)>>(std::move(onAnswer));
     connect(box, &QMessageBox::finished, this, [box, answer] {
         if (*answer) {
             QAbstractButton* clicked = box->clickedButton();
-            (*answer)(clicked ? box->standardButton(clicked) : QMessageBox::Cancel);
+            (*answer)(clicked ? AnswerOfButton(box->standardButton(clicked)) : EAnswer::Cancel);
             *answer = nullptr;
         }
     });
     connect(box, &QObject::destroyed, this, [answer] {
         if (*answer) {
-            (*answer)(QMessageBox::Cancel);
+            (*answer)(EAnswer::Cancel);
             *answer = nullptr;
         }
     });
+    FocusMessageBox(box);
     box->open();
 }
 
@@ -765,6 +1100,9 @@ void CMainDialog::DestroyWindow()
     keepStored(options.m_nJobs, m_loadedOptions.m_nJobs, m_shownOptions.m_nJobs);
     keepStored(options.m_nLayout, m_loadedOptions.m_nLayout, m_shownOptions.m_nLayout);
     keepStored(options.m_nRuby, m_loadedOptions.m_nRuby, m_shownOptions.m_nRuby);
+    keepStored(options.m_bKeepHidden, m_loadedOptions.m_bKeepHidden, m_shownOptions.m_bKeepHidden);
+    keepStored(options.m_nImages, m_loadedOptions.m_nImages, m_shownOptions.m_nImages);
+    keepStored(options.m_nLinks, m_loadedOptions.m_nLinks, m_shownOptions.m_nLinks);
     // The user cannot change this in the dialog: it is saved as loaded.
     options.m_bSync = m_loadedOptions.m_bSync;
     SaveOptions(options);

@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "batch/Options.h"
+#include "batch/StringTable.h"
+#include "batch/UserTexts.h"
+#include "batch/WindowServices.h"
 #include "ui/DialogServices.h"
 #include "ui/Settings.h"
 
@@ -49,13 +52,17 @@ constexpr int IDC_ENCODING = 1015;        // input encoding: auto or a label (ed
 constexpr int IDC_OUTPUTENCODING = 1016;  // output encoding: auto or a label (editable)
 constexpr int IDC_LINEENDS = 1017;        // CR LF, LF
 constexpr int IDC_JOBS = 1018;            // workers: 0 (automatic) to JOBS_LIMIT
+constexpr int IDC_HIDDEN = 1019;          // the parts a page hides: drop, keep
+constexpr int IDC_STOP = 1020;            // stops the running batches; shown while they run
+constexpr int IDC_IMAGES = 1021;          // images: none, alt text
+constexpr int IDC_LINKS = 1022;           // links: text alone, target inline, numbered
 
-// The message shown when the page-width box does not hold a number.
-extern const char* const PAGE_WIDTH_PROMPT;
-
-// Reads the page-width box: an unsigned decimal number of 32 bits, blanks
-// before and after it allowed, nothing else. False for anything else.
+// Reads the page-width box: a decimal number from 0 to PAGE_WIDTH_MAX (Options.h),
+// blanks before and after it allowed, nothing else. False for anything else.
 bool ParsePageWidth(const std::string& text, unsigned& value);
+
+// A count as the result line shows it: digits in groups of three, "1,998".
+std::string GroupedNumber(uint64_t n);
 
 // One step of the up-down arrows: up raises, down lowers, each by one within
 // 0 to 100. A number above 100 (typed) is not raised further; down brings it
@@ -76,8 +83,14 @@ protected:
 class CMainDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit CMainDialog(QWidget* parent = nullptr);
+    // Every text of the window, its menu, its about box and its questions
+    // is in `language`.
+    explicit CMainDialog(QWidget* parent = nullptr, ELanguage language = UserLanguage());
     ~CMainDialog() override;
+
+    ELanguage Language() const { return m_eLanguage; }
+    // The text of string `id` in the window's language.
+    QString Text(unsigned id) const;
 
     // The names of an unattended run; empty in an interactive start. Set
     // before the dialog is shown.
@@ -95,6 +108,9 @@ public:
     std::string m_strOutputEncoding = "auto";
     bool m_bLfLineEnds = false;
     unsigned m_nJobs = 0;
+    bool m_bKeepHidden = false;
+    int m_nImages = IMAGES_NONE;
+    int m_nLinks = LINKS_NONE;
 
     // Options from the command line: shown and used for this run, never saved
     // unless the user changes them in the dialog.
@@ -125,9 +141,16 @@ public:
     // one file has ended. The bar shows files done of all while any batch
     // runs and is hidden otherwise.
     void OnBatchBegun(size_t count);
-    void OnFileFinished();
+    void OnFileFinished(EFileResult result);
+    // The stop button: every running batch stops at its next chunk as at a
+    // stop signal (the file being written is removed), open questions are
+    // answered Cancel, and the dialog stays. New drops wait for the end.
+    void OnStopBatches();
+    // True while a batch of the run was refused before it started (its save
+    // folder missing or not writable, and not made).
+    bool BatchRefused() const { return m_bBatchRefused; }
 
-    // The control with the given id (IDOK, 1001 to 1018), or null.
+    // The control with the given id (IDOK, 1001 to 1019), or null.
     QWidget* Control(int id) const;
     // The context menu: closing and, behind a separator, the about box when
     // `aboutText` is not empty.
@@ -136,8 +159,11 @@ public:
     // For the services, on the user-interface thread.
     void SetStatusText(EStatusLine line, const QString& text);
     int ShowModalMessage(const QString& text, QMessageBox::Icon icon, QMessageBox::StandardButtons buttons);
-    void OpenWorkerMessage(const QString& text, QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
-                           std::function<void(int)> onAnswer);
+    // A box of a batch, asked on this thread: shown modally.
+    EAnswer AskModal(const QString& text, EMessageKind kind);
+    // A box of a batch's worker: opened without blocking this thread; the
+    // answer goes to `onAnswer` once, Cancel when the box goes without one.
+    void OpenWorkerMessage(const QString& text, EMessageKind kind, std::function<void(EAnswer)> onAnswer);
 
     // True from a close request until the dialog has closed.
     bool IsClosePending() const { return m_bClosePending && !m_bClosed; }
@@ -155,11 +181,31 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // A message box of this window in its language: the buttons of `kind`
+    // (the question: OK, overwrite all, skip all and Cancel).
+    QMessageBox* MakeMessageBox(const QString& text, EMessageKind kind);
+    // Takes the keyboard focus and makes the box the active window as it
+    // appears, and gives them back to the window (or the next open box)
+    // when it closes.
+    void FocusMessageBox(QMessageBox* box);
+    void NoteMessage(const QString& text, EMessageKind kind);
+    // Whether the save folder lets a batch start: refused when the field is
+    // empty, asked about (create it or cancel) when it is missing, refused
+    // when it cannot be written. Shown once, before any file is converted.
+    bool CheckSaveFolder();
+    // Starts a batch of `files` with the current options.
+    void StartBatch(const std::vector<std::string>& files);
+    void ShowFileName();  // the file line, elided in the middle to its width
+    void ShowResult();    // the result line of the run that has ended
     void CreateControls();
     void CreateOptionGroup();
     // Shows the message of string `id` about the text of an encoding box
     // and puts the focus on that box.
     void RefuseEncoding(unsigned id, QComboBox* box, const QString& text);
+    // An encoding box's text for an encoding name, and back: "auto" is
+    // shown as the automatic choice of the window's language.
+    QString EncodingText(const std::string& name) const;
+    std::string EncodingName(const QString& text) const;
     void EnableFolderControls();
     void FitStoredPosition();
     void OnStep(bool bUp);
@@ -182,6 +228,22 @@ private:
     int m_nProgressBatches = 0;          // batches begun and not yet ended
     uint64_t m_nProgressTotal = 0;       // files of those batches
     uint64_t m_nProgressDone = 0;        // files of those batches that have ended
+    ELanguage m_eLanguage;               // the language of every text
+    // The run: from the first batch begun while none ran to the end of the
+    // last. What became of its files, and its messages.
+    uint64_t m_nRunConverted = 0;
+    uint64_t m_nRunSkipped = 0;
+    uint64_t m_nRunFailed = 0;
+    uint64_t m_nRunStopped = 0;
+    uint64_t m_nRunTotal = 0;
+    QString m_strFirstMessage;           // the first message box of the run (not a question)
+    uint64_t m_nRunMessages = 0;         // message boxes of the run (not questions)
+    bool m_bStopping = false;            // the stop button was pressed; the batches have not all ended
+    bool m_bBatchRefused = false;        // see BatchRefused
+    QTimer m_stopTimer;                  // polls the running batches while a stop waits for them
+    QString m_strFileName;               // the file line's whole text
+    std::vector<std::vector<std::string>> m_pendingDrops;  // dropped while a stop ends the batches
+    QPushButton* m_pStopButton = nullptr;
 
     QPushButton* m_pCloseButton = nullptr;
     QLabel* m_pFileName = nullptr;
@@ -203,6 +265,9 @@ private:
     QComboBox* m_pOutputEncoding = nullptr;
     QComboBox* m_pLineEnds = nullptr;
     QSpinBox* m_pJobs = nullptr;
+    QComboBox* m_pHidden = nullptr;
+    QComboBox* m_pImages = nullptr;
+    QComboBox* m_pLinks = nullptr;
     QProgressBar* m_pProgress = nullptr;  // files done of all, while batches run
 };
 

@@ -136,6 +136,9 @@ COptions LoadOptions()
     options.m_bSync = ReadInt(settings, KEY_SYNC, 0) != 0;
     ParseLayout(ReadText(settings, KEY_LAYOUT), options.m_nLayout);
     ParseRuby(ReadText(settings, KEY_RUBY), options.m_nRuby);
+    ParseHidden(ReadText(settings, KEY_HIDDEN), options.m_bKeepHidden);
+    ParseImages(ReadText(settings, KEY_IMAGES), options.m_nImages);
+    ParseLinks(ReadText(settings, KEY_LINKS), options.m_nLinks);
     ParseFormat(ReadText(settings, KEY_FORMAT), options.m_nFormat);
     settings.endGroup();
     return options;
@@ -158,6 +161,9 @@ bool SaveOptions(const COptions& options)
     settings.setValue(KEY_SYNC, options.m_bSync ? 1 : 0);
     settings.setValue(KEY_LAYOUT, QString::fromLatin1(LayoutName(options.m_nLayout)));
     settings.setValue(KEY_RUBY, QString::fromLatin1(RubyName(options.m_nRuby)));
+    settings.setValue(KEY_HIDDEN, QString::fromLatin1(HiddenName(options.m_bKeepHidden)));
+    settings.setValue(KEY_IMAGES, QString::fromLatin1(ImagesName(options.m_nImages)));
+    settings.setValue(KEY_LINKS, QString::fromLatin1(LinksName(options.m_nLinks)));
     settings.setValue(KEY_FORMAT, QString::fromLatin1(FormatName(options.m_nFormat)));
     return Finish(settings);
 }

@@ -14,9 +14,9 @@ void SetSettingsProgramName(const std::string& argv0);
 std::string SettingsFilePath();
 
 // The options (keys PageWidth, ScriptString, Comment, SameFolder, SaveFolder,
-// RenameSave, Encoding, OutputEncoding, LineEnds, Jobs, Layout, Ruby); the defaults for any value
-// that is absent, unreadable or not one the option takes, and for a missing
-// or corrupt file.
+// RenameSave, Encoding, OutputEncoding, LineEnds, Jobs, Layout, Ruby, Hidden,
+// Images, Links); the defaults for any value that is absent, unreadable or
+// not one the option takes, and for a missing or corrupt file.
 COptions LoadOptions();
 // Writes the options, replacing the file whole; other keys it holds are
 // kept. False when it could not be written.

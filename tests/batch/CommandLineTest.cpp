@@ -183,10 +183,20 @@ TEST_F(CommandLine, HelpIsTheSameTextAsEver)
         "  --line-ends crlf|lf     end the output lines in CR LF (the default) or LF\n"
         "  --layout auto|classic|html5\n"
         "                          lay the text out by the rules of old pages (classic),\n"
-        "                          of today's pages (html5), or by each page's doctype\n"
-        "                          (auto, the default: html5 under <!DOCTYPE html>)\n"
+        "                          of today's pages (html5), or by each page (auto, the\n"
+        "                          default: html5 under <!DOCTYPE html> or where the page\n"
+        "                          holds modern markup such as <nav> or <meta charset>)\n"
         "  --ruby base|paren       in the html5 layout, drop ruby annotations (base, the\n"
         "                          default) or write them in parentheses after the base\n"
+        "  --hidden keep|drop      in the html5 layout, leave out the parts a page hides\n"
+        "                          (drop, the default) or write them as any other text\n"
+        "  --images none|alt       in the html5 layout, leave images out (none, the\n"
+        "                          default) or write their alt text as [alt text]\n"
+        "  --links none|inline|refs\n"
+        "                          in the html5 layout, write a link's text alone (none,\n"
+        "                          the default), its target behind it as <URL> (inline),\n"
+        "                          or a number [N] behind it and the numbered targets\n"
+        "                          at the end of the page (refs)\n"
         "  --format text|jsonl|wet\n"
         "                          write each page's text (text, the default), one JSON\n"
         "                          object a page (jsonl), or WARC conversion records (wet)\n"
@@ -283,6 +293,11 @@ TEST_F(CommandLine, UsageErrorsWriteNothing)
         {"--layout"},
         {"--ruby", "rt", "a.html"},
         {"--ruby=", "-"},
+        {"--hidden", "show", "a.html"},
+        {"--hidden"},
+        {"--images", "title", "a.html"},
+        {"--links"},
+        {"--links", "footnotes", "a.html"},
         {"--odd\nname", "a.html"},
     };
     for (const auto& args : rows) {
@@ -318,6 +333,10 @@ TEST_F(CommandLine, BadEncodingAndLineEndValuesAreNamed)
         {{"--layout"}, "option --layout needs a value"},
         {{"--ruby", "over", "a.html"}, "ruby \"over\" is neither base nor paren"},
         {{"--ruby=\x01", "-"}, "ruby \"\\x01\" is neither base nor paren"},
+        {{"--hidden", "show", "a.html"}, "hidden \"show\" is neither keep nor drop"},
+        {{"--hidden="}, "hidden \"\" is neither keep nor drop"},
+        {{"--images", "src", "a.html"}, "images \"src\" is neither none nor alt"},
+        {{"--links=ref", "-"}, "links \"ref\" is none of none, inline and refs"},
         {{"--format", "json", "a.html"}, "format \"json\" is none of text, jsonl and wet"},
         {{"--format"}, "option --format needs a value"},
     };
@@ -366,6 +385,13 @@ TEST_F(CommandLine, EncodingAndLineEndValuesAreTaken)
         {"--layout", "HTML5"},
         {"--ruby", "base"},
         {"--ruby=PAREN"},
+        {"--hidden", "keep"},
+        {"--hidden=DROP"},
+        {"--images", "alt"},
+        {"--images=None"},
+        {"--links", "inline"},
+        {"--links=REFS"},
+        {"--links", "none"},
     };
     for (std::vector<std::string> args : rows) {
         const std::string shown = args[0];
@@ -477,6 +503,62 @@ TEST_F(CommandLine, OptionsShapeTheOutput)
     RunResult again = RunHere({"--page-width=3", "--output-dir=out", "--rename", "a.html"});
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(ReadFileBytes(Work("out/a.1.txt")).substr(0, 5), Rule(3));
+}
+
+// The parts a page hides are left out unless --hidden keep (or the stored
+// Hidden) asks for them; the command line wins for its run.
+TEST_F(CommandLine, HiddenPartsAreDroppedOrKept)
+{
+    const std::string page = "<!DOCTYPE html><p>a<span hidden>b</span>c";
+    const std::pair<std::vector<std::string>, std::string> filters[] = {
+        {{"-"}, "ac\r\n"},
+        {{"--hidden", "keep", "-"}, "abc\r\n"},
+        {{"--hidden=drop", "-"}, "ac\r\n"},
+        {{"--hidden", "keep", "--layout", "classic", "-"}, "abc\r\n"},
+    };
+    for (const auto& [args, expected] : filters) {
+        RunResult r = RunProgram(m_strWork, m_strConfig, args, {}, Input::NONE, "", page);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Escaped(r.out), Escaped(expected)) << args[0];
+    }
+    StoreSettings("[Settings]\nHidden=keep\n");
+    WriteFileBytes(Work("a.html"), page);
+    RunResult stored = RunHere({"a.html"});
+    EXPECT_EQ(stored.status, 0) << stored.err;
+    EXPECT_EQ(Escaped(ReadFileBytes(Work("a.txt"))), Escaped("abc\r\n"));
+    unlink(Work("a.txt").c_str());
+    RunResult here = RunHere({"--hidden", "drop", "a.html"});
+    EXPECT_EQ(here.status, 0) << here.err;
+    EXPECT_EQ(Escaped(ReadFileBytes(Work("a.txt"))), Escaped("ac\r\n"));
+}
+
+// Alt text and links are written as --images and --links (or the stored
+// Images and Links) ask, in the HTML5 layout only; the command line wins
+// for its run.
+TEST_F(CommandLine, ImagesAndLinksAreWrittenOnRequest)
+{
+    const std::string page = "<!DOCTYPE html><p><a href=\"/x\">a</a><img alt=\"b\">";
+    const std::pair<std::vector<std::string>, std::string> filters[] = {
+        {{"-"}, "a\r\n"},
+        {{"--images", "alt", "-"}, "a[b]\r\n"},
+        {{"--links", "inline", "-"}, "a </x>\r\n"},
+        {{"--links=refs", "--images=alt", "-"}, "a[1][b]\r\n\r\n[1] /x\r\n"},
+        {{"--links", "refs", "--images", "alt", "--layout", "classic", "-"}, "a\r\n"},
+    };
+    for (const auto& [args, expected] : filters) {
+        RunResult r = RunProgram(m_strWork, m_strConfig, args, {}, Input::NONE, "", page);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Escaped(r.out), Escaped(expected)) << args[0];
+    }
+    StoreSettings("[Settings]\nImages=alt\nLinks=refs\n");
+    WriteFileBytes(Work("a.html"), page);
+    RunResult stored = RunHere({"a.html"});
+    EXPECT_EQ(stored.status, 0) << stored.err;
+    EXPECT_EQ(Escaped(ReadFileBytes(Work("a.txt"))), Escaped("a[1][b]\r\n\r\n[1] /x\r\n"));
+    unlink(Work("a.txt").c_str());
+    RunResult here = RunHere({"--images", "none", "--links", "none", "a.html"});
+    EXPECT_EQ(here.status, 0) << here.err;
+    EXPECT_EQ(Escaped(ReadFileBytes(Work("a.txt"))), Escaped("a\r\n"));
 }
 
 TEST_F(CommandLine, TakenNameIsNotReplacedWithoutATerminal)

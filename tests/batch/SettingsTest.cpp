@@ -59,6 +59,9 @@ void ExpectDefaults(const COptions& options)
     EXPECT_FALSE(options.m_bLfLineEnds);
     EXPECT_EQ(options.m_nLayout, LAYOUT_AUTO);
     EXPECT_EQ(options.m_nRuby, RUBY_BASE);
+    EXPECT_FALSE(options.m_bKeepHidden);
+    EXPECT_EQ(options.m_nImages, IMAGES_NONE);
+    EXPECT_EQ(options.m_nLinks, LINKS_NONE);
 }
 
 }  // namespace
@@ -336,6 +339,66 @@ TEST_F(SettingsTest, LayoutAndRubyValuesAreReadOrPassedOver)
             EXPECT_EQ(back.m_nLayout, nLayout);
             EXPECT_EQ(back.m_nRuby, nRuby);
         }
+    }
+}
+
+TEST_F(SettingsTest, HiddenIsReadOrPassedOver)
+{
+    const std::pair<const char*, bool> rows[] = {
+        {"Hidden=keep\n", true}, {"Hidden=KEEP\n", true}, {"Hidden= keep \n", true}, {"Hidden=drop\n", false},
+        {"Hidden=1\n", false},   {"Hidden=kept\n", false}, {"Hidden=\n", false},      {"", false},
+    };
+    for (const auto& [lines, bKeep] : rows) {
+        Store(std::string("[Settings]\nPageWidth=40\n") + lines);
+        const COptions options = LoadOptions();
+        EXPECT_EQ(options.m_bKeepHidden, bKeep) << lines;
+        EXPECT_EQ(options.m_nPageWidth, 40u) << lines;
+    }
+    for (bool bKeep : {false, true}) {
+        COptions options;
+        options.m_bKeepHidden = bKeep;
+        ASSERT_TRUE(SaveOptions(options));
+        const std::string text = ReadFileBytes(File());
+        EXPECT_NE(text.find(std::string("Hidden=") + (bKeep ? "keep" : "drop") + "\n"), std::string::npos) << text;
+        EXPECT_EQ(LoadOptions().m_bKeepHidden, bKeep);
+    }
+}
+
+TEST_F(SettingsTest, ImagesAndLinksAreReadOrPassedOver)
+{
+    const struct {
+        const char* m_pszLines;
+        int m_nImages;
+        int m_nLinks;
+    } rows[] = {
+        // Each file of a size of its own: the settings reader takes a file
+        // of the same size and time as the one it read as unchanged.
+        {"Images=alt\nLinks=inline\n", IMAGES_ALT, LINKS_INLINE},
+        {"Images=ALT\nLinks=  Refs \n", IMAGES_ALT, LINKS_REFS},
+        {"Images=none\nLinks=none\n", IMAGES_NONE, LINKS_NONE},
+        {"Images=1\nLinks=ref\n", IMAGES_NONE, LINKS_NONE},
+        {"Images=\nLinks=\n", IMAGES_NONE, LINKS_NONE},
+        {"", IMAGES_NONE, LINKS_NONE},
+    };
+    for (const auto& row : rows) {
+        Store(std::string("[Settings]\nPageWidth=40\n") + row.m_pszLines);
+        const COptions options = LoadOptions();
+        EXPECT_EQ(options.m_nImages, row.m_nImages) << row.m_pszLines;
+        EXPECT_EQ(options.m_nLinks, row.m_nLinks) << row.m_pszLines;
+        EXPECT_EQ(options.m_nPageWidth, 40u) << row.m_pszLines;
+    }
+    const std::pair<int, const char*> links[] = {{LINKS_NONE, "none"}, {LINKS_INLINE, "inline"}, {LINKS_REFS, "refs"}};
+    for (const auto& [nLinks, name] : links) {
+        COptions options;
+        options.m_nLinks = nLinks;
+        options.m_nImages = nLinks == LINKS_REFS ? IMAGES_ALT : IMAGES_NONE;
+        ASSERT_TRUE(SaveOptions(options));
+        const std::string text = ReadFileBytes(File());
+        EXPECT_NE(text.find(std::string("Links=") + name + "\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(nLinks == LINKS_REFS ? "Images=alt\n" : "Images=none\n"), std::string::npos) << text;
+        const COptions loaded = LoadOptions();
+        EXPECT_EQ(loaded.m_nLinks, nLinks);
+        EXPECT_EQ(loaded.m_nImages, options.m_nImages);
     }
 }
 

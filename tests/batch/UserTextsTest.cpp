@@ -96,7 +96,33 @@ const unsigned ALL_STRINGS[] = {IDS_ABOUTBOX,          IDS_OVERWRITE,         ID
                                 IDS_CANNOT_WRITE,      IDS_CANNOT_START,      IDS_UNKNOWN_INPUT_ENCODING,
                                 IDS_UNKNOWN_OUTPUT_ENCODING, IDS_OUTSIDE_MIRROR_ROOT, IDS_SUMMARY,
                                 IDS_STOPPED,           IDS_CANNOT_READ_STDIN, IDS_CANNOT_WRITE_STDOUT,
-                                IDS_STDOUT_WRITE_FAILED, IDS_PROGRESS};
+                                IDS_STDOUT_WRITE_FAILED, IDS_PROGRESS,
+                                IDS_CLOSE, IDS_DROP_HINT, IDS_DROP_HERE, IDS_READY, IDS_CONVERTING, IDS_DONE,
+                                IDS_PAGE_WIDTH, IDS_CHARACTERS, IDS_SCRIPT, IDS_COMMENT, IDS_SAME_FOLDER,
+                                IDS_SAVE_FOLDER, IDS_BROWSE, IDS_RENAME_SAVE, IDS_OPTION_GROUP, IDS_LAYOUT,
+                                IDS_LAYOUT_AUTO, IDS_LAYOUT_CLASSIC, IDS_RUBY, IDS_RUBY_BASE, IDS_RUBY_PAREN,
+                                IDS_INPUT_ENCODING, IDS_OUTPUT_ENCODING, IDS_LINE_ENDS, IDS_JOBS, IDS_AUTOMATIC,
+                                IDS_MENU_CLOSE, IDS_ABOUT_TITLE, IDS_ABOUT_NOTICE, IDS_OK, IDS_CANCEL,
+                                IDS_OVERWRITE_ALL, IDS_SKIP_ALL, IDS_STOP, IDS_PAGE_WIDTH_RANGE, IDS_RESULT,
+                                IDS_RESULT_STOPPED, IDS_RESULT_SKIPPED, IDS_RESULT_FAILED,
+                                IDS_RESULT_NOT_CONVERTED, IDS_FIRST_MESSAGE, IDS_FIRST_MESSAGE_MORE,
+                                IDS_NO_SAVE_FOLDER, IDS_CREATE_FOLDER, IDS_CREATE, IDS_CANNOT_CREATE_FOLDER,
+                                IDS_FOLDER_NOT_WRITABLE, IDS_LAYOUT_TIP, IDS_HIDDEN, IDS_HIDDEN_DROP,
+                                IDS_HIDDEN_KEEP, IDS_HIDDEN_TIP};
+
+// Whether UTF-8 `text` holds a half-width katakana (U+FF61 to U+FF9F: EF BD A1
+// to EF BE 9F).
+bool HasHalfWidthKana(const std::string& text)
+{
+    for (size_t i = 0; i + 2 < text.size(); ++i) {
+        const auto b0 = static_cast<unsigned char>(text[i]);
+        const auto b1 = static_cast<unsigned char>(text[i + 1]);
+        const auto b2 = static_cast<unsigned char>(text[i + 2]);
+        if (b0 == 0xEF && ((b1 == 0xBD && b2 >= 0xA1) || (b1 == 0xBE && b2 <= 0x9F)))
+            return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -154,8 +180,9 @@ TEST(UserTexts, EveryStringHasBothTextsWithTheSameArguments)
         EXPECT_EQ(Conversions(japanese), Conversions(english)) << id;
         for (char c : english)
             EXPECT_TRUE(static_cast<unsigned char>(c) < 0x80) << id << ": " << english;
-        // The dialog's texts are the Japanese ones.
+        // The dialog's texts are the Japanese ones, in full-width kana.
         EXPECT_EQ(LoadResString(id), japanese) << id;
+        EXPECT_FALSE(HasHalfWidthKana(japanese)) << id << ": " << japanese;
     }
     EXPECT_EQ(LoadResString(IDS_REGISTRY_KEY, ELanguage::English), "Kestrova");
     EXPECT_EQ(LoadResString(999, ELanguage::English), "");

@@ -129,6 +129,13 @@ std::vector<SEncodeRow> EncodeRows()
         {"sjis utf16le", false, &TARGET_UTF16LE, false, {SJ_A "\n"}, Bytes("\x42\x30\r\0\n\0", 6), true},
         {"sjis utf16le invalid", false, &TARGET_UTF16LE, true, {"\xA0\x82"}, Bytes("\xFD\xFF\xFD\xFF", 4), true},
         {"sjis euc-jp", false, &TARGET_EUC_JP, true, {SJ_A SJ_KAN}, "\xA4\xA2\xB4\xC1", true},
+        // A control byte behind a lead byte is part of the refused pair; a
+        // TAB or a line end is not. An ESC let through would shift a
+        // stateful target.
+        {"sjis iso-2022-jp lead and escape", false, &TARGET_ISO_2022_JP, true, {"\x92\x1B$Bi"},
+         "&#65533;$Bi", true},
+        {"sjis utf8 lead and control bytes", false, &TARGET_UTF8, false, {"\x92\x01" "a\x92\t" "b\x92\n"},
+         U8_FFFD "a" U8_FFFD "\tb" U8_FFFD "\r\n", true},
         {"sjis ascii", false, &TARGET_ASCII, true, {"a" SJ_A "\xA0"}, "a&#12354;&#65533;", true},
 
         // Shift_JIS to itself: every byte kept, invalid or cut.

@@ -43,6 +43,9 @@ void ApplyOptions(CConversionJob& job, const SConvertOptions& options)
     job.m_bLfLineEnds = options.m_bLfLineEnds;
     job.m_nLayout = options.m_nLayout;
     job.m_nRuby = options.m_nRuby;
+    job.m_bKeepHidden = options.m_bKeepHidden;
+    job.m_nLinks = options.m_nLinks;
+    job.m_nImages = options.m_nImages;
 }
 
 }  // namespace

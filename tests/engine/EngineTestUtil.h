@@ -17,6 +17,9 @@ struct SConvertOptions {
     bool m_bLfLineEnds = false;                // LF line ends instead of CR LF
     int m_nLayout = LAYOUT_AUTO;               // LAYOUT_AUTO, LAYOUT_CLASSIC or LAYOUT_HTML5
     int m_nRuby = RUBY_BASE;                   // RUBY_BASE or RUBY_PAREN
+    bool m_bKeepHidden = false;                // the parts a page hides are written
+    int m_nLinks = LINKS_NONE;                 // LINKS_NONE, LINKS_INLINE or LINKS_REFS
+    int m_nImages = IMAGES_NONE;               // IMAGES_NONE or IMAGES_ALT
 };
 
 // Converts html with a fresh job and returns the bytes of the output file.

@@ -67,6 +67,14 @@ const char* const PIECES_HTML5[] = {
     "&nbsp;", "&#12354;", "&#x41;", "&", " ", "  ", "\t", "\n", "\r\n", "\n\n", "\xFF", "\xFF\xA1",
     "\x82\xA0", "\x82", "\x81<", "\x81>", "\x81\"", "\x81 ", "\x81-", "\x9F\xE0\x9F", "\xB1",
     "\xE3\x81\x82", "\xE2\x80\x8B", "\xC3", "abc", "x", "-",
+    "<div hidden>", "<span aria-hidden=\"true\">", "</span>", "<p style=\"display: none\">",
+    "<li style='visibility:hidden !important'>", "<td hidden>", "<br hidden>", "<b\nhidden>", "</b>",
+    "<i title=\"a>b\" hidden>", "</i>", " hidden", "<tr hidden>", "<li hidden>", "<dd hidden>",
+    "<x-a-rather-long-name hidden>", "</X-A-RATHER-LONG-NAME>", "<x-a-rather-long-name>",
+    "<a href=\"http://x/y\">", "</a>", "</A >", "<a href=#>", "<a href='javascript:f()'>", "<A HREF=x&amp;y>",
+    "<a name=n>", "<a href=\"\x82\xA0\xE3\x81\x82\">", "<a\nhref=\"../z\n\">", "http://x/y", "x&amp;y",
+    "<img alt=\"[pic] \">", "<img alt=>", "<IMG src=a ALT=b/>", "<area alt=\"m&#233;\n\">",
+    "<img alt=\"\x82\xA0\x81\">", "<img hidden alt=h>", "<base href=\"http://b/c/\">", "<base href=/d/>",
 };
 constexpr size_t PIECE_COUNT_HTML5 = sizeof PIECES_HTML5 / sizeof PIECES_HTML5[0];
 
@@ -145,6 +153,9 @@ void ExpectGeneratedPagesAgree(uint64_t seed, const char* const* pieces, size_t 
                 const unsigned index = (unsigned(pageIndex) * 64 + shift) * 3 + e;
                 const SOptionSet set = OptionSet(index % OPTION_SETS);
                 const int ruby = (index / OPTION_SETS) % 2 ? RUBY_PAREN : RUBY_BASE;
+                // Links and images by turn too (the classic layout ignores them).
+                const int links = int((index / (2 * OPTION_SETS)) % 3);
+                const int images = (index / (6 * OPTION_SETS)) % 2 ? IMAGES_ALT : IMAGES_NONE;
                 for (CConversionJob* job : {&fast, &plain}) {
                     job->m_nPageWidth = set.m_nPageWidth;
                     job->m_bComment = set.m_bComment;
@@ -154,13 +165,16 @@ void ExpectGeneratedPagesAgree(uint64_t seed, const char* const* pieces, size_t 
                     job->m_bLfLineEnds = set.m_bLf;
                     job->m_nLayout = layout;
                     job->m_nRuby = ruby;
+                    job->m_nLinks = links;
+                    job->m_nImages = images;
                 }
                 // The jobs carry state from file to file, as in a batch.
                 ExpectSameAsPlain(fast, plain, html,
                                   "layout " + std::to_string(layout) + " page " + std::to_string(pageIndex) +
                                       " shift " + std::to_string(shift) + " encoding " + ENCODINGS[e] +
                                       " option set " + std::to_string(index % OPTION_SETS) + " ruby " +
-                                      std::to_string(ruby),
+                                      std::to_string(ruby) + " links " + std::to_string(links) + " images " +
+                                      std::to_string(images),
                                   failures);
             }
         }

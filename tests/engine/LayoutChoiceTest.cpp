@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <iterator>
 #include <string>
 #include <string_view>
 
 #include "EngineTestUtil.h"
+#include "engine/ModernMarkup.h"
 
 using namespace std::string_view_literals;
 
@@ -24,6 +26,11 @@ struct SLayoutRow {
 // "あい" in Shift_JIS and in UTF-8.
 #define SJIS_KANA "\x82\xA0\x82\xA2"
 #define UTF8_KANA "\xE3\x81\x82\xE3\x81\x84"
+
+bool HoldsModern(const std::string& text)
+{
+    return HoldsModernMarkup(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
 
 }  // namespace
 
@@ -103,6 +110,138 @@ TEST(LayoutChoice, AllAsciiHtml5PageInTheUnicodeMode)
         options.m_strOutputEncoding = row.m_strOutputEncoding;
         options.m_nLayout = row.m_nLayout;
         EXPECT_EQ(Escape(ConvertHtml(row.m_html, options)), Escape(row.m_expected)) << Escape(row.m_html);
+    }
+}
+
+// Without the doctype, LAYOUT_AUTO takes the HTML5 layout for a page that
+// holds modern markup anywhere: a start tag of a newer element, or a meta
+// tag with a charset attribute or naming the viewport.
+TEST(LayoutChoice, ByModernMarkup)
+{
+    const char* const names[] = {
+        "article", "aside", "audio", "canvas", "details", "dialog", "figcaption", "figure", "footer", "header", "main",
+        "mark", "nav", "picture", "section", "source", "summary", "svg", "template", "time", "video",
+    };
+    for (const char* name : names) {
+        const std::string tag = std::string("<") + name;
+        for (const char* behind : {">", " ", "/>", "\t", "\n", " class=x>"})
+            EXPECT_TRUE(HoldsModern("<p>a" + tag + behind + "b")) << tag << Escape(behind);
+        std::string upper = tag;
+        for (char& c : upper)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_TRUE(HoldsModern("<p>a" + upper + ">b")) << upper;
+        // The name must end there; an end tag alone, or the name as text, is none.
+        EXPECT_FALSE(HoldsModern("<p>a" + tag + "x>b")) << tag << "x";
+        EXPECT_FALSE(HoldsModern("<p>a</" + std::string(name) + ">b")) << name;
+        EXPECT_FALSE(HoldsModern(std::string("<p>a ") + name + " b")) << name;
+        EXPECT_FALSE(HoldsModern("<p>a" + tag)) << tag << " at the end";
+    }
+    struct SMarkupRow {
+        std::string m_html;
+        bool m_bModern;
+    };
+    const std::string far((1 << 20) + 100, 'x');
+    const SMarkupRow rows[] = {
+        {"", false},
+        {"<html><head><title>t</title></head><body><p>a<b>b</b><table><tr><td>c</table></body>", false},
+        {"<meta charset=utf-8>", true},
+        {"<META CHARSET=\"UTF-8\">", true},
+        {"<meta charset>", true},
+        {"<meta\ncharset='shift_jis'>", true},
+        {"<meta/charset=utf-8>", true},
+        {"<meta name=viewport content=\"width=device-width\">", true},
+        {"<meta content=\"width=device-width\" name=\"VIEWPORT\">", true},
+        {"<meta name = 'viewport'>", true},
+        // The old http-equiv form names its charset in a value.
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">", false},
+        {"<META HTTP-EQUIV=Content-Type CONTENT=text/html;charset=shift_jis>", false},
+        {"<meta content=\"charset=utf-8\" name=\"viewport-x\">", false},
+        {"<meta name=\"description\" content=\"viewport\">", false},
+        {"<meta data-charset=utf-8>", false},
+        // As for the names, the tag's '>' is not looked for.
+        {"<meta name=\"viewport\"", true},
+        {"<meta name=\"viewport", true},
+        {"<meta name=", false},
+        {"<metacharset=utf-8>", false},
+        // Inside a comment it counts too.
+        {"<!-- <nav> -->", true},
+        {"<p>" + far + "<section>", true},
+        {"<p>" + far + "<meta charset=utf-8>", true},
+        {"<p>" + far, false},
+        {"<p>" + far + "<sections>", false},
+        {"<svgx><mains><times><marks><metas charset>", false},
+        {"<<nav>", true},
+        {"<nav", false},
+        // What a meta tag's values hold is no markup; the scan goes on
+        // behind the tag's '>'.
+        {"<meta content=\"<nav>\">", false},
+        {"<meta content='a>b'><nav>", true},
+        {"<meta http-equiv=refresh content=0><meta charset=utf-8>", true},
+        {"<meta content=\"x<meta charset=utf-8>", false},
+    };
+    for (const SMarkupRow& row : rows)
+        EXPECT_EQ(HoldsModern(row.m_html), row.m_bModern) << Escape(row.m_html.substr(0, 80));
+}
+
+// Meta tags left open, each running to the end of the page, are read once:
+// the scan of 16 MB of them ends at once (read once for each, it would take
+// hours, and the test's time-out would end it).
+TEST(LayoutChoice, MetaTagsLeftOpenAreReadOnce)
+{
+    std::string page;
+    for (const char* piece : {"<meta csrate", "<meta content=\"<meta "}) {
+        page.clear();
+        while (page.size() < (16u << 20))
+            page += piece;
+        EXPECT_FALSE(HoldsModern(page)) << piece;
+    }
+}
+
+// The choice as the job makes it, per file: the doctype, else modern
+// markup in the decoded text; the classic layout for every other page.
+TEST(LayoutChoice, ModernMarkupPicksTheHtml5Layout)
+{
+    const SLayoutRow rows[] = {
+        {"<html><head><meta charset=utf-8></head><p>a", "auto", LAYOUT_AUTO, true},
+        {"<meta name=viewport><p>" SJIS_KANA, "auto", LAYOUT_AUTO, true},
+        {"<p>a<nav>b</nav>", "auto", LAYOUT_AUTO, true},
+        {"<p>a<nav>b</nav>", "auto", LAYOUT_CLASSIC, false},
+        {"<meta http-equiv=Content-Type content=\"text/html; charset=utf-8\"><p>a", "auto", LAYOUT_AUTO, false},
+        {"<p>a</nav>", "auto", LAYOUT_AUTO, false},
+        // Decoded first: UTF-16 text holds the tag only once it is decoded.
+        {std::string("\xFF\xFE<\0n\0a\0v\0>\0a\0"sv), "auto", LAYOUT_AUTO, true},
+        {std::string("<\0n\0a\0v\0>\0a\0"sv), "windows-1252", LAYOUT_AUTO, false},
+    };
+    for (const SLayoutRow& row : rows) {
+        CConversionJob job;
+        job.m_strEncoding = row.m_strEncoding;
+        job.m_nLayout = row.m_nLayout;
+        ConvertWithJob(job, row.m_html);
+        EXPECT_EQ(job.m_bHtml5, row.m_bHtml5) << Escape(row.m_html) << " as " << row.m_strEncoding
+                                              << ", layout " << row.m_nLayout;
+    }
+}
+
+// A page without the doctype and without modern markup is converted under
+// LAYOUT_AUTO exactly as in the classic layout, byte for byte, though the
+// HTML5 layout would write it otherwise.
+TEST(LayoutChoice, PagesWithoutMarkersKeepTheClassicOutput)
+{
+    const std::string pages[] = {
+        "<html><head><title>t</title><style>p { color: red }</style></head>\n<body><p>a\nb<br>c</body>",
+        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n<p>x<script>var s = \"q\";</script>",
+        "<p>a</nav><navigation>b</navigation><sections>c\n<ul><li>one<li>two</ul><table><tr><td>1<td>2</table>",
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<pre>  x\n  y</pre><hr><center>" SJIS_KANA "</center>",
+    };
+    for (const std::string& page : pages) {
+        SConvertOptions options;
+        options.m_nLayout = LAYOUT_CLASSIC;
+        const std::string classic = ConvertHtml(page, options);
+        options.m_nLayout = LAYOUT_HTML5;
+        const std::string html5 = ConvertHtml(page, options);
+        options.m_nLayout = LAYOUT_AUTO;
+        EXPECT_EQ(Escape(ConvertHtml(page, options)), Escape(classic)) << Escape(page);
+        EXPECT_NE(html5, classic) << Escape(page);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "encoding/ShiftJis.h"
+#include "engine/HiddenAttributes.h"
 
 namespace {
 
@@ -212,6 +213,7 @@ private:
             name += char(std::tolower(At(k)));
             ++k;
         }
+        const size_t attributesStart = k;
         size_t attributes = k;
         bool bCut = false;
         for (;;) {
@@ -246,7 +248,29 @@ private:
         }
         const bool bSelfClosing = !bCut && At(k - 1) == '/';
         const size_t next = bCut ? m_chunk.size() : k + 1;
-        if (m_job.HandleHtml5Tag(name.c_str(), bSelfClosing) && next == m_chunk.size())
+        // A start tag whose attributes hide its element, outside a hidden
+        // part, or where it ends the hidden part around it without being
+        // its end tag.
+        const size_t attributesEnd = bCut ? m_chunk.size() : k;
+        const auto hides = [&] {
+            return name[0] != '/' && !m_job.m_bKeepHidden && attributesEnd > attributesStart &&
+                   HidesByAttributes(reinterpret_cast<const unsigned char*>(m_chunk.data()) + attributesStart,
+                                     attributesEnd - attributesStart) &&
+                   m_job.HideHtml5Element(name.c_str(), bSelfClosing);
+        };
+        if (m_job.m_nHidden == HIDDEN_NONE && hides())
+            return next;
+        if (m_job.m_nHidden == HIDDEN_NONE && m_job.m_bLinkTags) {
+            m_job.HandleLinkTag(name.c_str(), reinterpret_cast<const unsigned char*>(m_chunk.data()) + attributesStart,
+                                attributesEnd - attributesStart);
+        }
+        bool bPre = m_job.HandleHtml5Tag(name.c_str(), bSelfClosing);
+        if (m_job.m_bHiddenSibling) {
+            m_job.m_bHiddenSibling = false;
+            if (!hides())
+                bPre = m_job.HandleHtml5Tag(name.c_str(), bSelfClosing);
+        }
+        if (bPre && next == m_chunk.size())
             m_bPreAtEnd = true;
         return next;
     }

@@ -142,7 +142,8 @@ TEST_F(BatchDialogTest, AQuestionFromAWorkerWaitsWhileAnotherWorkerRuns)
     QMessageBox* box = BoxAbout("x");
     EXPECT_EQ(box->windowTitle(), "Pelto");
     EXPECT_EQ(box->icon(), QMessageBox::Warning);
-    EXPECT_EQ(box->standardButtons(), QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(box->standardButtons(),
+              QMessageBox::Ok | QMessageBox::YesToAll | QMessageBox::NoToAll | QMessageBox::Cancel);
 
     // A second batch runs to its end while the first waits for its answer.
     dialog.OnDropFiles({m_files.File("p.html"), m_files.File("q.html")});

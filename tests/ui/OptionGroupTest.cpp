@@ -61,9 +61,9 @@ TEST_F(OptionGroupTest, TheGroupSitsBelowAndShowsTheDefaults)
     QStringList labels;
     for (QLabel* label : group->findChildren<QLabel*>())
         labels << label->text();
-    for (const char* text : {"レイアウト", "ルビ", "入力の文字コード", "出力の文字コード", "改行", "同時変換数"})
+    for (const char* text : {"レイアウト", "ルビ", "入力の文字コード", "出力の文字コード", "改行", "同時変換数", "隠し要素", "画像", "リンク"})
         EXPECT_TRUE(labels.contains(QString::fromUtf8(text))) << text;
-    for (int id : {IDC_LAYOUT, IDC_RUBY, IDC_ENCODING, IDC_OUTPUTENCODING, IDC_LINEENDS, IDC_JOBS}) {
+    for (int id : {IDC_LAYOUT, IDC_RUBY, IDC_ENCODING, IDC_OUTPUTENCODING, IDC_LINEENDS, IDC_JOBS, IDC_HIDDEN, IDC_IMAGES, IDC_LINKS}) {
         ASSERT_NE(dialog->Control(id), nullptr) << id;
         EXPECT_EQ(dialog->Control(id)->parentWidget(), group) << id;
         EXPECT_TRUE(group->rect().contains(dialog->Control(id)->geometry())) << id;
@@ -76,7 +76,10 @@ TEST_F(OptionGroupTest, TheGroupSitsBelowAndShowsTheDefaults)
     EXPECT_EQ(layout->itemData(0).toInt(), LAYOUT_AUTO);
     EXPECT_EQ(layout->itemData(1).toInt(), LAYOUT_CLASSIC);
     EXPECT_EQ(layout->itemData(2).toInt(), LAYOUT_HTML5);
-    EXPECT_EQ(layout->itemText(0), QString::fromUtf8("自動 (DOCTYPEで判定)"));
+    EXPECT_EQ(layout->itemText(0), QString::fromUtf8("自動 (ページで判定)"));
+    // Its tooltip tells the automatic rule.
+    for (const char* word : {"<!DOCTYPE html>", "nav", "video", "<meta charset>", "viewport"})
+        EXPECT_TRUE(layout->toolTip().contains(QString::fromUtf8(word))) << word;
     EXPECT_EQ(layout->itemText(1), QString::fromUtf8("従来"));
     EXPECT_EQ(Chosen(*dialog, IDC_LAYOUT).toInt(), LAYOUT_AUTO);
     ASSERT_EQ(Combo(*dialog, IDC_RUBY)->count(), 2);
@@ -85,8 +88,9 @@ TEST_F(OptionGroupTest, TheGroupSitsBelowAndShowsTheDefaults)
     EXPECT_EQ(Chosen(*dialog, IDC_RUBY).toInt(), RUBY_BASE);
     EXPECT_TRUE(Combo(*dialog, IDC_ENCODING)->isEditable());
     EXPECT_TRUE(Combo(*dialog, IDC_OUTPUTENCODING)->isEditable());
-    EXPECT_EQ(Combo(*dialog, IDC_ENCODING)->currentText(), "auto");
-    EXPECT_EQ(Combo(*dialog, IDC_OUTPUTENCODING)->currentText(), "auto");
+    // The automatic choice in the window's language, as the workers box has it.
+    EXPECT_EQ(Combo(*dialog, IDC_ENCODING)->currentText(), QString::fromUtf8("自動"));
+    EXPECT_EQ(Combo(*dialog, IDC_OUTPUTENCODING)->currentText(), QString::fromUtf8("自動"));
     EXPECT_EQ(Combo(*dialog, IDC_LINEENDS)->currentText(), "CR LF");
     EXPECT_EQ(Jobs(*dialog)->value(), 0);
     EXPECT_EQ(Jobs(*dialog)->text(), QString::fromUtf8("自動"));
@@ -95,6 +99,19 @@ TEST_F(OptionGroupTest, TheGroupSitsBelowAndShowsTheDefaults)
     const COptions options = dialog->CurrentOptions();
     EXPECT_EQ(options.m_nLayout, LAYOUT_AUTO);
     EXPECT_EQ(options.m_nRuby, RUBY_BASE);
+    ASSERT_EQ(Combo(*dialog, IDC_HIDDEN)->count(), 2);
+    EXPECT_EQ(Combo(*dialog, IDC_HIDDEN)->itemText(0), QString::fromUtf8("書かない"));
+    EXPECT_EQ(Combo(*dialog, IDC_HIDDEN)->itemText(1), QString::fromUtf8("書く"));
+    EXPECT_FALSE(options.m_bKeepHidden);
+    ASSERT_EQ(Combo(*dialog, IDC_IMAGES)->count(), 2);
+    EXPECT_EQ(Chosen(*dialog, IDC_IMAGES).toInt(), IMAGES_NONE);
+    EXPECT_EQ(Combo(*dialog, IDC_IMAGES)->itemData(1).toInt(), IMAGES_ALT);
+    ASSERT_EQ(Combo(*dialog, IDC_LINKS)->count(), 3);
+    EXPECT_EQ(Chosen(*dialog, IDC_LINKS).toInt(), LINKS_NONE);
+    EXPECT_EQ(Combo(*dialog, IDC_LINKS)->itemData(1).toInt(), LINKS_INLINE);
+    EXPECT_EQ(Combo(*dialog, IDC_LINKS)->itemData(2).toInt(), LINKS_REFS);
+    EXPECT_EQ(options.m_nImages, IMAGES_NONE);
+    EXPECT_EQ(options.m_nLinks, LINKS_NONE);
 }
 
 TEST_F(OptionGroupTest, WhatOneRunChoosesIsSavedAndShownNextTime)
@@ -107,6 +124,9 @@ TEST_F(OptionGroupTest, WhatOneRunChoosesIsSavedAndShownNextTime)
         Combo(*dialog, IDC_OUTPUTENCODING)->setCurrentText("utf-16le");
         Choose(*dialog, IDC_LINEENDS, true);
         Jobs(*dialog)->setValue(3);
+        Choose(*dialog, IDC_HIDDEN, true);
+        Choose(*dialog, IDC_IMAGES, IMAGES_ALT);
+        Choose(*dialog, IDC_LINKS, LINKS_REFS);
         ClickClose(*dialog);
         ASSERT_FALSE(dialog->isVisible());
     }
@@ -117,6 +137,9 @@ TEST_F(OptionGroupTest, WhatOneRunChoosesIsSavedAndShownNextTime)
     EXPECT_EQ(saved.m_strOutputEncoding, "utf-16le");
     EXPECT_TRUE(saved.m_bLfLineEnds);
     EXPECT_EQ(saved.m_nJobs, 3u);
+    EXPECT_TRUE(saved.m_bKeepHidden);
+    EXPECT_EQ(saved.m_nImages, IMAGES_ALT);
+    EXPECT_EQ(saved.m_nLinks, LINKS_REFS);
 
     auto dialog = Open();
     EXPECT_EQ(Chosen(*dialog, IDC_LAYOUT).toInt(), LAYOUT_HTML5);
@@ -125,6 +148,9 @@ TEST_F(OptionGroupTest, WhatOneRunChoosesIsSavedAndShownNextTime)
     EXPECT_EQ(Combo(*dialog, IDC_OUTPUTENCODING)->currentText(), "utf-16le");
     EXPECT_EQ(Combo(*dialog, IDC_LINEENDS)->currentText(), "LF");
     EXPECT_EQ(Jobs(*dialog)->value(), 3);
+    EXPECT_EQ(Chosen(*dialog, IDC_HIDDEN).toBool(), true);
+    EXPECT_EQ(Chosen(*dialog, IDC_IMAGES).toInt(), IMAGES_ALT);
+    EXPECT_EQ(Chosen(*dialog, IDC_LINKS).toInt(), LINKS_REFS);
 
     // Esc takes nothing: what was stored is saved again.
     Choose(*dialog, IDC_LAYOUT, LAYOUT_CLASSIC);
