@@ -10,10 +10,10 @@
 # installed; otherwise it prints the line to run.
 set -euo pipefail
 
-run=(cmake ninja-build g++ qt6-base-dev libicu-dev libc-bin fonts-ipafont-gothic)
+run=(cmake ninja-build g++ pkg-config qt6-base-dev libicu-dev zlib1g-dev libbrotli-dev libisal-dev libc-bin fonts-ipafont-gothic)
 test=(libgtest-dev locales clang-14 libclang-rt-14-dev xvfb xauth
       qt6-translations-l10n qt6-wayland man-db desktop-file-utils appstream parallel
-      slurm-wlm munge openssh-server openssh-client iproute2 openbox xdotool)
+      slurm-wlm munge openssh-server openssh-client iproute2 openbox xdotool wget python3 isal)
 package=(dpkg-dev file lintian)
 
 list=0

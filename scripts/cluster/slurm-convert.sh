@@ -33,8 +33,9 @@
 # Every other option goes to pelto: --page-width, --encoding,
 # --output-encoding, --line-ends, --comments, --rename, ... (an option whose
 # value follows as the next argument is one of those listed below; any other
-# takes its value as --name=VALUE). sbatch reads its own settings from the
-# environment as usual (SBATCH_PARTITION, SBATCH_TIMELIMIT, SBATCH_ACCOUNT,
+# takes its value as --name=VALUE). A LIST of WARC files with --format jsonl
+# or --format wet gives one NAME.jsonl or NAME.warc.wet(.gz) a file. sbatch
+# reads its own settings from the environment as usual (SBATCH_PARTITION, SBATCH_TIMELIMIT, SBATCH_ACCOUNT,
 # ...). Without --overwrite, OUTDIR must be empty or new.
 set -euo pipefail
 
@@ -68,7 +69,7 @@ while [ $# -gt 0 ]; do
     --output-dir | --output-dir=* | --files-from | --files-from=* | --same-folder | --jobs | --jobs=* | \
       --console | --summary | --help | --version)
       fail "$1 is set by the script itself" ;;
-    --page-width | --encoding | --output-encoding | --line-ends | --layout | --ruby)
+    --page-width | --encoding | --output-encoding | --line-ends | --layout | --ruby | --format)
       [ $# -ge 2 ] || usage; options+=("$1" "$2"); shift ;;
     --overwrite) overwrite=1 ;;
     --) shift; break ;;
@@ -253,7 +254,8 @@ for ((s = 0; s < shards; s++)); do
   a=${last[s]}
   if finished "$a" "$s"; then
     read -r status begin _ <"$state/status.$a.$s"
-    line=$(tail -n 1 "$state/log.$a.$s")
+    # (A run over WARC files ends with the records' line behind it.)
+    line=$({ grep -E '^[0-9]+ converted, [0-9]+ skipped, [0-9]+ failed' "$state/log.$a.$s" || true; } | tail -n 1)
     if [[ $line =~ ^([0-9]+)\ converted,\ ([0-9]+)\ skipped,\ ([0-9]+)\ failed ]]; then
       converted=$((converted + BASH_REMATCH[1]))
       skipped=$((skipped + BASH_REMATCH[2]))

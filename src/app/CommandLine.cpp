@@ -145,6 +145,13 @@ bool TakeValue(const std::string& name, const std::string& value, COptionOverrid
             return false;
         }
         overrides.m_nLinks = nLinks;
+    } else if (name == "--format") {
+        int nFormat = FORMAT_TEXT;
+        if (!ParseFormat(value, nFormat)) {
+            error = "format " + Quoted(value) + " is none of text, jsonl and wet";
+            return false;
+        }
+        overrides.m_nFormat = nFormat;
     } else if (name == "--line-ends") {
         bool bLf = false;
         if (!ParseLineEnds(value, bLf)) {

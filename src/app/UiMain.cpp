@@ -12,6 +12,7 @@
 #include "batch/BatchRunner.h"
 #include "batch/BatchWorker.h"
 #include "batch/ConsoleServices.h"
+#include "batch/CrawlConversion.h"
 #include "batch/MirrorPath.h"
 #include "batch/UserTexts.h"
 #include "platform/StopRequest.h"
@@ -44,7 +45,12 @@ int RunConsole(const std::string& program, const std::vector<std::string>& files
         std::fprintf(stderr, "%s\n", line.c_str());
         return StopExitStatus(signal);
     }
-    return FailedFileCount() == 0 ? EXIT_ALL_CONVERTED : EXIT_SOME_FAILED;
+    // A run over crawls ends with the counts of its records too; a record
+    // that could not be converted fails the run.
+    const SCrawlTally tally = CrawlTally();
+    if (tally.m_nRead > 0 && (bSummary || console.ShowsProgress()))
+        std::fprintf(stderr, "%s\n", CrawlSummaryLine(tally, UserLanguage()).c_str());
+    return FailedFileCount() == 0 && tally.m_nFailed == 0 ? EXIT_ALL_CONVERTED : EXIT_SOME_FAILED;
 }
 
 }  // namespace

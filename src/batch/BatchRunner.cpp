@@ -281,10 +281,13 @@ void ConversionThread(CBatchWorker* batch, COptions options, CBatchThread* self)
         RunParallelBatch(*batch, options, nWorkers, bAutomatic);
     } else {
         // One worker asks its questions in order by itself; its batch's
-        // window keeps an answer for all of them.
+        // window keeps an answer for all of them. A single file has the
+        // workers for itself: a WARC file's pages are converted by them while
+        // its next records are read.
         CWindowServices* window = batch->m_pWindow;
         CBatchWindow own(window);
         batch->m_pWindow = &own;
+        batch->m_nRecordThreads = nWorkers;
         batch->RunBatch();
         batch->m_pWindow = window;
     }
@@ -344,6 +347,8 @@ void ApplyOptions(CBatchWorker& worker, const COptions& options, CWindowServices
     worker.m_bRenameSave = options.m_bRenameSave;
     worker.m_bOverwrite = options.m_bOverwrite;
     worker.m_bSync = options.m_bSync;
+    worker.m_nFormat = options.m_nFormat;
+    worker.m_pages.SetOptions(options);
     worker.m_strSaveFolder = options.m_bSameFolder ? std::string() : options.m_strSaveFolder;
     worker.m_strMirrorRoot = worker.m_strSaveFolder.empty() ? std::string() : options.m_strMirrorRoot;
     worker.m_pWindow = window;

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "batch/BatchInputs.h"
+#include "batch/CrawlPage.h"
+#include "batch/Options.h"
 #include "batch/WindowServices.h"
 #include "engine/ConversionJob.h"
 
@@ -81,12 +83,20 @@ public:
     bool m_bRenameSave = false;            // a taken output name is numbered instead of asking
     bool m_bOverwrite = false;             // a taken output name is replaced without a question
     bool m_bSync = false;                  // each output is flushed to the disk before and after its move into place
+    int m_nFormat = FORMAT_TEXT;           // FORMAT_TEXT, FORMAT_JSONL or FORMAT_WET
+    CPageConverter m_pages;                // converts the pages of crawls in memory, with m_job's options
+    unsigned m_nRecordThreads = 1;         // workers that convert the pages of a WARC file while it is read
     int m_nFailedFiles = 0;                // files of the batch skipped or failed; counted by ConvertListed
     int m_nConvertedFiles = 0;             // files of the batch converted; counted by ConvertListed
     EFileResult m_nFileResult{};           // how the last ConvertFile ended (zero: converted)
     uint64_t m_nInputBytes = 0;            // size of the last input ConvertFile opened; 0 when none
 
 private:
+    // ConvertFile's conversion of the open input into the open output in the
+    // crawl formats, or of a WARC input (open at warcFd) in any format.
+    // False when the output is not whole (a write failed, a stop came).
+    bool ConvertCrawlInput(const char* input, int warcFd, const std::string& output);
+
     // Where `input` stands against m_strMirrorRoot (an EMirrorPlace) and,
     // inside it, its folder below the root. The answer for the last folder
     // is kept: the inputs of one folder mostly come one after another, and

@@ -19,7 +19,9 @@
 #include "fileio/TemporaryOutput.h"
 #include "platform/MbPath.h"
 #include "platform/StopRequest.h"
+#include "batch/CrawlConversion.h"
 #include "batch/StringTable.h"
+#include "encoding/AsciiText.h"
 #include "batch/WindowServices.h"
 
 namespace {
@@ -108,7 +110,74 @@ void ClearStaleTemporaryFilesOnce(const std::string& output, int dirFd, const st
     RemoveStaleTemporaryFiles(FolderOfOutput(place), time(nullptr), dirFd);
 }
 
+// An input opened to see whether it is a WARC file: m_nFd stays open (at
+// offset 0) when it is one, -1 otherwise.
+struct CWarcInput {
+    explicit CWarcInput(const char* path)
+    {
+        const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat info;
+        if (fd < 0)
+            return;
+        // Only a regular file is looked into: the look must not take bytes
+        // from a stream the loading reads.
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && IsWarcFile(fd)) {
+            m_nFd = fd;
+            m_nSize = uint64_t(info.st_size);
+            return;
+        }
+        close(fd);
+    }
+    ~CWarcInput() { Close(); }
+    void Close()
+    {
+        if (m_nFd >= 0)
+            close(m_nFd);
+        m_nFd = -1;
+    }
+    int m_nFd = -1;
+    uint64_t m_nSize = 0;
+};
+
 }  // namespace
+
+bool CBatchWorker::ConvertCrawlInput(const char* input, int warcFd, const std::string& output)
+{
+    SCrawlTarget target;
+    target.m_pOutput = &m_job.m_output;
+    target.m_nFormat = m_nFormat;
+    const size_t slash = output.rfind('/');
+    target.m_strOutputName = slash == std::string::npos ? output : output.substr(slash + 1);
+    target.m_bGzip = m_nFormat == FORMAT_WET && target.m_strOutputName.size() > 3 &&
+                     StrICmp(target.m_strOutputName.c_str() + target.m_strOutputName.size() - 3, ".gz") == 0;
+    target.m_report = [this](const std::string& file, uint64_t offset, const std::string& fault) {
+        m_pWindow->MessageBox(FormatText(m_pWindow->LoadString(IDS_WARC_FAULT).c_str(), file.c_str(),
+                                         static_cast<unsigned long long>(offset), fault.c_str()),
+                              EMessageKind::Warning);
+    };
+    target.m_reportMore = [this](const std::string& file, uint64_t more) {
+        m_pWindow->MessageBox(FormatText(m_pWindow->LoadString(IDS_WARC_MORE_FAULTS).c_str(), file.c_str(),
+                                         static_cast<unsigned long long>(more), FAULT_REPORTS_MAX),
+                              EMessageKind::Warning);
+    };
+    SCrawlTally tally;
+    bool bWhole;
+    if (warcFd >= 0) {
+        bWhole = ConvertWarc(m_pages, warcFd, std::string(), input, target, tally, m_nRecordThreads);
+    } else {
+        uint64_t size = 0;
+        const unsigned char* data = m_job.m_input.LoadedData(size);
+        std::string html(reinterpret_cast<const char*>(data), size_t(size));
+        m_job.m_input.Close();
+        struct stat info;
+        const time_t mtime = stat(input, &info) == 0 ? info.st_mtime : time(nullptr);
+        bWhole = ConvertPageFile(m_pages, std::move(html), input, mtime, target, tally);
+    }
+    AddToCrawlTally(tally);
+    if (!bWhole && StopRequested())
+        m_job.m_bStopped = true;
+    return bWhole;
+}
 
 void CBatchWorker::BeginBatch()
 {
@@ -165,11 +234,18 @@ bool CBatchWorker::ConvertFile(const char* input)
         return false;
 
     m_nFileResult = EFileResult::Failed;
-    if (m_job.m_input.Open(input, TF_OPEN_INPUT) != 1) {
-        WarnAboutFile(m_pWindow, IDS_CANNOT_OPEN, input);
-        return false;
+    // A WARC file, known by its first bytes whatever its name, is read as a
+    // stream of records; every other input is loaded whole.
+    CWarcInput warc(input);
+    if (warc.m_nFd >= 0) {
+        m_nInputBytes = warc.m_nSize;
+    } else {
+        if (m_job.m_input.Open(input, TF_OPEN_INPUT) != 1) {
+            WarnAboutFile(m_pWindow, IDS_CANNOT_OPEN, input);
+            return false;
+        }
+        m_nInputBytes = m_job.m_input.GetLength();
     }
-    m_nInputBytes = m_job.m_input.GetLength();
 
     // The output is written into a file of its own and put in place once it
     // is complete: its final name never holds a partial file, and a file it
@@ -188,8 +264,14 @@ bool CBatchWorker::ConvertFile(const char* input)
     const std::string temporary = m_job.m_output.GetFilePath(temporaryPath, sizeof temporaryPath);
     const bool bUnnamed = m_job.m_output.IsUnnamed();
 
-    m_job.ConvertOpenFiles();
+    bool bWhole = true;
+    m_job.m_bStopped = false;
+    if (warc.m_nFd >= 0 || m_nFormat != FORMAT_TEXT)
+        bWhole = ConvertCrawlInput(input, warc.m_nFd, output);
+    else
+        m_job.ConvertOpenFiles();
     m_job.m_input.Close();
+    warc.Close();
 
     // Stopped half-way: the file goes, and nobody is asked about it.
     if (m_job.m_bStopped) {
@@ -200,7 +282,8 @@ bool CBatchWorker::ConvertFile(const char* input)
     }
     // A write that failed (a full disk) leaves an incomplete file: it goes,
     // and the file counts as failed.
-    if (!m_job.m_output.Flush() || m_job.m_output.WriteFailed() || (m_bSync && !m_job.m_output.Sync())) {
+    if (!bWhole || !m_job.m_output.Flush() || m_job.m_output.WriteFailed() ||
+        (m_bSync && !m_job.m_output.Sync())) {
         m_job.m_output.Discard();
         FinishOutput(token);
         WarnAboutFile(m_pWindow, IDS_CANNOT_WRITE, output);

@@ -310,6 +310,49 @@ inside a title is marked. The classic layout
 ignores it.
 )ROFF",
      EOptionValues::WORDS, "none inline refs", EReadmeRow::ROW, "", "リンク"},
+    {"--format", "text|jsonl|wet", KEY_FORMAT, "`text`",
+     "write each page's text (text, the default), one JSON\n"
+     "object a page (jsonl), or WARC conversion records (wet)",
+     R"ROFF(The form of the outputs.
+.B text
+(the default) writes the text of each input.
+.B jsonl
+writes one JSON object a page on a line of its own
+.RI ( NAME.jsonl ):
+.BR url ,
+.BR warc_date ,
+.B warc_record_id
+(WARC input only),
+.BR title ,
+.BR lang ,
+.BR encoding ,
+.B encoding_step
+.RB ( bom ,
+.BR http ,
+.BR declaration ,
+.BR html5\-ascii ,
+.BR utf\-8 ,
+.BR euc\-jp ,
+.BR shift_jis\-default ,
+.BR forced ),
+.B replaced
+(the U+FFFD decoding put in),
+.B layout
+and
+.B text
+(UTF-8, LF line ends, without the title line).
+.B wet
+writes a WARC file of conversion records as crawls' WET files are
+.RI ( NAME.warc.wet ,
+gzip per record as
+.I NAME.warc.wet.gz
+for a gzip input).
+A WARC input (plain or gzip, known by its first bytes) gives one page for
+each HTML response of status 200 to 299 and each HTML resource; the charset
+of the HTTP Content-Type is used after a byte-order mark and before the
+page's own declaration.
+)ROFF",
+     EOptionValues::WORDS, "text jsonl wet", EReadmeRow::ROW, "", ""},
     {"--jobs", "N", KEY_JOBS, "0 (as many workers as CPUs)",
      "convert with N workers at a time; 0 (the default)\n"
      "takes as many as there are CPUs to use",

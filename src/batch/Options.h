@@ -13,6 +13,13 @@
 #include "encoding/EncodingLabels.h"
 #include "engine/ConversionJob.h"
 
+// Output formats, the value of m_nFormat: the text of each page (one file
+// an input), JSON Lines (one object a page), or WET (a WARC file of
+// conversion records).
+constexpr int FORMAT_TEXT = 0;
+constexpr int FORMAT_JSONL = 1;
+constexpr int FORMAT_WET = 2;
+
 struct COptions {
     unsigned m_nPageWidth = 78;     // page width in columns, for rules and centring
     bool m_bScriptString = true;    // quoted strings inside SCRIPT are written
@@ -32,6 +39,7 @@ struct COptions {
     bool m_bKeepHidden = false;     // the parts a page hides are written (HTML5 layout)
     int m_nImages = IMAGES_NONE;    // IMAGES_NONE or IMAGES_ALT (alt text in brackets; HTML5 layout)
     int m_nLinks = LINKS_NONE;      // LINKS_NONE, LINKS_INLINE (" <URL>") or LINKS_REFS ("[N]"; HTML5 layout)
+    int m_nFormat = FORMAT_TEXT;    // FORMAT_TEXT, FORMAT_JSONL or FORMAT_WET
 };
 
 // The widest page: a rule is that many dashes and a centred line's pad half
@@ -210,6 +218,27 @@ inline const char* LinksName(int nLinks)
     return nLinks == LINKS_INLINE ? "inline" : nLinks == LINKS_REFS ? "refs" : "none";
 }
 
+// The value of --format and of the stored Format: "text", "jsonl" or "wet"
+// in any case. False for anything else, with nFormat unchanged.
+inline bool ParseFormat(std::string_view text, int& nFormat)
+{
+    if (IsOptionWord(text, "text"))
+        nFormat = FORMAT_TEXT;
+    else if (IsOptionWord(text, "jsonl"))
+        nFormat = FORMAT_JSONL;
+    else if (IsOptionWord(text, "wet"))
+        nFormat = FORMAT_WET;
+    else
+        return false;
+    return true;
+}
+
+// The stored and shown form of a format.
+inline const char* FormatName(int nFormat)
+{
+    return nFormat == FORMAT_JSONL ? "jsonl" : nFormat == FORMAT_WET ? "wet" : "text";
+}
+
 // The largest worker count --jobs and the stored Jobs take.
 constexpr unsigned JOBS_LIMIT = 1024;
 
@@ -256,6 +285,7 @@ struct COptionOverrides {
     std::optional<bool> m_bKeepHidden;               // --hidden
     std::optional<int> m_nImages;                    // --images
     std::optional<int> m_nLinks;                     // --links
+    std::optional<int> m_nFormat;                    // --format
 
     void Apply(COptions& options) const
     {
@@ -295,5 +325,7 @@ struct COptionOverrides {
             options.m_nImages = *m_nImages;
         if (m_nLinks)
             options.m_nLinks = *m_nLinks;
+        if (m_nFormat)
+            options.m_nFormat = *m_nFormat;
     }
 };

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "encoding/AsciiText.h"
 #include "platform/MbPath.h"
 #include "batch/BatchWorker.h"
@@ -83,6 +85,27 @@ std::string CBatchWorker::CandidateOutputPath(const char* input) const
                 candidate += folder + '/';
         }
         candidate.append(source, NameStart(source), std::string::npos);
+    }
+
+    // The crawl formats: the name without its WARC or last extension.
+    if (m_nFormat != FORMAT_TEXT) {
+        const size_t start = NameStart(candidate);
+        const std::string name = candidate.substr(start);
+        const bool bGzip = name.size() > 3 && StrICmp(name.c_str() + name.size() - 3, ".gz") == 0;
+        size_t cut = std::string::npos;
+        for (const char* ending : {".warc.gz", ".warc"}) {
+            const size_t n = std::strlen(ending);
+            if (name.size() > n && StrICmp(name.c_str() + name.size() - n, ending) == 0) {
+                cut = start + name.size() - n;
+                break;
+            }
+        }
+        if (cut == std::string::npos)
+            cut = ExtensionDot(candidate);
+        if (cut != std::string::npos)
+            candidate.erase(cut);
+        candidate += m_nFormat == FORMAT_JSONL ? ".jsonl" : bGzip ? ".warc.wet.gz" : ".warc.wet";
+        return candidate;
     }
 
     // The text extension, its case following the input's.

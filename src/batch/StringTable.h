@@ -25,6 +25,8 @@ constexpr unsigned IDS_UNKNOWN_OUTPUT_ENCODING = 110;
 constexpr unsigned IDS_OUTSIDE_MIRROR_ROOT = 111;
 constexpr unsigned IDS_OUTPUT_IS_INPUT = 112;
 constexpr unsigned IDS_LINK_IN_OUTPUT_FOLDER = 113;
+constexpr unsigned IDS_WARC_FAULT = 114;       // file (%s), byte offset (%llu), the fault in words (%s)
+constexpr unsigned IDS_WARC_MORE_FAULTS = 115; // file (%s), faults not named (%llu), faults named (%u)
 
 // The dialog's texts: its controls, menu, about box, buttons and status.
 constexpr unsigned IDS_CLOSE = 301;
@@ -95,6 +97,8 @@ constexpr unsigned IDS_STOPPED = 202;          // program (%s), signal (%d, %s),
 constexpr unsigned IDS_CANNOT_READ_STDIN = 203;
 constexpr unsigned IDS_CANNOT_WRITE_STDOUT = 204;
 constexpr unsigned IDS_STDOUT_WRITE_FAILED = 205;
+constexpr unsigned IDS_CRAWL_SUMMARY = 207;    // records read, converted, skipped (%llu each), skipped by kind (%s),
+                                               // failed (%llu), bytes in, out (%llu each), pages by encoding step (%s)
 constexpr unsigned IDS_PROGRESS = 206;         // done, all (%llu each), percent (%u), MB/s (%.1f), time left (%s)
 
 // The text of string `id` in `language`; empty for an id the table does not hold.

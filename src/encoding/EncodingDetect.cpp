@@ -144,6 +144,7 @@ void UseUtf8(const unsigned char* data, size_t size, size_t skip, uint64_t nInva
     prepared = SPreparedInput();
     prepared.m_bUnicode = true;
     prepared.m_source = source;
+    prepared.m_nReplaced = nInvalid;
     if (nInvalid == 0) {
         prepared.m_nSkip = skip;
     } else {
@@ -172,6 +173,7 @@ bool TryDecoded(const unsigned char* data, size_t size, size_t skip, const SEnco
     if (!DecodeToUtf8(data + skip, size - skip, source, text, &errors) || (bStrict && errors != 0))
         return false;
     UseDecoded(text, source, prepared);
+    prepared.m_nReplaced = errors;
     return true;
 }
 
@@ -322,7 +324,8 @@ void PrepareForced(const unsigned char* data, size_t size, const SEncoding& forc
 
 }  // namespace
 
-void PrepareInput(const unsigned char* data, size_t size, const SEncoding* pForced, SPreparedInput& prepared)
+void PrepareInput(const unsigned char* data, size_t size, const SEncoding* pForced, SPreparedInput& prepared,
+                  const SEncoding* pTransport)
 {
     if (pForced) {
         PrepareForced(data, size, *pForced, prepared);
@@ -344,6 +347,11 @@ void PrepareInput(const unsigned char* data, size_t size, const SEncoding* pForc
         prepared.m_nStep = DETECT_STEP_MARK;
         return;
     }
+    if (pTransport) {
+        PrepareForced(data, size, *pTransport, prepared);
+        prepared.m_nStep = DETECT_STEP_TRANSPORT;
+        return;
+    }
     DetectWithoutMark(data, size, prepared);
 }
 
@@ -354,6 +362,8 @@ const char* DetectStepName(EDetectStep step)
         return "named encoding";
     case DETECT_STEP_MARK:
         return "byte-order mark";
+    case DETECT_STEP_TRANSPORT:
+        return "transport charset";
     case DETECT_STEP_DECLARATION:
         return "declaration";
     case DETECT_STEP_ASCII_HTML5:

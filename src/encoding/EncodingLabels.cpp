@@ -171,3 +171,46 @@ bool LookUpOutputLabel(std::string_view label, SEncoding& encoding)
 {
     return LookUpLabel(label, true, encoding);
 }
+
+std::string EncodingStandardName(const SEncoding& encoding)
+{
+    switch (encoding.m_nKind) {
+    case ENC_SHIFT_JIS:
+        return "Shift_JIS";
+    case ENC_UTF8:
+        return "UTF-8";
+    case ENC_WINDOWS_1252:
+    case ENC_ASCII:
+        return "windows-1252";
+    case ENC_UTF16LE:
+        return "UTF-16LE";
+    case ENC_UTF16BE:
+        return "UTF-16BE";
+    case ENC_EUC_JP:
+        return "EUC-JP";
+    case ENC_OTHER:
+        break;
+    }
+    // The standard's names of the other labels pages use most.
+    static const struct {
+        const char* m_pszLabel;  // lower case
+        const char* m_pszName;
+    } OTHER_NAMES[] = {
+        {"gbk", "GBK"},           {"gb2312", "GBK"},          {"x-gbk", "GBK"},
+        {"gb18030", "gb18030"},   {"big5", "Big5"},           {"big5-hkscs", "Big5"},
+        {"euc-kr", "EUC-KR"},     {"ks_c_5601-1987", "EUC-KR"}, {"iso-2022-jp", "ISO-2022-JP"},
+        {"koi8-r", "KOI8-R"},     {"koi8-u", "KOI8-U"},       {"iso-8859-2", "ISO-8859-2"},
+        {"iso-8859-5", "ISO-8859-5"}, {"iso-8859-7", "ISO-8859-7"}, {"iso-8859-15", "ISO-8859-15"},
+        {"windows-1250", "windows-1250"}, {"windows-1251", "windows-1251"},
+        {"windows-1253", "windows-1253"}, {"windows-1254", "windows-1254"},
+        {"windows-1255", "windows-1255"}, {"windows-1256", "windows-1256"},
+        {"windows-874", "windows-874"},
+    };
+    std::string label = encoding.m_strIconvName;
+    StrLwr(label.data());
+    for (const auto& row : OTHER_NAMES) {
+        if (label == row.m_pszLabel)
+            return row.m_pszName;
+    }
+    return label;
+}

@@ -50,3 +50,9 @@ bool LookUpInputLabel(std::string_view label, SEncoding& encoding);
 // mark; a label outside the table counts when iconv can open a converter
 // from UTF-8 to it. False (encoding unchanged) for anything else.
 bool LookUpOutputLabel(std::string_view label, SEncoding& encoding);
+
+// The name the WHATWG Encoding Standard gives the encoding (UTF-8,
+// Shift_JIS, EUC-JP, windows-1252, UTF-16LE, ...), for reports of what a
+// page was read in. An encoding outside the table is named by its label in
+// lower case, or by the standard's name where that label is a common one.
+std::string EncodingStandardName(const SEncoding& encoding);

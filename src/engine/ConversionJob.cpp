@@ -680,8 +680,13 @@ void CConversionJob::PrepareFile()
     const bool bForced = !IsAutomatic(m_strEncoding) && LookUpInputLabel(m_strEncoding, forced);
     uint64_t size = 0;
     const unsigned char* data = m_input.LoadedData(size);
+    SEncoding transport;
+    const bool bTransport = !m_strTransportEncoding.empty() && LookUpInputLabel(m_strTransportEncoding, transport);
     SPreparedInput prepared;
-    PrepareInput(data, size_t(size), bForced ? &forced : nullptr, prepared);
+    PrepareInput(data, size_t(size), bForced ? &forced : nullptr, prepared, bTransport ? &transport : nullptr);
+    m_nDetectStep = prepared.m_nStep;
+    m_readEncoding = prepared.m_source;
+    m_nReplaced = prepared.m_nReplaced;
     m_bUnicode = prepared.m_bUnicode;
     if (prepared.m_bReplaced)
         m_input.ReplaceLoaded(std::move(prepared.m_strText));

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "encoding/EncodingDetect.h"
 #include "encoding/ShiftJis.h"
 #include "engine/LineWriter.h"
 #include "fileio/TextFile.h"
@@ -286,10 +287,17 @@ public:
     bool m_bLfLineEnds;            // output lines end in LF alone instead of CR LF
     int m_nLayout;                 // LAYOUT_AUTO, LAYOUT_CLASSIC or LAYOUT_HTML5, as the user chose
     int m_nRuby;                   // RUBY_BASE or RUBY_PAREN, as the user chose (HTML5 layout only)
+    std::string m_strTransportEncoding;  // the charset the page's transport named (HTTP), or empty; set per
+                                   // page by its caller, read after a byte-order mark, before the page's own
     bool m_bKeepHidden;            // the parts a page hides by its attributes are written (HTML5 layout only)
     int m_nLinks;                  // LINKS_NONE, LINKS_INLINE or LINKS_REFS, as the user chose (HTML5 layout only)
     int m_nImages;                 // IMAGES_NONE or IMAGES_ALT, as the user chose (HTML5 layout only)
     CTextFile m_input;             // the HTML input, opened and closed per file
+    // What PrepareFile decided for the last file, for reports: the step, the
+    // encoding read, the U+FFFD its decoding put in.
+    EDetectStep m_nDetectStep = DETECT_STEP_FALLBACK;
+    SEncoding m_readEncoding;
+    uint64_t m_nReplaced = 0;
     bool m_bStopped = false;       // the last ConvertOpenFiles ended early on a stop request; set by it
     // The HTML5 layout's state; cleared by Reset, changed by its scanner and tag actions.
     const char* m_pszRawText;      // the raw-text element ("script", ...) whose end tag the scanner looks for; null: none

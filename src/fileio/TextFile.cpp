@@ -437,6 +437,32 @@ int CTextFile::Attach(int fd, uint32_t flags, const char* name) {
     return 1;
 }
 
+int CTextFile::OpenMemoryOutput(std::string* sink, const char* name) {
+    Close();
+    m_bWriteFailed = false;
+    m_pszPath = CopyString(name ? name : "");
+    if (!m_pszPath || !sink || !StartPending()) {
+        Close();
+        return 0;
+    }
+    m_pSink = sink;
+    m_bWritable = true;
+    m_bText = 1;
+    return 1;
+}
+
+int CTextFile::OpenLoadedText(std::string&& text, const char* name) {
+    Close();
+    m_bWriteFailed = false;
+    m_pszPath = CopyString(name ? name : "");
+    if (!m_pszPath)
+        return 0;
+    m_bText = 1;
+    m_bLoaded = 1;
+    ReplaceLoaded(std::move(text));
+    return 1;
+}
+
 // Makes the memory copy: a regular file is read from the current position to
 // its end into memory of its own (mapped only when no memory can be had for
 // the copy); anything else is read to its end. The size a file reports only
@@ -578,6 +604,10 @@ bool CTextFile::ReadToEnd(unsigned char* buffer, size_t size, size_t capacity) {
 }
 
 bool CTextFile::WriteAll(const char* data, size_t size) {
+    if (m_pSink && m_bWritable) {
+        m_pSink->append(data, size);
+        return true;
+    }
     if (m_hFile < 0 || !m_bWritable) {
         m_bWriteFailed = true;
         return false;
@@ -624,6 +654,10 @@ void CTextFile::CloseKeepingMark() {
 }
 
 void CTextFile::Close() {
+    if (m_pSink) {
+        WritePending();
+        m_pSink = nullptr;
+    }
     if (m_hFile >= 0) {
         WritePending();
         // The file goes into place now, or is gone already: it is no
@@ -714,7 +748,7 @@ void CTextFile::Discard() {
 }
 
 bool CTextFile::Flush() {
-    if (m_hFile >= 0)
+    if (m_hFile >= 0 || m_pSink)
         WritePending();
     return !m_bWriteFailed;
 }
@@ -734,8 +768,9 @@ uint64_t CTextFile::GetPosition() {
 }
 
 uint64_t CTextFile::GetLength() {
+    // Bytes opened from memory are their copy.
     if (m_hFile < 0)
-        return TF_INVALID;
+        return m_bLoaded ? m_nSize : TF_INVALID;
     WritePending();
     // A pipe has no size of its own; once read whole, its size is the copy's.
     // A replaced copy is the file in another form: positions in it are not
@@ -890,7 +925,7 @@ uint64_t CTextFile::ReadWholeLine(std::string& dest) {
 uint64_t CTextFile::WriteText(const char* text) {
     if (!text || !*text)
         return 0;
-    if (m_hFile < 0 || !m_bWritable) {
+    if ((m_hFile < 0 && !m_pSink) || !m_bWritable) {
         m_bWriteFailed = true;
         return 0;
     }
@@ -929,7 +964,7 @@ uint64_t CTextFile::WriteText(const char* text) {
 uint64_t CTextFile::WriteBytesAndFlush(const char* data, size_t size) {
     if (!data || size == 0)
         return 0;
-    if (m_hFile < 0 || !m_bWritable) {
+    if ((m_hFile < 0 && !m_pSink) || !m_bWritable) {
         m_bWriteFailed = true;
         return 0;
     }

@@ -94,6 +94,17 @@ public:
     // Close. 1 on success, 0 on failure.
     int Attach(int fd, uint32_t flags, const char* name);
 
+    // Opens bytes held in memory (a page taken out of a larger file) as a
+    // loaded input, as Open with TF_OPEN_INPUT opens a file that holds
+    // them: lines are read from the copy, which text becomes; name is what
+    // GetFilePath gives. No descriptor is held. 1 on success, 0 when no
+    // memory can be had for the name.
+    int OpenLoadedText(std::string&& text, const char* name);
+    // Opens a text output into memory: what is written goes on the end of
+    // *sink (owned by the caller, which must outlive the file's opening) as
+    // a file opened with TF_WRITE | TF_TEXT would receive it. No descriptor
+    // is held. 1 on success, 0 when no memory can be had.
+    int OpenMemoryOutput(std::string* sink, const char* name);
     // Reads the next whole line, however long, onto the end of dest (no line
     // end, no terminator added). Returns the line's length plus one, as
     // ReadLine does: 1 for an empty line and at the end of the data; 0 when the
@@ -192,6 +203,7 @@ private:
     bool m_bWritable;              // opened with write access
     bool m_bAttached;              // the descriptor was adopted by Attach, not opened by path
     bool m_bUnnamed;               // the file open for writing has no name yet (O_TMPFILE)
+    std::string* m_pSink = nullptr;  // OpenMemoryOutput's string, which the writes go onto; null otherwise
     bool m_bMarked;                // the file carries the mark of a temporary file, which Close takes off
     int m_nDirFd;                  // the folder m_pszPath is taken in (OpenTemporary), AT_FDCWD otherwise; not owned
     bool m_bRegular;               // the descriptor is a regular file

@@ -197,6 +197,9 @@ TEST_F(CommandLine, HelpIsTheSameTextAsEver)
         "                          the default), its target behind it as <URL> (inline),\n"
         "                          or a number [N] behind it and the numbered targets\n"
         "                          at the end of the page (refs)\n"
+        "  --format text|jsonl|wet\n"
+        "                          write each page's text (text, the default), one JSON\n"
+        "                          object a page (jsonl), or WARC conversion records (wet)\n"
         "  --jobs N                convert with N workers at a time; 0 (the default)\n"
         "                          takes as many as there are CPUs to use\n"
         "  --sync                  flush each output to the disk before and after it\n"
@@ -334,6 +337,8 @@ TEST_F(CommandLine, BadEncodingAndLineEndValuesAreNamed)
         {{"--hidden="}, "hidden \"\" is neither keep nor drop"},
         {{"--images", "src", "a.html"}, "images \"src\" is neither none nor alt"},
         {{"--links=ref", "-"}, "links \"ref\" is none of none, inline and refs"},
+        {{"--format", "json", "a.html"}, "format \"json\" is none of text, jsonl and wet"},
+        {{"--format"}, "option --format needs a value"},
     };
     WriteFileBytes(Work("a.html"), "<p>a");
     for (const Row& row : rows) {

@@ -402,6 +402,34 @@ TEST_F(SettingsTest, ImagesAndLinksAreReadOrPassedOver)
     }
 }
 
+TEST_F(SettingsTest, FormatIsReadOrPassedOverAndSaved)
+{
+    const std::pair<const char*, int> rows[] = {
+        {"Format=jsonl\n", FORMAT_JSONL}, {"Format= WET \n", FORMAT_WET}, {"Format=Text\n", FORMAT_TEXT},
+        {"Format=json\n", FORMAT_TEXT},   {"Format=1\n", FORMAT_TEXT},    {"", FORMAT_TEXT},
+    };
+    // (Each file's size differs from the last one's, which the settings'
+    // cache would take for the same file.)
+    unsigned width = 40;
+    std::string pad;
+    for (const auto& row : rows) {
+        ++width;
+        pad += std::string(20, 'x');
+        Store("[Settings]\nPageWidth=" + std::to_string(width) + "\n" + row.first + "Pad=" + pad + "\n");
+        COptions options = LoadOptions();
+        EXPECT_EQ(options.m_nFormat, row.second) << row.first;
+        EXPECT_EQ(options.m_nPageWidth, width) << row.first;
+    }
+    for (int nFormat : {FORMAT_TEXT, FORMAT_JSONL, FORMAT_WET}) {
+        COptions options;
+        options.m_nFormat = nFormat;
+        ASSERT_TRUE(SaveOptions(options));
+        const std::string text = ReadFileBytes(File());
+        EXPECT_NE(text.find(std::string("Format=") + FormatName(nFormat) + "\n"), std::string::npos) << text;
+        EXPECT_EQ(LoadOptions().m_nFormat, nFormat);
+    }
+}
+
 TEST(OptionValues, LayoutAndRubyWords)
 {
     struct Row {

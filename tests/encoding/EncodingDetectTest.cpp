@@ -490,3 +490,63 @@ TEST(EncodingDetect, NamedEncodingSkipsTheAsciiStep)
     CheckSteps(sjisRows, std::size(sjisRows), &sjis);
     CheckSteps(latinRows, std::size(latinRows), &latin);
 }
+
+// The charset of a page's transport decides after a byte-order mark and
+// before the page's own declaration, read as a named encoding; the U+FFFD
+// the decoding puts in are counted.
+TEST(EncodingDetect, TransportCharsetComesAfterTheMarkAndBeforeTheDeclaration)
+{
+    SEncoding eucJp;
+    ASSERT_TRUE(LookUpInputLabel("euc-jp", eucJp));
+    SEncoding sjis;
+    ASSERT_TRUE(LookUpInputLabel("shift_jis", sjis));
+    struct SRow {
+        std::string m_bytes;
+        const SEncoding* m_pTransport;
+        EDetectStep m_nStep;
+        EEncodingKind m_nSource;
+        uint64_t m_nReplaced;
+    } rows[] = {
+        // The page declares Shift_JIS; the transport says EUC-JP and wins.
+        {"<meta charset=shift_jis><p>\xA4\xA2", &eucJp, DETECT_STEP_TRANSPORT, ENC_EUC_JP, 0},
+        // A byte-order mark wins over the transport.
+        {"\xEF\xBB\xBF<p>\xE3\x81\x82", &eucJp, DETECT_STEP_MARK, ENC_UTF8, 0},
+        // Without a transport charset the declaration decides as before.
+        {"<meta charset=shift_jis><p>\x82\xA0", nullptr, DETECT_STEP_DECLARATION, ENC_SHIFT_JIS, 0},
+        // Bytes the transport's encoding refuses become U+FFFD, counted.
+        {"<p>\xA4\xA2\xFF\xA4", &eucJp, DETECT_STEP_TRANSPORT, ENC_EUC_JP, 2},
+        {"<p>\x82\xA0", &sjis, DETECT_STEP_TRANSPORT, ENC_SHIFT_JIS, 0},
+    };
+    for (const SRow& row : rows) {
+        SPreparedInput prepared;
+        PrepareInput(reinterpret_cast<const unsigned char*>(row.m_bytes.data()), row.m_bytes.size(), nullptr,
+                     prepared, row.m_pTransport);
+        EXPECT_STREQ(DetectStepName(prepared.m_nStep), DetectStepName(row.m_nStep)) << Escape(row.m_bytes);
+        EXPECT_EQ(prepared.m_source.m_nKind, row.m_nSource) << Escape(row.m_bytes);
+        EXPECT_EQ(prepared.m_nReplaced, row.m_nReplaced) << Escape(row.m_bytes);
+    }
+    // A repaired UTF-8 page counts its faults too.
+    SPreparedInput prepared;
+    std::string bad = "<p>";
+    for (int i = 0; i < 100; ++i)
+        bad += "\xE3\x81\x82";
+    bad += " \xFF";
+    PrepareInput(reinterpret_cast<const unsigned char*>(bad.data()), bad.size(), nullptr, prepared);
+    EXPECT_EQ(prepared.m_nStep, DETECT_STEP_UTF8);
+    EXPECT_TRUE(prepared.m_bReplaced);
+    EXPECT_EQ(prepared.m_nReplaced, 1u);
+}
+
+TEST(EncodingLabels, StandardNames)
+{
+    struct {
+        const char* m_pszLabel;
+        const char* m_pszName;
+    } rows[] = {{"sjis", "Shift_JIS"}, {"utf8", "UTF-8"}, {"latin1", "windows-1252"}, {"x-euc-jp", "EUC-JP"},
+                {"utf-16be", "UTF-16BE"}, {"GBK", "GBK"}, {"ISO-2022-JP", "ISO-2022-JP"}};
+    for (const auto& row : rows) {
+        SEncoding encoding;
+        ASSERT_TRUE(LookUpInputLabel(row.m_pszLabel, encoding)) << row.m_pszLabel;
+        EXPECT_EQ(EncodingStandardName(encoding), row.m_pszName) << row.m_pszLabel;
+    }
+}

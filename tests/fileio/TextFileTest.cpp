@@ -1308,3 +1308,24 @@ TEST_F(TextFileTest, PathPartsKeepMultibyteCharactersWhole) {
 }
 
 }  // namespace
+
+// An output into memory receives what a text file would: LF as CR LF from
+// WriteText, bytes as they are from WriteBytes, in their order, pieces
+// larger than the write buffer too; Close leaves the string to its owner.
+TEST(TextFile, MemoryOutputTakesWhatAFileWould)
+{
+    std::string sink = "kept:";
+    CTextFile file;
+    ASSERT_EQ(file.OpenMemoryOutput(&sink, "page"), 1);
+    EXPECT_EQ(file.WriteText("a\nb"), 4u);
+    const std::string big(300000, 'x');
+    EXPECT_EQ(file.WriteBytes(big.data(), big.size()), big.size());
+    EXPECT_EQ(file.WriteBytes("\n", 1), 1u);
+    EXPECT_TRUE(file.Flush());
+    file.Close();
+    EXPECT_FALSE(file.WriteFailed());
+    EXPECT_EQ(sink, "kept:a\r\nb" + big + "\n");
+    // Closed, it writes nowhere.
+    EXPECT_EQ(file.WriteText("more"), 0u);
+    EXPECT_EQ(sink.size(), 9 + big.size() + 1);
+}
