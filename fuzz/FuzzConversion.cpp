@@ -83,6 +83,7 @@
 
 #include "app/CommandLine.h"
 #include "batch/BatchRunner.h"
+#include "batch/CrawlConversion.h"
 #include "batch/FilterConversion.h"
 #include "batch/Options.h"
 #include "encoding/EncodingLabels.h"
@@ -332,6 +333,13 @@ int OpenHtml(const std::string& html, bool pipeInput, std::thread& writer)
     return copy;
 }
 
+// Whether the filter form reads the page as a WARC file: by the first 512
+// bytes it reads of standard input.
+bool ReadAsWarc(const std::string& html)
+{
+    return IsWarcHead(html.substr(0, 512));
+}
+
 // Runs the filter form on the page, with standard input and output moved
 // onto the page and the output memory file for the call.
 std::string ConvertAsFilter(const COptions& options, const std::string& html, bool pipeInput)
@@ -353,7 +361,9 @@ std::string ConvertAsFilter(const COptions& options, const std::string& html, bo
         SystemFailure("dup2");
     if (writer.joinable())
         writer.join();
-    if (status != 0) {
+    // A WARC file's record that cannot be converted is named on standard
+    // error and makes the status 1; the other records are converted.
+    if (status != 0 && !(status == 1 && ReadAsWarc(html))) {
         CheckOutputFileLimit(html);
         Fail("the filter form failed on a memory file");
     }
@@ -596,6 +606,13 @@ void CheckConversions(const COptions& filterOptions, const std::string& html, bo
                       bool bTarget, const SEncoding& target, bool bLf, unsigned width)
 {
     const std::string text = ConvertAsFilter(filterOptions, html, pipeInput);
+    // A page that begins as a WARC file does is read as one: its records'
+    // texts are no conversion of the page as HTML, so only their size is
+    // held to the page's bound.
+    if (ReadAsWarc(html)) {
+        CheckOutputSize(text, html, width);
+        return;
+    }
 
     // The plain loop, with a job of the same options; it also tells the mode.
     auto newJob = [&] {
