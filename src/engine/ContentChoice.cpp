@@ -1,0 +1,277 @@
+// The main text of a page, chosen over its block tree:
+//  1. each block is weighed (its own text and link text, its punctuation);
+//  2. page furniture is set aside: nav, aside, footer, form, dialog, a
+//     header outside main and article, the roles of navigation, banners,
+//     footers, asides, search and dialogs, and blocks whose id or class
+//     words are those of furniture and none of content; but never a block
+//     that holds a main hint or most of the page's text (a wrapper);
+//  3. the container: each block with text of its own gives its score
+//     (1 + punctuation + up to 3 for its length, less its link share) to
+//     its parent and half of it to its grandparent; ids and classes and the
+//     kind of element raise or lower a container's score, and its link
+//     share lowers it; the best container wins, and its siblings with
+//     enough score of their own join it;
+//  4. the hints: a main, an article, role=main or itemprop=articleBody with
+//     enough text is taken over the container where it holds it or is not
+//     much smaller;
+//  5. inside the chosen part, blocks that are mostly link text are left
+//     out;
+//  6. where no container has a clear score, the whole text is kept.
+
+#include "engine/ContentChoice.h"
+
+#include <algorithm>
+
+namespace {
+
+// A block with text of its own scores as a paragraph from this weight on.
+constexpr uint64_t PARAGRAPH_WEIGHT_MIN = 25;
+// The least score of a container for the page to have a clear main part.
+constexpr double CONTAINER_SCORE_MIN = 15.0;
+// The least weight of a hinted block for the hint to count.
+constexpr uint64_t HINT_WEIGHT_MIN = 150;
+// A block whose link share is above this is left out of the main part.
+constexpr double LINK_SHARE_MAX = 0.5;
+
+struct SWeighed {
+    uint64_t m_nOwn = 0;          // weight of its own text
+    uint64_t m_nOwnPunct = 0;
+    uint64_t m_nTotal = 0;        // of its own and its kept children's text
+    uint64_t m_nLinks = 0;        // link weight of its own and its kept children's text
+    bool m_bDropped = false;      // furniture, with all it holds
+    bool m_bHoldsHint = false;    // it or a block in it has a main hint
+    double m_fScore = 0;
+    bool m_bScored = false;
+};
+
+double LinkShare(uint64_t links, uint64_t total)
+{
+    return total == 0 ? 0.0 : std::min(1.0, double(links) / double(total));
+}
+
+double KindScore(EBlockKind kind)
+{
+    switch (kind) {
+    case BLOCK_DIV:
+    case BLOCK_ARTICLE:
+    case BLOCK_MAIN:
+    case BLOCK_SECTION:
+        return 5;
+    case BLOCK_PRE:
+    case BLOCK_CELL:
+    case BLOCK_QUOTE:
+        return 3;
+    case BLOCK_LIST:
+    case BLOCK_ITEM:
+    case BLOCK_FORM:
+        return -3;
+    case BLOCK_HEADING:
+        return -5;
+    default:
+        return 0;
+    }
+}
+
+// Whether block lies in (or is) ancestor.
+bool IsWithin(const std::vector<SBlock>& blocks, uint32_t block, uint32_t ancestor)
+{
+    while (true) {
+        if (block == ancestor)
+            return true;
+        if (block == 0)
+            return false;
+        block = blocks[block].m_nParent;
+    }
+}
+
+}  // namespace
+
+std::vector<CTextRange> ChooseMainText(const CBlockCollector& collector, const unsigned char* text, size_t length,
+                                       bool bUtf8)
+{
+    std::vector<CTextRange> whole;
+    if (length == 0)
+        return whole;
+    whole.emplace_back(0, length);
+    const std::vector<SBlock>& blocks = collector.Blocks();
+    const std::vector<SStretch>& stretches = collector.Stretches();
+    const size_t count = blocks.size();
+    std::vector<SWeighed> w(count);
+
+    // 1. Weights. A parent comes before its children in the list.
+    for (size_t i = 0; i < stretches.size(); ++i) {
+        const uint64_t from = std::min<uint64_t>(stretches[i].m_nOffset, length);
+        const uint64_t to =
+            i + 1 < stretches.size() ? std::min<uint64_t>(stretches[i + 1].m_nOffset, length) : length;
+        if (to <= from)
+            continue;
+        STextWeight weight;
+        WeighText(text + from, size_t(to - from), bUtf8, weight);
+        w[stretches[i].m_nBlock].m_nOwn += weight.m_nWeight;
+        w[stretches[i].m_nBlock].m_nOwnPunct += weight.m_nPunctuation;
+    }
+    uint64_t pageWeight = 0;
+    for (size_t i = 0; i < count; ++i)
+        pageWeight += w[i].m_nOwn;
+    if (pageWeight == 0)
+        return whole;
+    // Totals over everything, for the wrapper test.
+    std::vector<uint64_t> all(count);
+    for (size_t i = count; i-- > 0;) {
+        all[i] += w[i].m_nOwn;
+        if (blocks[i].m_nFlags & BLOCK_HINT_MAIN)
+            w[i].m_bHoldsHint = true;
+        if (i > 0) {
+            all[blocks[i].m_nParent] += all[i];
+            if (w[i].m_bHoldsHint)
+                w[blocks[i].m_nParent].m_bHoldsHint = true;
+        }
+    }
+
+    // 2. Furniture, and what it holds.
+    for (size_t i = 1; i < count; ++i) {
+        const SBlock& b = blocks[i];
+        if (w[b.m_nParent].m_bDropped) {
+            w[i].m_bDropped = true;
+            continue;
+        }
+        const bool bFurniture = (b.m_nFlags & (BLOCK_NON_CONTENT | BLOCK_NEGATIVE)) != 0;
+        if (bFurniture && !w[i].m_bHoldsHint && all[i] * 2 <= pageWeight)
+            w[i].m_bDropped = true;
+    }
+    // Kept totals, children into parents.
+    for (size_t i = count; i-- > 0;) {
+        if (w[i].m_bDropped)
+            continue;
+        w[i].m_nTotal += w[i].m_nOwn;
+        w[i].m_nLinks += blocks[i].m_nLinkWeight;
+        if (i > 0) {
+            w[blocks[i].m_nParent].m_nTotal += w[i].m_nTotal;
+            w[blocks[i].m_nParent].m_nLinks += w[i].m_nLinks;
+        }
+    }
+
+    // 3. The text-weighted container.
+    const auto initScore = [&](uint32_t i) {
+        if (w[i].m_bScored)
+            return;
+        w[i].m_bScored = true;
+        const uint8_t flags = blocks[i].m_nFlags;
+        w[i].m_fScore = KindScore(blocks[i].m_nKind) + ((flags & BLOCK_POSITIVE) ? 25 : 0);
+    };
+    for (size_t i = 1; i < count; ++i) {
+        if (w[i].m_bDropped || w[i].m_nOwn < PARAGRAPH_WEIGHT_MIN)
+            continue;
+        const double share = LinkShare(blocks[i].m_nLinkWeight, w[i].m_nOwn);
+        const double score = (1.0 + double(w[i].m_nOwnPunct) + std::min(double(w[i].m_nOwn) / 100.0, 3.0)) *
+                             (1.0 - share);
+        const uint32_t parent = blocks[i].m_nParent;
+        initScore(parent);
+        w[parent].m_fScore += score;
+        if (parent != 0) {
+            const uint32_t grand = blocks[parent].m_nParent;
+            initScore(grand);
+            w[grand].m_fScore += score / 2;
+        }
+    }
+    uint32_t top = 0;
+    double topScore = -1;
+    for (size_t i = 0; i < count; ++i) {
+        if (!w[i].m_bScored || w[i].m_bDropped)
+            continue;
+        w[i].m_fScore *= 1.0 - LinkShare(w[i].m_nLinks, w[i].m_nTotal);
+        if (w[i].m_fScore > topScore) {
+            topScore = w[i].m_fScore;
+            top = uint32_t(i);
+        }
+    }
+
+    // 4. The hints: the largest articleBody, else the largest article, else
+    // the largest main.
+    uint32_t hinted = 0;
+    for (int pass = 0; pass < 3 && hinted == 0; ++pass) {
+        uint64_t best = 0;
+        for (size_t i = 1; i < count; ++i) {
+            const SBlock& b = blocks[i];
+            if (w[i].m_bDropped)
+                continue;
+            const bool bTakes = pass == 0   ? (b.m_nFlags & BLOCK_ARTICLE_BODY) != 0
+                                : pass == 1 ? b.m_nKind == BLOCK_ARTICLE || (b.m_nFlags & BLOCK_ARTICLE_ROLE)
+                                            : (b.m_nFlags & BLOCK_HINT_MAIN) != 0;
+            if (bTakes && w[i].m_nTotal > best && w[i].m_nTotal >= HINT_WEIGHT_MIN) {
+                best = w[i].m_nTotal;
+                hinted = uint32_t(i);
+            }
+        }
+    }
+    std::vector<uint32_t> chosen;
+    if (hinted != 0 && (topScore < CONTAINER_SCORE_MIN || IsWithin(blocks, top, hinted) ||
+                        IsWithin(blocks, hinted, top) || w[hinted].m_nTotal * 2 >= w[top].m_nTotal)) {
+        chosen.push_back(hinted);
+    } else {
+        if (topScore < CONTAINER_SCORE_MIN)
+            return whole;
+        chosen.push_back(top);
+        // Siblings with enough score of their own join the container.
+        if (top != 0) {
+            const uint32_t parent = blocks[top].m_nParent;
+            const double threshold = std::max(10.0, topScore * 0.2);
+            for (size_t i = 1; i < count; ++i) {
+                if (i == top || blocks[i].m_nParent != parent || w[i].m_bDropped)
+                    continue;
+                const double share = LinkShare(w[i].m_nLinks, w[i].m_nTotal);
+                bool bJoins = w[i].m_bScored && w[i].m_fScore >= threshold;
+                if (!bJoins && blocks[i].m_nKind == BLOCK_PARAGRAPH)
+                    bJoins = (w[i].m_nTotal > 80 && share < 0.25) ||
+                             (w[i].m_nTotal > 0 && share == 0 && w[i].m_nOwnPunct > 0);
+                if (bJoins)
+                    chosen.push_back(uint32_t(i));
+            }
+        }
+    }
+
+    // 5. The kept blocks: in a chosen one, not furniture, not mostly links.
+    std::vector<signed char> keep(count, -1);  // -1 not decided, 0 no, 1 yes
+    for (uint32_t c : chosen)
+        keep[c] = w[c].m_bDropped ? 0 : 1;
+    for (size_t i = 1; i < count; ++i) {
+        if (keep[i] != -1)
+            continue;
+        const signed char parent = keep[blocks[i].m_nParent];
+        if (parent != 1) {
+            keep[i] = parent == 0 ? 0 : -1;
+            continue;
+        }
+        bool bKeep = !w[i].m_bDropped;
+        if (bKeep && !w[i].m_bHoldsHint && LinkShare(w[i].m_nLinks, w[i].m_nTotal) > LINK_SHARE_MAX)
+            bKeep = false;
+        keep[i] = bKeep ? 1 : 0;
+    }
+    if (keep[0] == -1)
+        keep[0] = 0;
+
+    std::vector<CTextRange> ranges;
+    for (size_t i = 0; i < stretches.size(); ++i) {
+        if (keep[stretches[i].m_nBlock] != 1)
+            continue;
+        const uint64_t from = std::min<uint64_t>(stretches[i].m_nOffset, length);
+        const uint64_t to =
+            i + 1 < stretches.size() ? std::min<uint64_t>(stretches[i + 1].m_nOffset, length) : length;
+        if (to <= from)
+            continue;
+        if (!ranges.empty() && ranges.back().second == from)
+            ranges.back().second = to;
+        else
+            ranges.emplace_back(from, to);
+    }
+    // Never nothing for a page that has text.
+    uint64_t keptWeight = 0;
+    for (const CTextRange& r : ranges) {
+        STextWeight weight;
+        WeighText(text + r.first, size_t(r.second - r.first), bUtf8, weight);
+        keptWeight += weight.m_nWeight;
+    }
+    if (keptWeight == 0)
+        return whole;
+    return ranges;
+}
