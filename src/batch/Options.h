@@ -32,6 +32,7 @@ struct COptions {
     bool m_bKeepHidden = false;     // the parts a page hides are written (HTML5 layout)
     int m_nImages = IMAGES_NONE;    // IMAGES_NONE or IMAGES_ALT (alt text in brackets; HTML5 layout)
     int m_nLinks = LINKS_NONE;      // LINKS_NONE, LINKS_INLINE (" <URL>") or LINKS_REFS ("[N]"; HTML5 layout)
+    int m_nContent = CONTENT_ALL;   // CONTENT_ALL or CONTENT_MAIN (the page's main text alone)
 };
 
 // The widest page: a rule is that many dashes and a centred line's pad half
@@ -210,6 +211,25 @@ inline const char* LinksName(int nLinks)
     return nLinks == LINKS_INLINE ? "inline" : nLinks == LINKS_REFS ? "refs" : "none";
 }
 
+// The value of --content and of the stored Content: "all" or "main" in
+// any case. False for anything else, with nContent unchanged.
+inline bool ParseContent(std::string_view text, int& nContent)
+{
+    if (IsOptionWord(text, "all"))
+        nContent = CONTENT_ALL;
+    else if (IsOptionWord(text, "main"))
+        nContent = CONTENT_MAIN;
+    else
+        return false;
+    return true;
+}
+
+// The stored and shown form of the content's choice.
+inline const char* ContentName(int nContent)
+{
+    return nContent == CONTENT_MAIN ? "main" : "all";
+}
+
 // The largest worker count --jobs and the stored Jobs take.
 constexpr unsigned JOBS_LIMIT = 1024;
 
@@ -256,6 +276,7 @@ struct COptionOverrides {
     std::optional<bool> m_bKeepHidden;               // --hidden
     std::optional<int> m_nImages;                    // --images
     std::optional<int> m_nLinks;                     // --links
+    std::optional<int> m_nContent;                   // --content
 
     void Apply(COptions& options) const
     {
@@ -295,5 +316,7 @@ struct COptionOverrides {
             options.m_nImages = *m_nImages;
         if (m_nLinks)
             options.m_nLinks = *m_nLinks;
+        if (m_nContent)
+            options.m_nContent = *m_nContent;
     }
 };

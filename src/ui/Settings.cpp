@@ -139,6 +139,7 @@ COptions LoadOptions()
     ParseHidden(ReadText(settings, KEY_HIDDEN), options.m_bKeepHidden);
     ParseImages(ReadText(settings, KEY_IMAGES), options.m_nImages);
     ParseLinks(ReadText(settings, KEY_LINKS), options.m_nLinks);
+    ParseContent(ReadText(settings, KEY_CONTENT), options.m_nContent);
     settings.endGroup();
     return options;
 }
@@ -163,6 +164,7 @@ bool SaveOptions(const COptions& options)
     settings.setValue(KEY_HIDDEN, QString::fromLatin1(HiddenName(options.m_bKeepHidden)));
     settings.setValue(KEY_IMAGES, QString::fromLatin1(ImagesName(options.m_nImages)));
     settings.setValue(KEY_LINKS, QString::fromLatin1(LinksName(options.m_nLinks)));
+    settings.setValue(KEY_CONTENT, QString::fromLatin1(ContentName(options.m_nContent)));
     return Finish(settings);
 }
 
