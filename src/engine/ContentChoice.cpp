@@ -32,6 +32,8 @@ constexpr double CONTAINER_SCORE_MIN = 15.0;
 constexpr uint64_t HINT_WEIGHT_MIN = 150;
 // A block whose link share is above this is left out of the main part.
 constexpr double LINK_SHARE_MAX = 0.5;
+// The most containers that score nearly as well as the best one counted.
+constexpr size_t ALTERNATIVES_MAX = 64;
 
 struct SWeighed {
     uint64_t m_nOwn = 0;          // weight of its own text
@@ -82,6 +84,17 @@ bool IsWithin(const std::vector<SBlock>& blocks, uint32_t block, uint32_t ancest
             return false;
         block = blocks[block].m_nParent;
     }
+}
+
+// For each block, whether it lies in (or is) root: parents come before
+// their children.
+std::vector<char> MarkWithin(const std::vector<SBlock>& blocks, uint32_t root)
+{
+    std::vector<char> within(blocks.size(), 0);
+    within[root] = 1;
+    for (size_t i = root + 1; i < blocks.size(); ++i)
+        within[i] = within[blocks[i].m_nParent];
+    return within;
 }
 
 }  // namespace
@@ -186,6 +199,54 @@ std::vector<CTextRange> ChooseMainText(const CBlockCollector& collector, const u
         }
     }
 
+    // Where three or more other containers score nearly as well, the
+    // block that holds them is the container (an article in parts).
+    if (topScore >= CONTAINER_SCORE_MIN && top != 0) {
+        // (At most ALTERNATIVES_MAX of them are counted, each up its
+        // ancestors.)
+        const std::vector<char> inTop = MarkWithin(blocks, top);
+        std::vector<uint32_t> holding(count, 0);
+        size_t alternatives = 0;
+        for (size_t i = 0; i < count && alternatives < ALTERNATIVES_MAX; ++i) {
+            if (i == top || !w[i].m_bScored || w[i].m_bDropped || w[i].m_fScore < 0.75 * topScore || inTop[i])
+                continue;
+            ++alternatives;
+            for (uint32_t a = uint32_t(i);; a = blocks[a].m_nParent) {
+                ++holding[a];
+                if (a == 0)
+                    break;
+            }
+        }
+        if (alternatives >= 3) {
+            for (uint32_t parent = blocks[top].m_nParent;; parent = blocks[parent].m_nParent) {
+                if (holding[parent] >= 3) {
+                    top = parent;
+                    break;
+                }
+                if (parent == 0)
+                    break;
+            }
+        }
+        // Up while the block around scores more: the container's parts
+        // were scored apart.
+        double last = w[top].m_fScore;
+        const double floor = last / 3;
+        for (uint32_t parent = blocks[top].m_nParent; top != 0; parent = blocks[parent].m_nParent) {
+            if (w[parent].m_bScored) {
+                if (w[parent].m_fScore < floor)
+                    break;
+                if (w[parent].m_fScore > last) {
+                    top = parent;
+                    break;
+                }
+                last = w[parent].m_fScore;
+            }
+            if (parent == 0)
+                break;
+        }
+        topScore = std::max(topScore, w[top].m_fScore);
+    }
+
     // 4. The hints: the largest articleBody, else the largest article, else
     // the largest main.
     uint32_t hinted = 0;
@@ -205,8 +266,12 @@ std::vector<CTextRange> ChooseMainText(const CBlockCollector& collector, const u
         }
     }
     std::vector<uint32_t> chosen;
-    if (hinted != 0 && (topScore < CONTAINER_SCORE_MIN || IsWithin(blocks, top, hinted) ||
-                        IsWithin(blocks, hinted, top) || w[hinted].m_nTotal * 2 >= w[top].m_nTotal)) {
+    // A container inside the hinted block is the more precise of the two.
+    const bool bTopInHint = hinted != 0 && top != hinted && topScore >= CONTAINER_SCORE_MIN &&
+                            IsWithin(blocks, top, hinted);
+    if (hinted != 0 && !bTopInHint &&
+        (topScore < CONTAINER_SCORE_MIN || IsWithin(blocks, hinted, top) ||
+         w[hinted].m_nTotal * 2 >= w[top].m_nTotal)) {
         chosen.push_back(hinted);
     } else {
         if (topScore < CONTAINER_SCORE_MIN)
