@@ -132,7 +132,8 @@ std::vector<CTextRange> ChooseMainText(const CBlockCollector& collector, const u
     std::vector<uint64_t> all(count);
     for (size_t i = count; i-- > 0;) {
         all[i] += w[i].m_nOwn;
-        if (blocks[i].m_nFlags & BLOCK_HINT_MAIN)
+        // (An article is no such hint here: comments are often articles.)
+        if ((blocks[i].m_nFlags & BLOCK_HINT_MAIN) && blocks[i].m_nKind != BLOCK_ARTICLE)
             w[i].m_bHoldsHint = true;
         if (i > 0) {
             all[blocks[i].m_nParent] += all[i];
@@ -141,7 +142,17 @@ std::vector<CTextRange> ChooseMainText(const CBlockCollector& collector, const u
         }
     }
 
-    // 2. Furniture, and what it holds.
+    // The prose each block holds: the text of its paragraphs that are not
+    // mostly links.
+    std::vector<uint64_t> prose(count, 0);
+    for (size_t i = count; i-- > 0;) {
+        if (w[i].m_nOwn >= PARAGRAPH_WEIGHT_MIN && LinkShare(blocks[i].m_nLinkWeight, w[i].m_nOwn) < 0.25)
+            prose[i] += w[i].m_nOwn;
+        if (i > 0)
+            prose[blocks[i].m_nParent] += prose[i];
+    }
+    // 2. Furniture, and what it holds; but a block that holds half of the
+    // page's prose is a wrapper whatever its words say.
     for (size_t i = 1; i < count; ++i) {
         const SBlock& b = blocks[i];
         if (w[b.m_nParent].m_bDropped) {
@@ -149,7 +160,7 @@ std::vector<CTextRange> ChooseMainText(const CBlockCollector& collector, const u
             continue;
         }
         const bool bFurniture = (b.m_nFlags & (BLOCK_NON_CONTENT | BLOCK_NEGATIVE)) != 0;
-        if (bFurniture && !w[i].m_bHoldsHint && all[i] * 2 <= pageWeight)
+        if (bFurniture && !w[i].m_bHoldsHint && all[i] * 2 <= pageWeight && prose[i] * 2 < prose[0])
             w[i].m_bDropped = true;
     }
     // Kept totals, children into parents.
@@ -170,7 +181,8 @@ std::vector<CTextRange> ChooseMainText(const CBlockCollector& collector, const u
             return;
         w[i].m_bScored = true;
         const uint8_t flags = blocks[i].m_nFlags;
-        w[i].m_fScore = KindScore(blocks[i].m_nKind) + ((flags & BLOCK_POSITIVE) ? 25 : 0);
+        w[i].m_fScore = KindScore(blocks[i].m_nKind) + ((flags & BLOCK_POSITIVE) ? 25 : 0) -
+                        ((flags & BLOCK_NEGATIVE) ? 25 : 0);
     };
     for (size_t i = 1; i < count; ++i) {
         if (w[i].m_bDropped || w[i].m_nOwn < PARAGRAPH_WEIGHT_MIN)
@@ -307,8 +319,12 @@ std::vector<CTextRange> ChooseMainText(const CBlockCollector& collector, const u
             keep[i] = parent == 0 ? 0 : -1;
             continue;
         }
+        // Furniture that the wrapper rule kept is left out here: it does
+        // not hold the chosen block.
         bool bKeep = !w[i].m_bDropped;
-        if (bKeep && !w[i].m_bHoldsHint && LinkShare(w[i].m_nLinks, w[i].m_nTotal) > LINK_SHARE_MAX)
+        if (bKeep && !w[i].m_bHoldsHint &&
+            (LinkShare(w[i].m_nLinks, w[i].m_nTotal) > LINK_SHARE_MAX ||
+             (blocks[i].m_nFlags & (BLOCK_NON_CONTENT | BLOCK_NEGATIVE))))
             bKeep = false;
         keep[i] = bKeep ? 1 : 0;
     }
