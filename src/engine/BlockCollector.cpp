@@ -31,17 +31,27 @@ constexpr SBlockName BLOCK_NAMES[] = {
     {"hgroup", BLOCK_OTHER},    {"search", BLOCK_OTHER},    {"summary", BLOCK_OTHER},
     {"center", BLOCK_OTHER},
 };
+constexpr size_t BLOCK_NAME_COUNT = sizeof BLOCK_NAMES / sizeof BLOCK_NAMES[0];
 
-bool FindKind(std::string_view name, EBlockKind& kind)
-{
-    for (const SBlockName& entry : BLOCK_NAMES) {
-        if (name == entry.m_pszName) {
-            kind = entry.m_nKind;
-            return true;
+// The names packed as the scanner packs them, to be compared as integers.
+struct SPackedNames {
+    uint64_t m_nLow[BLOCK_NAME_COUNT];
+    uint64_t m_nHigh[BLOCK_NAME_COUNT];
+    constexpr SPackedNames() : m_nLow(), m_nHigh()
+    {
+        for (size_t i = 0; i < BLOCK_NAME_COUNT; ++i) {
+            const char* name = BLOCK_NAMES[i].m_pszName;
+            for (size_t k = 0; name[k]; ++k) {
+                const uint64_t b = static_cast<unsigned char>(name[k]);
+                if (k < 8)
+                    m_nLow[i] |= b << (8 * k);
+                else
+                    m_nHigh[i] |= b << (8 * (k - 8));
+            }
         }
     }
-    return false;
-}
+};
+constexpr SPackedNames PACKED_NAMES;
 
 // Words of page furniture in ids and classes. A word of an attribute (its
 // letters and digits between other bytes, lower-cased) counts where it
@@ -129,12 +139,21 @@ void CBlockCollector::Clear()
     m_nTitleOffset = 0;
 }
 
-bool CBlockCollector::ReadsTag(std::string_view name)
+bool CBlockCollector::FindBlock(uint64_t low, uint64_t high, EBlockKind& kind, bool& bEnd)
 {
-    if (!name.empty() && name[0] == '/')
-        name.remove_prefix(1);
-    EBlockKind kind;
-    return FindKind(name, kind);
+    // An end tag's name: its '/' taken off, the bytes moved down by one.
+    bEnd = (low & 0xFF) == '/';
+    if (bEnd) {
+        low = (low >> 8) | (high << 56);
+        high >>= 8;
+    }
+    for (size_t i = 0; i < BLOCK_NAME_COUNT; ++i) {
+        if (PACKED_NAMES.m_nLow[i] == low && PACKED_NAMES.m_nHigh[i] == high) {
+            kind = BLOCK_NAMES[i].m_nKind;
+            return true;
+        }
+    }
+    return false;
 }
 
 void CBlockCollector::Note(uint64_t offset)
@@ -188,14 +207,9 @@ void CBlockCollector::CloseTo(EBlockKind kind, std::initializer_list<EBlockKind>
     }
 }
 
-void CBlockCollector::Tag(std::string_view name, const unsigned char* attributes, size_t length, uint64_t offset)
+void CBlockCollector::Tag(EBlockKind kind, bool bEnd, const unsigned char* attributes, size_t length,
+                          uint64_t offset)
 {
-    const bool bEnd = !name.empty() && name[0] == '/';
-    if (bEnd)
-        name.remove_prefix(1);
-    EBlockKind kind;
-    if (!FindKind(name, kind))
-        return;
     if (bEnd) {
         switch (kind) {
         case BLOCK_PARAGRAPH:

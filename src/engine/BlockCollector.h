@@ -72,13 +72,15 @@ public:
     CBlockCollector() { Clear(); }
     // Forgets the page: only the root is left.
     void Clear();
-    // Whether a tag name (lower-cased, a '/' first for an end tag) is one
-    // the collector reads.
-    static bool ReadsTag(std::string_view name);
+    // The block a tag name opens or ends, the name lower-cased (a '/'
+    // first for an end tag) and packed as the HTML5 scanner packs it: bytes
+    // 0 to 7 in low, 8 to 15 in high, the first lowest. False for a name
+    // the collector does not read.
+    static bool FindBlock(uint64_t low, uint64_t high, EBlockKind& kind, bool& bEnd);
     // A tag of a block, its attributes the bytes behind the name up to the
     // tag's '>'; offset: where the written text stands behind the tag's
-    // action. Other names do nothing.
-    void Tag(std::string_view name, const unsigned char* attributes, size_t length, uint64_t offset);
+    // action.
+    void Tag(EBlockKind kind, bool bEnd, const unsigned char* attributes, size_t length, uint64_t offset);
     // The title's element: where its text begins.
     void TitleAt(uint64_t offset)
     {

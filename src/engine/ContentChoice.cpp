@@ -37,12 +37,12 @@ constexpr size_t ALTERNATIVES_MAX = 64;
 
 struct SWeighed {
     uint64_t m_nOwn = 0;          // weight of its own text
-    uint64_t m_nOwnPunct = 0;
     uint64_t m_nTotal = 0;        // of its own and its kept children's text
     uint64_t m_nLinks = 0;        // link weight of its own and its kept children's text
+    uint32_t m_nOwnPunct = 0;     // punctuation of its own text (as many as fit)
+    float m_fScore = 0;
     bool m_bDropped = false;      // furniture, with all it holds
     bool m_bHoldsHint = false;    // it or a block in it has a main hint
-    double m_fScore = 0;
     bool m_bScored = false;
 };
 
@@ -121,25 +121,21 @@ std::vector<CTextRange> ChooseMainText(const CBlockCollector& collector, const u
         STextWeight weight;
         WeighText(text + from, size_t(to - from), bUtf8, weight);
         w[stretches[i].m_nBlock].m_nOwn += weight.m_nWeight;
-        w[stretches[i].m_nBlock].m_nOwnPunct += weight.m_nPunctuation;
+        uint32_t& punct = w[stretches[i].m_nBlock].m_nOwnPunct;
+        punct = uint32_t(std::min<uint64_t>(uint64_t(punct) + weight.m_nPunctuation, UINT32_MAX));
     }
     uint64_t pageWeight = 0;
     for (size_t i = 0; i < count; ++i)
         pageWeight += w[i].m_nOwn;
     if (pageWeight == 0)
         return whole;
-    // Totals over everything, for the wrapper test.
-    std::vector<uint64_t> all(count);
+    // The hints each block holds. (An article is no such hint here:
+    // comments are often articles.)
     for (size_t i = count; i-- > 0;) {
-        all[i] += w[i].m_nOwn;
-        // (An article is no such hint here: comments are often articles.)
         if ((blocks[i].m_nFlags & BLOCK_HINT_MAIN) && blocks[i].m_nKind != BLOCK_ARTICLE)
             w[i].m_bHoldsHint = true;
-        if (i > 0) {
-            all[blocks[i].m_nParent] += all[i];
-            if (w[i].m_bHoldsHint)
-                w[blocks[i].m_nParent].m_bHoldsHint = true;
-        }
+        if (i > 0 && w[i].m_bHoldsHint)
+            w[blocks[i].m_nParent].m_bHoldsHint = true;
     }
 
     // The prose each block holds: the text of its paragraphs that are not
@@ -160,7 +156,7 @@ std::vector<CTextRange> ChooseMainText(const CBlockCollector& collector, const u
             continue;
         }
         const bool bFurniture = (b.m_nFlags & (BLOCK_NON_CONTENT | BLOCK_NEGATIVE)) != 0;
-        if (bFurniture && !w[i].m_bHoldsHint && all[i] * 2 <= pageWeight && prose[i] * 2 < prose[0])
+        if (bFurniture && !w[i].m_bHoldsHint && prose[i] * 2 < prose[0])
             w[i].m_bDropped = true;
     }
     // Kept totals, children into parents.
@@ -181,8 +177,8 @@ std::vector<CTextRange> ChooseMainText(const CBlockCollector& collector, const u
             return;
         w[i].m_bScored = true;
         const uint8_t flags = blocks[i].m_nFlags;
-        w[i].m_fScore = KindScore(blocks[i].m_nKind) + ((flags & BLOCK_POSITIVE) ? 25 : 0) -
-                        ((flags & BLOCK_NEGATIVE) ? 25 : 0);
+        w[i].m_fScore = float(KindScore(blocks[i].m_nKind) + ((flags & BLOCK_POSITIVE) ? 25 : 0) -
+                        ((flags & BLOCK_NEGATIVE) ? 25 : 0));
     };
     for (size_t i = 1; i < count; ++i) {
         if (w[i].m_bDropped || w[i].m_nOwn < PARAGRAPH_WEIGHT_MIN)
@@ -192,11 +188,11 @@ std::vector<CTextRange> ChooseMainText(const CBlockCollector& collector, const u
                              (1.0 - share);
         const uint32_t parent = blocks[i].m_nParent;
         initScore(parent);
-        w[parent].m_fScore += score;
+        w[parent].m_fScore += float(score);
         if (parent != 0) {
             const uint32_t grand = blocks[parent].m_nParent;
             initScore(grand);
-            w[grand].m_fScore += score / 2;
+            w[grand].m_fScore += float(score / 2);
         }
     }
     uint32_t top = 0;
@@ -204,7 +200,7 @@ std::vector<CTextRange> ChooseMainText(const CBlockCollector& collector, const u
     for (size_t i = 0; i < count; ++i) {
         if (!w[i].m_bScored || w[i].m_bDropped)
             continue;
-        w[i].m_fScore *= 1.0 - LinkShare(w[i].m_nLinks, w[i].m_nTotal);
+        w[i].m_fScore *= float(1.0 - LinkShare(w[i].m_nLinks, w[i].m_nTotal));
         if (w[i].m_fScore > topScore) {
             topScore = w[i].m_fScore;
             top = uint32_t(i);
@@ -256,7 +252,7 @@ std::vector<CTextRange> ChooseMainText(const CBlockCollector& collector, const u
             if (parent == 0)
                 break;
         }
-        topScore = std::max(topScore, w[top].m_fScore);
+        topScore = std::max(topScore, double(w[top].m_fScore));
     }
 
     // 4. The hints: the largest articleBody, else the largest article, else

@@ -31,20 +31,14 @@ void CConversionJob::NoteBlockTag(uint64_t low, uint64_t high, const unsigned ch
         m_blocks.AddLinkWeight(weight.m_nWeight);
         return;
     }
-    char name[TAG5_NAME_MAX + 1];
-    size_t n = 0;
-    for (; n < 8 && ((low >> (8 * n)) & 0xFF) != 0; ++n)
-        name[n] = static_cast<char>(low >> (8 * n));
-    for (size_t i = 0; n == 8 + i && i < 8 && ((high >> (8 * i)) & 0xFF) != 0; ++i, ++n)
-        name[n] = static_cast<char>(high >> (8 * i));
-    const std::string_view tag(name, n);
-    if (tag == "title") {
+    if (low == PackShortName("title") && high == 0) {
         m_blocks.TitleAt(CapturedOffset());
         return;
     }
-    if (!CBlockCollector::ReadsTag(tag))
-        return;
-    m_blocks.Tag(tag, attributes, length, CapturedOffset());
+    EBlockKind kind;
+    bool bEnd = false;
+    if (CBlockCollector::FindBlock(low, high, kind, bEnd))
+        m_blocks.Tag(kind, bEnd, attributes, length, CapturedOffset());
 }
 
 namespace {
