@@ -1,22 +1,30 @@
 // The main text of a page, chosen over its block tree:
-//  1. each block is weighed (its own text and link text, its punctuation);
+//  1. each block is weighed: its own text and link text, its punctuation,
+//     and the prose it holds (the text of its paragraphs that are not
+//     mostly links);
 //  2. page furniture is set aside: nav, aside, footer, form, dialog, a
 //     header outside main and article, the roles of navigation, banners,
 //     footers, asides, search and dialogs, and blocks whose id or class
 //     words are those of furniture and none of content; but never a block
-//     that holds a main hint or most of the page's text (a wrapper);
+//     that holds a main element, role=main or itemprop=articleBody, or half
+//     of the page's prose (a wrapper);
 //  3. the container: each block with text of its own gives its score
 //     (1 + punctuation + up to 3 for its length, less its link share) to
 //     its parent and half of it to its grandparent; ids and classes and the
 //     kind of element raise or lower a container's score, and its link
-//     share lowers it; the best container wins, and its siblings with
-//     enough score of their own join it;
-//  4. the hints: a main, an article, role=main or itemprop=articleBody with
-//     enough text is taken over the container where it holds it or is not
-//     much smaller;
-//  5. inside the chosen part, blocks that are mostly link text are left
-//     out;
-//  6. where no container has a clear score, the whole text is kept.
+//     share lowers it; the best container wins (or the block holding three
+//     others that score nearly as well, or its parent while that scores
+//     more), and its siblings with enough score of their own join it;
+//  4. the hints: the largest itemprop=articleBody, else article, else main
+//     or role=main with enough text is taken where the container lies
+//     outside it and is not more than twice its text; a container inside an
+//     articleBody or an article is the more precise choice; a main element
+//     is taken whole;
+//  5. inside the chosen part, furniture and blocks that are mostly link
+//     text are left out; inside a main element taken whole, only the
+//     elements and roles of furniture and link lists with furniture words;
+//  6. where no container has a clear score, or nothing with text is left,
+//     the whole text is kept.
 
 #include "engine/ContentChoice.h"
 
@@ -32,6 +40,9 @@ constexpr double CONTAINER_SCORE_MIN = 15.0;
 constexpr uint64_t HINT_WEIGHT_MIN = 150;
 // A block whose link share is above this is left out of the main part.
 constexpr double LINK_SHARE_MAX = 0.5;
+// In a main element, a block with furniture words whose link share is above
+// this is left out.
+constexpr double LINK_SHARE_FURNITURE = 0.3;
 // The most containers that score nearly as well as the best one counted.
 constexpr size_t ALTERNATIVES_MAX = 64;
 
@@ -258,7 +269,9 @@ std::vector<CTextRange> ChooseMainText(const CBlockCollector& collector, const u
     // 4. The hints: the largest articleBody, else the largest article, else
     // the largest main.
     uint32_t hinted = 0;
+    int hintPass = 0;
     for (int pass = 0; pass < 3 && hinted == 0; ++pass) {
+        hintPass = pass;
         uint64_t best = 0;
         for (size_t i = 1; i < count; ++i) {
             const SBlock& b = blocks[i];
@@ -275,7 +288,10 @@ std::vector<CTextRange> ChooseMainText(const CBlockCollector& collector, const u
     }
     std::vector<uint32_t> chosen;
     // A container inside the hinted block is the more precise of the two.
-    const bool bTopInHint = hinted != 0 && top != hinted && topScore >= CONTAINER_SCORE_MIN &&
+    // But a page's main element (or role=main) is its main part as its
+    // author marks it: taken whole, link lists and all.
+    const bool bMainElement = hinted != 0 && hintPass == 2;
+    const bool bTopInHint = hinted != 0 && !bMainElement && top != hinted && topScore >= CONTAINER_SCORE_MIN &&
                             IsWithin(blocks, top, hinted);
     if (hinted != 0 && !bTopInHint &&
         (topScore < CONTAINER_SCORE_MIN || IsWithin(blocks, hinted, top) ||
@@ -303,16 +319,28 @@ std::vector<CTextRange> ChooseMainText(const CBlockCollector& collector, const u
         }
     }
 
-    // 5. The kept blocks: in a chosen one, not furniture, not mostly links.
+    // 5. The kept blocks: in a chosen one, not furniture, not mostly links
+    // (but all of a main element).
+    const bool bWholeMain = bMainElement && chosen.size() == 1 && chosen[0] == hinted;
     std::vector<signed char> keep(count, -1);  // -1 not decided, 0 no, 1 yes
     for (uint32_t c : chosen)
-        keep[c] = w[c].m_bDropped ? 0 : 1;
+        keep[c] = w[c].m_bDropped && !bWholeMain ? 0 : 1;
     for (size_t i = 1; i < count; ++i) {
         if (keep[i] != -1)
             continue;
         const signed char parent = keep[blocks[i].m_nParent];
         if (parent != 1) {
             keep[i] = parent == 0 ? 0 : -1;
+            continue;
+        }
+        if (bWholeMain) {
+            // In a main element only the elements and roles of furniture
+            // are left out: ids there are often made of headings'
+            // words ("editing-and-navigation").
+            // Blocks of furniture words that are mostly links go.
+            const bool bLinkFurniture = (blocks[i].m_nFlags & BLOCK_NEGATIVE) &&
+                                        LinkShare(w[i].m_nLinks, w[i].m_nTotal) > LINK_SHARE_FURNITURE;
+            keep[i] = (blocks[i].m_nFlags & BLOCK_NON_CONTENT) || bLinkFurniture ? 0 : 1;
             continue;
         }
         // Furniture that the wrapper rule kept is left out here: it does
