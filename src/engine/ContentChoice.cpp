@@ -301,6 +301,21 @@ std::vector<CTextRange> ChooseMainText(const CBlockCollector& collector, const u
         if (topScore < CONTAINER_SCORE_MIN)
             return whole;
         chosen.push_back(top);
+        if (bTopInHint) {
+            // Inside the hinted block, the other containers with enough
+            // score of their own join it: an article in parts.
+            const double threshold = std::max(10.0, topScore * 0.5);
+            const std::vector<char> inHint = MarkWithin(blocks, hinted);
+            std::vector<char> covered(count, 0);  // in a chosen block
+            for (size_t i = hinted; i < count; ++i) {
+                covered[i] = i == top || (i > hinted && covered[blocks[i].m_nParent]);
+                if (!inHint[i] || covered[i] || !w[i].m_bScored || w[i].m_bDropped || w[i].m_fScore < threshold ||
+                    IsWithin(blocks, top, uint32_t(i)))
+                    continue;
+                chosen.push_back(uint32_t(i));
+                covered[i] = 1;
+            }
+        }
         // Siblings with enough score of their own join the container.
         if (top != 0) {
             const uint32_t parent = blocks[top].m_nParent;
