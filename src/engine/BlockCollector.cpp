@@ -4,7 +4,6 @@
 #include "engine/BlockCollector.h"
 
 #include <cstring>
-#include <string>
 
 #include "engine/TagAttributes.h"
 
@@ -56,46 +55,51 @@ constexpr SPackedNames PACKED_NAMES;
 // Words of page furniture in ids and classes. A word of an attribute (its
 // letters and digits between other bytes, lower-cased) counts where it
 // begins or ends with one of them; the short ones must be the whole word.
-constexpr const char* NEGATIVE_WORDS[] = {
+constexpr std::string_view NEGATIVE_WORDS[] = {
     "menu",     "breadcrumb", "footer",  "sidebar", "widget",    "share",      "social",
     "related",  "recommend",  "promo",   "sponsor", "banner",    "cookie",     "consent",
     "newsletter", "subscribe", "comment", "popup",  "modal",     "pagination", "navbar",
     "navigation", "masthead",  "disqus",  "outbrain", "taboola", "advert",     "toolbar",
 };
-constexpr const char* NEGATIVE_WHOLE_WORDS[] = {"nav", "ad", "ads", "pager", "share", "tags", "meta"};
-constexpr const char* POSITIVE_WORDS[] = {"article", "content", "main", "body", "post", "entry", "story", "text"};
+constexpr std::string_view NEGATIVE_WHOLE_WORDS[] = {"nav", "ad", "ads", "pager", "share", "tags", "meta"};
+constexpr std::string_view POSITIVE_WORDS[] = {"article", "content", "main", "body", "post", "entry", "story", "text"};
 
-bool StartsOrEnds(const std::string& word, const char* part)
+// The longest word looked at; a longer one is cut there.
+constexpr size_t WORD_MAX = 48;
+
+bool StartsOrEnds(std::string_view word, std::string_view part)
 {
-    const size_t n = std::strlen(part);
-    if (word.size() < n)
-        return false;
-    return word.compare(0, n, part) == 0 || word.compare(word.size() - n, n, part) == 0;
+    return word.size() >= part.size() &&
+           (word.compare(0, part.size(), part) == 0 || word.compare(word.size() - part.size(), part.size(), part) == 0);
+}
+
+// The flags that the words of a word's letters give.
+void ReadWord(std::string_view word, bool& bNegative, bool& bPositive)
+{
+    for (std::string_view part : NEGATIVE_WORDS)
+        bNegative = bNegative || StartsOrEnds(word, part);
+    for (std::string_view whole : NEGATIVE_WHOLE_WORDS)
+        bNegative = bNegative || word == whole;
+    for (std::string_view part : POSITIVE_WORDS)
+        bPositive = bPositive || StartsOrEnds(word, part);
 }
 
 // The flags that the words of an id or class value give.
 void ReadWords(std::string_view value, bool& bNegative, bool& bPositive)
 {
-    std::string word;
+    char word[WORD_MAX];
+    size_t n = 0;
     for (size_t i = 0; i <= value.size(); ++i) {
         const unsigned char c = i < value.size() ? static_cast<unsigned char>(value[i]) : ' ';
-        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-            word += char(c);
+        const bool bLetter = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
+        if (bLetter) {
+            if (n < WORD_MAX)
+                word[n++] = char(c >= 'A' && c <= 'Z' ? c | 0x20 : c);
             continue;
         }
-        if (c >= 'A' && c <= 'Z') {
-            word += char(c | 0x20);
-            continue;
-        }
-        if (word.empty())
-            continue;
-        for (const char* part : NEGATIVE_WORDS)
-            bNegative = bNegative || StartsOrEnds(word, part);
-        for (const char* whole : NEGATIVE_WHOLE_WORDS)
-            bNegative = bNegative || word == whole;
-        for (const char* part : POSITIVE_WORDS)
-            bPositive = bPositive || StartsOrEnds(word, part);
-        word.clear();
+        if (n > 0)
+            ReadWord(std::string_view(word, n), bNegative, bPositive);
+        n = 0;
     }
 }
 
