@@ -188,8 +188,8 @@ std::vector<CTextRange> ChooseMainText(const CBlockCollector& collector, const u
             return;
         w[i].m_bScored = true;
         const uint8_t flags = blocks[i].m_nFlags;
-        w[i].m_fScore = float(KindScore(blocks[i].m_nKind) + ((flags & BLOCK_POSITIVE) ? 25 : 0) -
-                        ((flags & BLOCK_NEGATIVE) ? 25 : 0));
+        w[i].m_fScore = float(KindScore(blocks[i].m_nKind) + ((flags & BLOCK_POSITIVE) ? 10 : 0) -
+                        ((flags & BLOCK_NEGATIVE) ? 10 : 0));
     };
     for (size_t i = 1; i < count; ++i) {
         if (w[i].m_bDropped || w[i].m_nOwn < PARAGRAPH_WEIGHT_MIN)
@@ -391,7 +391,9 @@ std::vector<CTextRange> ChooseMainText(const CBlockCollector& collector, const u
         WeighText(text + r.first, size_t(r.second - r.first), bUtf8, weight);
         keptWeight += weight.m_nWeight;
     }
-    if (keptWeight == 0)
+    // Nor a line or two of a page that has more: a choice that keeps less
+    // than a short paragraph found no main part.
+    if (keptWeight < std::min(HINT_WEIGHT_MIN, pageWeight))
         return whole;
     return ranges;
 }

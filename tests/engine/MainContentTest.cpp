@@ -28,6 +28,8 @@ const std::string J2 =
     "会合では住民から交通量や騒音、費用についての質問が相次ぎ、技術者が一つずつ答えた。"
     "最終的な採決は来月に行われる見通しである。";
 
+const std::string J3 = "橋の完成は三年後を予定しており、その間は船による渡しが続けられる。";
+
 const std::string NAV = "<nav><a href=\"/\">Home</a> <a href=\"/news\">News</a> <a href=\"/sport\">Sport</a></nav>";
 
 struct SMainRow {
@@ -85,6 +87,11 @@ const SMainRow MAIN_ROWS[] = {
      "<title>Bridge</title><body><main><p>" + P1 + "</p><div hidden><p>" + P3 +
          "</p></div><p style=\"display: none\">Secret words.</p><p>" + P2 + "</p></main></body>",
      Lines({"<title:Bridge>", P1, P2})},
+    {"a content word in a note's class does not outweigh the Japanese text around it",
+     "<title>橋</title><body><div><a href=\"/\">ホーム</a> <a href=\"/n\">ニュース</a></div><div><p>" + J1 +
+         "</p><p>" + J2 + "</p><p>" + J3 + "</p><div class=\"tip\"><div class=\"notetext\"><p>Names with "
+         "blanks are written in quotes, as in 'Sheet two'.</p></div></div></div></body>",
+     Lines({"<title:橋>", J1, J2, J3, "Names with blanks are written in quotes, as in 'Sheet two'."})},
     {"sidebar words in a class drop the block",
      "<title>Bridge</title><body><div class=\"post-body\"><p>" + P1 + "</p><p>" + P2 +
          "</p></div><div class=\"sidebar\"><p>Subscribe to our letters, and you will never miss a story, "
