@@ -8,8 +8,8 @@ Usage: article_bench.py PELTO BENCHMARK_CHECKOUT [LABEL=OPTIONS ...]
 
 Each LABEL=OPTIONS pair is one run of Pelto over every page, with the options
 given (split at blanks); without pairs it runs the default options, the
-classic and the HTML5 layout, and the default options with images' alt text
-and with numbered links. The checkout is a clone of the benchmark's
+classic and the HTML5 layout, the default options with images' alt text and
+with numbered links, and the main text alone (--content main). The checkout is a clone of the benchmark's
 repository (html/*.html.gz, ground-truth.json, evaluate.py); nothing is
 fetched here.
 """
@@ -27,6 +27,7 @@ DEFAULT_RUNS = [
     ("html5", "--layout html5"),
     ("images-alt", "--images alt"),
     ("links-refs", "--links refs"),
+    ("main", "--content main"),
 ]
 
 

@@ -7,7 +7,9 @@
 # fetched with apt-get download into a temporary folder (nothing is
 # installed): the Rust books and API pages, the Python 3.11 documentation,
 # Debian's reference in English and Japanese and the Japanese LibreOffice
-# help. A package that cannot be fetched is left out.
+# help. A package that cannot be fetched is left out. At the end, how much of
+# the marked main part of those pages --content main keeps
+# (bench/main_text_docs.py).
 #
 # Usage: bash bench/html5_quality.sh BUILD_DIR [WORK_DIR]
 # (WORK_DIR keeps the pages and outputs; a temporary folder otherwise.)
@@ -102,3 +104,6 @@ for name in "${names[@]}"; do
 done
 
 python3 "$here/html5_quality.py" "$work/pages.txt" "$work/out" "${names[@]}"
+
+# The main text alone on the pages that mark their main part.
+python3 "$here/main_text_docs.py" "$pelto" "$work/pages.txt"

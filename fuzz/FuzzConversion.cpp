@@ -7,7 +7,8 @@
 // any input whatever; a violation traps.
 //
 // Byte 0:
-//   bits 0-3  --page-width, from kPageWidths
+//   bits 0-3  --page-width, from kPageWidths; the second slot of 78 of
+//             them (12) also asks for --content main
 //   bit 4     --comments
 //   bit 5     --no-script-strings
 //   bit 6     the HTML arrives through a pipe instead of a memory file
@@ -34,7 +35,10 @@
 //
 // Every page is also converted by the plain byte-by-byte loop of the tests
 // (tests/engine/PlainConversion.cpp) with a fresh job and the same options;
-// its text must be the same bytes as the filter's.
+// its text must be the same bytes as the filter's. Under --content main the
+// plain loop writes the whole text by the HTML5 layout instead, and every
+// line of the filter's text (in the mode's own encoding) must be one of its
+// lines: the main text holds nothing that is not the page's text.
 //
 // What holds for any page:
 // - the text of an empty page is empty;
@@ -78,7 +82,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "app/CommandLine.h"
@@ -101,6 +107,8 @@ const char* const kPageWidths[16] = {
     "78", "78", "0", "1", "2", "3", "4", "40", "78", "80", "200", "4294967295", "78", "10001", "5", "10000",
 };
 constexpr unsigned kPageWidthLimit = 10000;
+// The slot of kPageWidths that also asks for the main text alone.
+constexpr unsigned kMainTextWidthSlot = 12;
 
 // --encoding values: detection, the encodings of the table, and some that
 // only the system converter knows (stateful, four-byte, seven-bit ones).
@@ -600,6 +608,26 @@ std::string BuildPage(unsigned shape, unsigned tailLength, const uint8_t* data, 
 
 }  // namespace
 
+// Every line of a main text is a line of the whole text.
+void CheckLinesOfWholeText(const std::string& text, const std::string& whole)
+{
+    std::unordered_set<std::string_view> lines;
+    for (size_t at = 0; at < whole.size();) {
+        const size_t lf = whole.find('\n', at);
+        const size_t end = lf == std::string::npos ? whole.size() : lf;
+        lines.insert(std::string_view(whole).substr(at, end - at));
+        at = end + 1;
+    }
+    for (size_t at = 0; at < text.size();) {
+        const size_t lf = text.find('\n', at);
+        const size_t end = lf == std::string::npos ? text.size() : lf;
+        const std::string_view line = std::string_view(text).substr(at, end - at);
+        if (!line.empty() && line != "\r" && !lines.count(line))
+            Fail("a line of the main text is no line of the page's whole text");
+        at = end + 1;
+    }
+}
+
 // Converts the page by the filter form, by the plain loop and, for
 // OPT_REPEAT, by a reused job, and checks their texts.
 void CheckConversions(const COptions& filterOptions, const std::string& html, bool pipeInput, unsigned options,
@@ -621,8 +649,16 @@ void CheckConversions(const COptions& filterOptions, const std::string& html, bo
         return job;
     };
     auto plainJob = newJob();
-    if (ConvertWithJob(*plainJob, html, pipeInput, true) != text)
+    const bool bMainText = filterOptions.m_nContent == CONTENT_MAIN;
+    if (bMainText) {
+        plainJob->m_nContent = CONTENT_ALL;
+        plainJob->m_nLayout = LAYOUT_HTML5;
+    }
+    const std::string plain = ConvertWithJob(*plainJob, html, pipeInput, true);
+    if (!bMainText && plain != text)
         Fail("the filter's text and the plain byte-by-byte loop's differ");
+    if (bMainText && !bTarget)
+        CheckLinesOfWholeText(text, plain);
 
     CheckOutputSize(text, html, width);
     // A target of the mode's own kind is written as it is, like no target.
@@ -710,6 +746,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         args.push_back((encodings & ENC_RUBY_PAREN) ? "--ruby=paren" : "--ruby=base");
     }
     args.push_back(bLf ? "--line-ends=lf" : "--line-ends=crlf");
+    if ((options & 0x0F) == kMainTextWidthSlot)
+        args.push_back("--content=main");
     args.push_back("-");
     std::vector<char*> argv;
     for (std::string& arg : args)

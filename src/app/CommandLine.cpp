@@ -152,6 +152,13 @@ bool TakeValue(const std::string& name, const std::string& value, COptionOverrid
             return false;
         }
         overrides.m_nFormat = nFormat;
+    } else if (name == "--content") {
+        int nContent = CONTENT_ALL;
+        if (!ParseContent(value, nContent)) {
+            error = "content " + Quoted(value) + " is neither all nor main";
+            return false;
+        }
+        overrides.m_nContent = nContent;
     } else if (name == "--line-ends") {
         bool bLf = false;
         if (!ParseLineEnds(value, bLf)) {

@@ -339,6 +339,7 @@ void ApplyConversionOptions(CConversionJob& job, const COptions& options)
     job.m_bKeepHidden = options.m_bKeepHidden;
     job.m_nImages = options.m_nImages;
     job.m_nLinks = options.m_nLinks;
+    job.m_nContent = options.m_nContent;
 }
 
 void ApplyOptions(CBatchWorker& worker, const COptions& options, CWindowServices* window)

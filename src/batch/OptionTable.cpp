@@ -353,6 +353,31 @@ of the HTTP Content-Type is used after a byte-order mark and before the
 page's own declaration.
 )ROFF",
      EOptionValues::WORDS, "text jsonl wet", EReadmeRow::ROW, "", ""},
+    {"--content", "all|main", KEY_CONTENT, "`all` (the whole text)",
+     "write the page's whole text (all, the default) or\n"
+     "only its main text (main), without its menus,\n"
+     "footers and asides, by the html5 layout's rules",
+     R"ROFF(Write the whole text of each page
+.RB ( all ,
+the default), or only its main text
+.RB ( main ):
+the title line, then the blocks of the article without the page's menus,
+breadcrumbs, share buttons, related links, cookie notices, asides and
+footers. The choice is made over the page's blocks by their elements
+.RB ( main ,
+.BR article ,
+.BR nav ,
+.BR aside ,
+.BR footer ,
+\&...), their ARIA roles, the words of their ids and classes, their share
+of link text and the weight of their text, measured in characters (a wide
+character counting as much as a short word). A page without a clear main
+part keeps all of its text. The text is laid out by the HTML5 layout's
+rules whatever
+.B \-\-layout
+says.
+)ROFF",
+     EOptionValues::WORDS, "all main", EReadmeRow::ROW, "", "本文のみ"},
     {"--jobs", "N", KEY_JOBS, "0 (as many workers as CPUs)",
      "convert with N workers at a time; 0 (the default)\n"
      "takes as many as there are CPUs to use",

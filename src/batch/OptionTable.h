@@ -40,6 +40,7 @@ inline constexpr char KEY_HIDDEN[] = "Hidden";
 inline constexpr char KEY_IMAGES[] = "Images";
 inline constexpr char KEY_LINKS[] = "Links";
 inline constexpr char KEY_FORMAT[] = "Format";
+inline constexpr char KEY_CONTENT[] = "Content";
 inline constexpr char KEY_WINDOW_POS[] = "WindowPos";
 
 // The options' keys in the order they are read and written.
@@ -47,7 +48,7 @@ inline constexpr const char* STORED_KEYS[] = {KEY_PAGE_WIDTH, KEY_SCRIPT_STRING,
                                               KEY_SAME_FOLDER, KEY_SAVE_FOLDER, KEY_RENAME_SAVE,
                                               KEY_ENCODING, KEY_OUTPUT_ENCODING, KEY_LINE_ENDS,
                                               KEY_JOBS, KEY_SYNC, KEY_LAYOUT, KEY_RUBY, KEY_HIDDEN,
-                                              KEY_IMAGES, KEY_LINKS, KEY_FORMAT};
+                                              KEY_IMAGES, KEY_LINKS, KEY_FORMAT, KEY_CONTENT};
 
 // What the bash completion offers for an option's value.
 enum class EOptionValues {

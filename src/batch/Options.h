@@ -40,6 +40,7 @@ struct COptions {
     int m_nImages = IMAGES_NONE;    // IMAGES_NONE or IMAGES_ALT (alt text in brackets; HTML5 layout)
     int m_nLinks = LINKS_NONE;      // LINKS_NONE, LINKS_INLINE (" <URL>") or LINKS_REFS ("[N]"; HTML5 layout)
     int m_nFormat = FORMAT_TEXT;    // FORMAT_TEXT, FORMAT_JSONL or FORMAT_WET
+    int m_nContent = CONTENT_ALL;   // CONTENT_ALL or CONTENT_MAIN (the page's main text alone)
 };
 
 // The widest page: a rule is that many dashes and a centred line's pad half
@@ -233,10 +234,29 @@ inline bool ParseFormat(std::string_view text, int& nFormat)
     return true;
 }
 
+// The value of --content and of the stored Content: "all" or "main" in
+// any case. False for anything else, with nContent unchanged.
+inline bool ParseContent(std::string_view text, int& nContent)
+{
+    if (IsOptionWord(text, "all"))
+        nContent = CONTENT_ALL;
+    else if (IsOptionWord(text, "main"))
+        nContent = CONTENT_MAIN;
+    else
+        return false;
+    return true;
+}
+
 // The stored and shown form of a format.
 inline const char* FormatName(int nFormat)
 {
     return nFormat == FORMAT_JSONL ? "jsonl" : nFormat == FORMAT_WET ? "wet" : "text";
+}
+
+// The stored and shown form of the content's choice.
+inline const char* ContentName(int nContent)
+{
+    return nContent == CONTENT_MAIN ? "main" : "all";
 }
 
 // The largest worker count --jobs and the stored Jobs take.
@@ -286,6 +306,7 @@ struct COptionOverrides {
     std::optional<int> m_nImages;                    // --images
     std::optional<int> m_nLinks;                     // --links
     std::optional<int> m_nFormat;                    // --format
+    std::optional<int> m_nContent;                   // --content
 
     void Apply(COptions& options) const
     {
@@ -327,5 +348,7 @@ struct COptionOverrides {
             options.m_nLinks = *m_nLinks;
         if (m_nFormat)
             options.m_nFormat = *m_nFormat;
+        if (m_nContent)
+            options.m_nContent = *m_nContent;
     }
 };

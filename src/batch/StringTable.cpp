@@ -101,6 +101,12 @@ constexpr SStringRow STRING_TABLE[] = {
      "In the HTML5 layout, whether a link's target is written after its text as <URL>, or a number [1] "
      "after its text and a list of the targets at the end of the page (resolved against <base href> "
      "where the page has one; javascript: and # targets are left out)"},
+    {IDS_MAIN_TEXT, "本文のみ", "Main text only"},
+    {IDS_MAIN_TEXT_TIP,
+     "ページの本文だけを書くか (メニュー・フッター・サイドバーなどを除き、HTML5 のレイアウトで書く。"
+     "本文がはっきりしないページはすべてを書く)",
+     "Whether only the page's main text is written (without its menus, footers and sidebars, in the "
+     "HTML5 layout; a page without a clear main text is written whole)"},
     {IDS_LAYOUT_CLASSIC, "従来", "Classic"},
     {IDS_RUBY, "ルビ", "Ruby"},
     {IDS_RUBY_BASE, "親文字のみ", "Base text only"},

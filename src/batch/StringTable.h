@@ -90,6 +90,8 @@ constexpr unsigned IDS_LINKS_NONE = 358;
 constexpr unsigned IDS_LINKS_INLINE = 359;
 constexpr unsigned IDS_LINKS_REFS = 360;
 constexpr unsigned IDS_LINKS_TIP = 361;
+constexpr unsigned IDS_MAIN_TEXT = 362;          // the main text of a page alone
+constexpr unsigned IDS_MAIN_TEXT_TIP = 363;
 
 // The lines of a run on the terminal.
 constexpr unsigned IDS_SUMMARY = 201;          // converted, skipped, failed (%llu each), seconds (%.1f)

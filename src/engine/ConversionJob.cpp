@@ -31,6 +31,7 @@ CConversionJob::CConversionJob()
       m_bKeepHidden(false),
       m_nLinks(LINKS_NONE),
       m_nImages(IMAGES_NONE),
+      m_nContent(CONTENT_ALL),
       m_bVectorScan(ScanKernelsChosen())
 {
     Reset();
@@ -64,6 +65,7 @@ void CConversionJob::Reset()
     m_linkTargets.clear();
     m_linkNumbers.clear();
     m_nJoinRoom = 0;
+    m_bBlockLink = false;
 }
 
 uint64_t CConversionJob::ReadChunk(std::string& chunk, uint64_t room)
@@ -705,6 +707,10 @@ void CConversionJob::PrepareFile()
     } else {
         m_bHtml5 = m_nLayout == LAYOUT_HTML5;
     }
+    // The main text is chosen by the HTML5 layout's blocks alone.
+    m_bMainText = m_nContent == CONTENT_MAIN;
+    if (m_bMainText)
+        m_bHtml5 = true;
     // Links and images are the HTML5 layout's alone.
     m_bLinkTags = m_bHtml5 && (m_nLinks != LINKS_NONE || m_nImages == IMAGES_ALT);
 
@@ -712,6 +718,16 @@ void CConversionJob::PrepareFile()
     const bool bTarget = !IsAutomatic(m_strOutputEncoding) && LookUpOutputLabel(m_strOutputEncoding, target);
     m_outputEncoder.Begin(m_bUnicode, bTarget ? &target : nullptr, m_bLfLineEnds);
     m_bPlainOutput = m_outputEncoder.IsPlain();
+    m_pCapture = nullptr;
+    if (m_bMainText) {
+        // The text is kept in the mode's own encoding with CR LF line ends
+        // until the choice is made; WriteMainText encodes what is kept.
+        m_blocks.Clear();
+        m_strCaptured.clear();
+        m_pCapture = &m_strCaptured;
+        m_outputEncoder.Begin(m_bUnicode, nullptr, false);
+        m_bPlainOutput = true;
+    }
 }
 
 template <bool bVector>
@@ -770,10 +786,12 @@ void CConversionJob::ConvertOpenFiles()
     if (m_pCursor[-1] != '\n')
         EndLine();
     FlushOutput();
+    if (m_bMainText)
+        WriteMainText();
     if (!m_bPlainOutput) {
         // What the encoder still holds: a cut character, a shift state.
         m_strEncoded.clear();
         m_outputEncoder.Finish(m_strEncoded);
-        m_output.WriteBytes(m_strEncoded.data(), m_strEncoded.size());
+        EmitBytes(m_strEncoded.data(), m_strEncoded.size());
     }
 }

@@ -15,6 +15,7 @@
 
 #include "encoding/EncodingDetect.h"
 #include "encoding/ShiftJis.h"
+#include "engine/BlockCollector.h"
 #include "engine/LineWriter.h"
 #include "fileio/TextFile.h"
 
@@ -42,6 +43,12 @@ constexpr int LINKS_REFS = 2;
 // alt text written in their place ("[alt text]").
 constexpr int IMAGES_NONE = 0;
 constexpr int IMAGES_ALT = 1;
+
+// What a page's text is written of, the value of m_nContent: all of it,
+// or its main text alone (the HTML5 layout's rules, whatever m_nLayout
+// says), chosen over its blocks once the page is read.
+constexpr int CONTENT_ALL = 0;
+constexpr int CONTENT_MAIN = 1;
 
 // The longest base URL (a page's base href, its references decoded) that
 // the links' targets are resolved against: each target carries it, so a
@@ -292,6 +299,7 @@ public:
     bool m_bKeepHidden;            // the parts a page hides by its attributes are written (HTML5 layout only)
     int m_nLinks;                  // LINKS_NONE, LINKS_INLINE or LINKS_REFS, as the user chose (HTML5 layout only)
     int m_nImages;                 // IMAGES_NONE or IMAGES_ALT, as the user chose (HTML5 layout only)
+    int m_nContent;                // CONTENT_ALL or CONTENT_MAIN, as the user chose
     CTextFile m_input;             // the HTML input, opened and closed per file
     // What PrepareFile decided for the last file, for reports: the step, the
     // encoding read, the U+FFFD its decoding put in.
@@ -343,6 +351,15 @@ public:
     const unsigned char* m_pQuoteEnd = nullptr;
     const unsigned char* m_pQuoteFound = nullptr;
 
+    // The main-text form (CONTENT_MAIN): the page's text is kept in memory
+    // while its blocks are gathered, and the chosen parts written at its end.
+    bool m_bMainText = false;      // the file is converted so; set per file by PrepareFile
+    CBlockCollector m_blocks;      // the page's blocks
+    std::string m_strCaptured;     // the page's text as written so far (CR LF, the mode's encoding)
+    bool m_bBlockLink = false;     // an a is open, whose text counts as link text
+    uint64_t m_nBlockLinkLine = 0; // m_nLinesEmptied when it opened
+    size_t m_nBlockLinkAt = 0;     // the offset in the line where its text began
+
     // Engine internals.
     std::string m_strChunk;        // the chunk buffer of the loop, reused from file to file
     CShiftJisEncoder m_encoder;     // encodes numeric character references; opened once per job
@@ -352,6 +369,21 @@ public:
     // named, or detection), makes its loaded text ready for that mode, and
     // sets up the output encoding. Called by ConvertOpenFiles.
     void PrepareFile();
+
+    // The main-text form: a tag read in shown text (its action run), its
+    // name packed as the HTML5 scanner packs it and its attributes, told to
+    // the block collector with where the text stands.
+    void NoteBlockTag(uint64_t low, uint64_t high, const unsigned char* attributes, size_t length);
+    // Where the text written so far ends: the finished lines handed on.
+    uint64_t CapturedOffset()
+    {
+        FlushOutput();
+        return m_strCaptured.size();
+    }
+    // At the end of a page in the main-text form: the title line and the
+    // chosen parts of the captured text written to the output, as the
+    // output's encoding and line ends ask.
+    void WriteMainText();
 
 private:
     // The effect of the tag whose name is in the table's slot.

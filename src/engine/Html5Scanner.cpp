@@ -200,6 +200,8 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadM
     // area and base have no other action.
     if (bShown && m_bLinkTags && IsLinkTagKey(low, high)) {
         HandleLinkTag(STag5Key{low, high}, base + attributesAt, size_t(q - (base + attributesAt)));
+        if (m_bMainText)
+            NoteBlockTag(low, high, base + attributesAt, size_t(q - (base + attributesAt)));
         return next;
     }
     // The look into the name's slot inline, by its first eight bytes: most
@@ -232,6 +234,9 @@ __attribute__((always_inline)) inline const unsigned char* CConversionJob::ReadM
         if (!bShown || m_pszRawText || m_nHidden != HIDDEN_NONE)
             bState = true;
     }
+    // The main-text form reads the blocks behind their actions.
+    if (bShown && m_bMainText && m_nHidden == HIDDEN_NONE)
+        NoteBlockTag(low, high, base + attributesAt, size_t(q - (base + attributesAt)));
     return next;
 }
 

@@ -430,7 +430,7 @@ void CLineWriter::IndentLine()
 
 void CLineWriter::WriteFinishedLines()
 {
-    m_output.WriteBytes(reinterpret_cast<const char*>(m_pOutStart), size_t(m_pLineStart - m_pOutStart));
+    EmitBytes(reinterpret_cast<const char*>(m_pOutStart), size_t(m_pLineStart - m_pOutStart));
     m_pOutStart = m_pLineStart;
 }
 
@@ -541,7 +541,7 @@ void CLineWriter::WriteEncoded(const char* text, size_t length)
         const size_t piece = std::min(length, ENCODE_PIECE);
         m_strEncoded.clear();
         m_outputEncoder.Encode(text, piece, m_strEncoded);
-        m_output.WriteBytes(m_strEncoded.data(), m_strEncoded.size());
+        EmitBytes(m_strEncoded.data(), m_strEncoded.size());
         text += piece;
         length -= piece;
     }
@@ -556,7 +556,7 @@ void CLineWriter::WritePlain(const unsigned char* text, size_t length)
         // The text holds no LF (a line end ends the line before it is
         // stored) and no zero byte, so it goes out as it is: what WriteText
         // would make of it, without looking for line ends again.
-        m_output.WriteBytes(reinterpret_cast<const char*>(text), length);
+        EmitBytes(reinterpret_cast<const char*>(text), length);
     } else {
         WriteEncoded(reinterpret_cast<const char*>(text), length);
     }
@@ -724,7 +724,7 @@ void CLineWriter::NewLine()
     }
     FlushOutput();
     if (m_bPlainOutput)
-        m_output.WriteBytes("\r\n", 2);
+        EmitBytes("\r\n", 2);
     else
         WriteEncoded("\n", 1);
     m_pLineStart[-1] = '\n';

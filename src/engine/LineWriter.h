@@ -221,6 +221,8 @@ public:
     bool m_bScriptString;          // quoted text inside SCRIPT is written
     bool m_bComment;               // comments are written
     CTextFile m_output;            // the text output, opened and closed per file
+    std::string* m_pCapture = nullptr;  // where the output goes instead of m_output while it is kept in
+                                        // memory to be chosen from (the main-content form); null: m_output
     unsigned char* m_pLineBuffer;  // line buffer: history, line, slack; grown by the line writer
     unsigned char* m_pOutStart;    // first byte of the finished lines not yet written; they end at m_pLineStart
     unsigned char* m_pLineStart;   // first byte of the line, behind the history and the finished lines
@@ -277,6 +279,15 @@ protected:
     void GrowLine(size_t need = 2);
     // Writes bytes that hold no marker and no LF, keeping the history.
     void WritePlain(const unsigned char* text, size_t length);
+    // The one way bytes leave the line writer: into m_output, or where it
+    // is captured, appended to m_pCapture.
+    void EmitBytes(const char* data, size_t size)
+    {
+        if (m_pCapture)
+            m_pCapture->append(data, size);
+        else
+            m_output.WriteBytes(data, size);
+    }
     // FlushOutput where there are lines to write.
     void WriteFinishedLines();
     // Writes the finished lines and moves the line, with the last byte

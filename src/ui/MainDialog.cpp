@@ -312,7 +312,7 @@ void CMainDialog::CreateControls()
     QWidget* tabOrder[] = {m_pComment,     m_pCloseButton, m_pScript,     m_pSameFolder, m_pPageWidth,
                            m_pBrowse,      m_pSaveFolder,  m_pRenameSave, m_pStopButton, m_pLayout,
                            m_pRuby,        m_pEncoding,    m_pOutputEncoding, m_pLineEnds, m_pJobs,
-                           m_pHidden,    m_pImages,     m_pLinks};
+                           m_pHidden,    m_pImages,     m_pLinks,      m_pMainText};
     for (size_t i = 0; i + 1 < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
 
@@ -403,6 +403,9 @@ void CMainDialog::CreateOptionGroup()
     m_pLinks->addItem(Text(IDS_LINKS_INLINE), LINKS_INLINE);
     m_pLinks->addItem(Text(IDS_LINKS_REFS), LINKS_REFS);
     m_pLinks->setToolTip(Text(IDS_LINKS_TIP));
+    m_pMainText = new QCheckBox(Text(IDS_MAIN_TEXT), m_pOptionGroup);
+    place(m_pMainText, 140, 87, 67, 13);
+    m_pMainText->setToolTip(Text(IDS_MAIN_TEXT_TIP));
 }
 
 QWidget* CMainDialog::Control(int id) const
@@ -430,6 +433,7 @@ QWidget* CMainDialog::Control(int id) const
     case IDC_HIDDEN: return m_pHidden;
     case IDC_IMAGES: return m_pImages;
     case IDC_LINKS: return m_pLinks;
+    case IDC_MAINTEXT: return m_pMainText;
     default: return nullptr;
     }
 }
@@ -454,6 +458,7 @@ bool CMainDialog::UpdateData(bool bSaveAndValidate)
         m_pHidden->setCurrentIndex(m_bKeepHidden ? 1 : 0);
         m_pImages->setCurrentIndex(std::max(0, m_pImages->findData(m_nImages)));
         m_pLinks->setCurrentIndex(std::max(0, m_pLinks->findData(m_nLinks)));
+        m_pMainText->setChecked(m_nContent == CONTENT_MAIN);
         return true;
     }
 
@@ -496,6 +501,7 @@ bool CMainDialog::UpdateData(bool bSaveAndValidate)
     m_bKeepHidden = m_pHidden->currentData().toBool();
     m_nImages = m_pImages->currentData().toInt();
     m_nLinks = m_pLinks->currentData().toInt();
+    m_nContent = m_pMainText->isChecked() ? CONTENT_MAIN : CONTENT_ALL;
     return true;
 }
 
@@ -535,6 +541,7 @@ COptions CMainDialog::CurrentOptions() const
     options.m_bKeepHidden = m_bKeepHidden;
     options.m_nImages = m_nImages;
     options.m_nLinks = m_nLinks;
+    options.m_nContent = m_nContent;
     // No control shows these: the stored values with the overrides.
     options.m_strMirrorRoot = m_shownOptions.m_strMirrorRoot;
     options.m_bSync = m_shownOptions.m_bSync;
@@ -585,6 +592,7 @@ void CMainDialog::OnInitDialog()
     m_bKeepHidden = m_shownOptions.m_bKeepHidden;
     m_nImages = m_shownOptions.m_nImages;
     m_nLinks = m_shownOptions.m_nLinks;
+    m_nContent = m_shownOptions.m_nContent;
     UpdateData(false);
     EnableFolderControls();
 
@@ -1103,6 +1111,7 @@ void CMainDialog::DestroyWindow()
     keepStored(options.m_bKeepHidden, m_loadedOptions.m_bKeepHidden, m_shownOptions.m_bKeepHidden);
     keepStored(options.m_nImages, m_loadedOptions.m_nImages, m_shownOptions.m_nImages);
     keepStored(options.m_nLinks, m_loadedOptions.m_nLinks, m_shownOptions.m_nLinks);
+    keepStored(options.m_nContent, m_loadedOptions.m_nContent, m_shownOptions.m_nContent);
     // The user cannot change this in the dialog: it is saved as loaded.
     options.m_bSync = m_loadedOptions.m_bSync;
     SaveOptions(options);

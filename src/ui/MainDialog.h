@@ -56,6 +56,7 @@ constexpr int IDC_HIDDEN = 1019;          // the parts a page hides: drop, keep
 constexpr int IDC_STOP = 1020;            // stops the running batches; shown while they run
 constexpr int IDC_IMAGES = 1021;          // images: none, alt text
 constexpr int IDC_LINKS = 1022;           // links: text alone, target inline, numbered
+constexpr int IDC_MAINTEXT = 1023;        // the main text alone (checked) or the whole page
 
 // Reads the page-width box: a decimal number from 0 to PAGE_WIDTH_MAX (Options.h),
 // blanks before and after it allowed, nothing else. False for anything else.
@@ -111,6 +112,7 @@ public:
     bool m_bKeepHidden = false;
     int m_nImages = IMAGES_NONE;
     int m_nLinks = LINKS_NONE;
+    int m_nContent = CONTENT_ALL;
 
     // Options from the command line: shown and used for this run, never saved
     // unless the user changes them in the dialog.
@@ -268,6 +270,7 @@ private:
     QComboBox* m_pHidden = nullptr;
     QComboBox* m_pImages = nullptr;
     QComboBox* m_pLinks = nullptr;
+    QCheckBox* m_pMainText = nullptr;
     QProgressBar* m_pProgress = nullptr;  // files done of all, while batches run
 };
 

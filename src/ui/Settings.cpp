@@ -140,6 +140,7 @@ COptions LoadOptions()
     ParseImages(ReadText(settings, KEY_IMAGES), options.m_nImages);
     ParseLinks(ReadText(settings, KEY_LINKS), options.m_nLinks);
     ParseFormat(ReadText(settings, KEY_FORMAT), options.m_nFormat);
+    ParseContent(ReadText(settings, KEY_CONTENT), options.m_nContent);
     settings.endGroup();
     return options;
 }
@@ -165,6 +166,7 @@ bool SaveOptions(const COptions& options)
     settings.setValue(KEY_IMAGES, QString::fromLatin1(ImagesName(options.m_nImages)));
     settings.setValue(KEY_LINKS, QString::fromLatin1(LinksName(options.m_nLinks)));
     settings.setValue(KEY_FORMAT, QString::fromLatin1(FormatName(options.m_nFormat)));
+    settings.setValue(KEY_CONTENT, QString::fromLatin1(ContentName(options.m_nContent)));
     return Finish(settings);
 }
 

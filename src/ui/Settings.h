@@ -15,7 +15,7 @@ std::string SettingsFilePath();
 
 // The options (keys PageWidth, ScriptString, Comment, SameFolder, SaveFolder,
 // RenameSave, Encoding, OutputEncoding, LineEnds, Jobs, Layout, Ruby, Hidden,
-// Images, Links); the defaults for any value that is absent, unreadable or
+// Images, Links, Content); the defaults for any value that is absent, unreadable or
 // not one the option takes, and for a missing or corrupt file.
 COptions LoadOptions();
 // Writes the options, replacing the file whole; other keys it holds are

@@ -200,6 +200,9 @@ TEST_F(CommandLine, HelpIsTheSameTextAsEver)
         "  --format text|jsonl|wet\n"
         "                          write each page's text (text, the default), one JSON\n"
         "                          object a page (jsonl), or WARC conversion records (wet)\n"
+        "  --content all|main      write the page's whole text (all, the default) or\n"
+        "                          only its main text (main), without its menus,\n"
+        "                          footers and asides, by the html5 layout's rules\n"
         "  --jobs N                convert with N workers at a time; 0 (the default)\n"
         "                          takes as many as there are CPUs to use\n"
         "  --sync                  flush each output to the disk before and after it\n"
@@ -298,6 +301,8 @@ TEST_F(CommandLine, UsageErrorsWriteNothing)
         {"--images", "title", "a.html"},
         {"--links"},
         {"--links", "footnotes", "a.html"},
+        {"--content"},
+        {"--content", "article", "a.html"},
         {"--odd\nname", "a.html"},
     };
     for (const auto& args : rows) {
@@ -339,6 +344,7 @@ TEST_F(CommandLine, BadEncodingAndLineEndValuesAreNamed)
         {{"--links=ref", "-"}, "links \"ref\" is none of none, inline and refs"},
         {{"--format", "json", "a.html"}, "format \"json\" is none of text, jsonl and wet"},
         {{"--format"}, "option --format needs a value"},
+        {{"--content", "body", "a.html"}, "content \"body\" is neither all nor main"},
     };
     WriteFileBytes(Work("a.html"), "<p>a");
     for (const Row& row : rows) {
@@ -392,6 +398,8 @@ TEST_F(CommandLine, EncodingAndLineEndValuesAreTaken)
         {"--links", "inline"},
         {"--links=REFS"},
         {"--links", "none"},
+        {"--content", "main"},
+        {"--content=ALL"},
     };
     for (std::vector<std::string> args : rows) {
         const std::string shown = args[0];
@@ -559,6 +567,39 @@ TEST_F(CommandLine, ImagesAndLinksAreWrittenOnRequest)
     RunResult here = RunHere({"--images", "none", "--links", "none", "a.html"});
     EXPECT_EQ(here.status, 0) << here.err;
     EXPECT_EQ(Escaped(ReadFileBytes(Work("a.txt"))), Escaped("a\r\n"));
+}
+
+// The main text alone under --content main (or the stored Content), in the
+// filter form and for files; --content all writes the whole page.
+TEST_F(CommandLine, MainTextIsWrittenOnRequest)
+{
+    const std::string article =
+        "The council met on Tuesday evening to discuss the new bridge, which has been planned for years, and "
+        "the members agreed that work should begin in the spring, after the last frost, when the river is low.";
+    const std::string page = "<!DOCTYPE html><title>T</title><nav><a href=\"/\">Home</a> <a href=\"/n\">News</a>"
+                             "</nav><main><p>" + article + "</p></main><footer>Copyright</footer>";
+    const std::string whole = "<title:T>\r\nHome News\r\n\r\n" + article + "\r\n\r\nCopyright\r\n";
+    const std::string main = "<title:T>\r\n\r\n" + article + "\r\n";
+    const std::pair<std::vector<std::string>, std::string> filters[] = {
+        {{"-"}, whole},
+        {{"--content", "all", "-"}, whole},
+        {{"--content", "main", "-"}, main},
+        {{"--content=main", "--layout", "classic", "--line-ends", "lf", "-"}, "<title:T>\n\n" + article + "\n"},
+    };
+    for (const auto& [args, expected] : filters) {
+        RunResult r = RunProgram(m_strWork, m_strConfig, args, {}, Input::NONE, "", page);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Escaped(r.out), Escaped(expected)) << args[0];
+    }
+    StoreSettings("[Settings]\nContent=main\n");
+    WriteFileBytes(Work("a.html"), page);
+    RunResult stored = RunHere({"a.html"});
+    EXPECT_EQ(stored.status, 0) << stored.err;
+    EXPECT_EQ(Escaped(ReadFileBytes(Work("a.txt"))), Escaped(main));
+    unlink(Work("a.txt").c_str());
+    RunResult here = RunHere({"--content", "all", "a.html"});
+    EXPECT_EQ(here.status, 0) << here.err;
+    EXPECT_EQ(Escaped(ReadFileBytes(Work("a.txt"))), Escaped(whole));
 }
 
 TEST_F(CommandLine, TakenNameIsNotReplacedWithoutATerminal)

@@ -62,6 +62,7 @@ void ExpectDefaults(const COptions& options)
     EXPECT_FALSE(options.m_bKeepHidden);
     EXPECT_EQ(options.m_nImages, IMAGES_NONE);
     EXPECT_EQ(options.m_nLinks, LINKS_NONE);
+    EXPECT_EQ(options.m_nContent, CONTENT_ALL);
 }
 
 }  // namespace
@@ -427,6 +428,30 @@ TEST_F(SettingsTest, FormatIsReadOrPassedOverAndSaved)
         const std::string text = ReadFileBytes(File());
         EXPECT_NE(text.find(std::string("Format=") + FormatName(nFormat) + "\n"), std::string::npos) << text;
         EXPECT_EQ(LoadOptions().m_nFormat, nFormat);
+    }
+}
+
+TEST_F(SettingsTest, ContentIsReadOrPassedOver)
+{
+    const std::pair<const char*, int> rows[] = {
+        // Each file of a size of its own (see above).
+        {"Content=main\n", CONTENT_MAIN},
+        {"Content= MAIN \n", CONTENT_MAIN},
+        {"Content=all\n", CONTENT_ALL},
+        {"Content=article\n", CONTENT_ALL},
+        {"", CONTENT_ALL},
+    };
+    for (const auto& [lines, nContent] : rows) {
+        Store(std::string("[Settings]\nPageWidth=40\n") + lines);
+        EXPECT_EQ(LoadOptions().m_nContent, nContent) << lines;
+    }
+    for (const auto& [nContent, name] : {std::pair<int, const char*>{CONTENT_MAIN, "main"}, {CONTENT_ALL, "all"}}) {
+        COptions options;
+        options.m_nContent = nContent;
+        ASSERT_TRUE(SaveOptions(options));
+        const std::string text = ReadFileBytes(File());
+        EXPECT_NE(text.find(std::string("Content=") + name + "\n"), std::string::npos) << text;
+        EXPECT_EQ(LoadOptions().m_nContent, nContent);
     }
 }
 

@@ -46,6 +46,7 @@ void ApplyOptions(CConversionJob& job, const SConvertOptions& options)
     job.m_bKeepHidden = options.m_bKeepHidden;
     job.m_nLinks = options.m_nLinks;
     job.m_nImages = options.m_nImages;
+    job.m_nContent = options.m_nContent;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ struct SConvertOptions {
     bool m_bKeepHidden = false;                // the parts a page hides are written
     int m_nLinks = LINKS_NONE;                 // LINKS_NONE, LINKS_INLINE or LINKS_REFS
     int m_nImages = IMAGES_NONE;               // IMAGES_NONE or IMAGES_ALT
+    int m_nContent = CONTENT_ALL;              // CONTENT_ALL or CONTENT_MAIN
 };
 
 // Converts html with a fresh job and returns the bytes of the output file.

@@ -47,7 +47,7 @@ protected:
         for (QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
             for (int id : {IDOK, IDC_PAGEWIDTH, IDC_SCRIPT, IDC_COMMENT, IDC_SAMEFOLDER, IDC_SAVEFOLDER, IDC_BROWSE,
                            IDC_RENAMESAVE, IDC_LAYOUT, IDC_RUBY, IDC_ENCODING, IDC_OUTPUTENCODING, IDC_LINEENDS,
-                           IDC_JOBS, IDC_HIDDEN, IDC_IMAGES, IDC_LINKS, IDC_STOP}) {
+                           IDC_JOBS, IDC_HIDDEN, IDC_IMAGES, IDC_LINKS, IDC_MAINTEXT, IDC_STOP}) {
                 if (dialog.Control(id) == widget)
                     return widget;
             }
@@ -71,7 +71,7 @@ TEST_F(KeyboardTest, TabFollowsTheLayoutFromTheFirstControl)
                                        IDC_PAGEWIDTH, IDC_BROWSE, IDC_SAVEFOLDER, IDC_RENAMESAVE,
                                        IDC_LAYOUT,   IDC_RUBY,  IDC_ENCODING, IDC_OUTPUTENCODING,
                                        IDC_LINEENDS, IDC_JOBS,  IDC_HIDDEN,   IDC_IMAGES,
-                                       IDC_LINKS,    IDC_COMMENT};
+                                       IDC_LINKS,    IDC_MAINTEXT, IDC_COMMENT};
     std::vector<QWidget*> seen{Focused(*dialog)};
     for (size_t i = 1; i < expected.size(); ++i) {
         PressTab();
@@ -83,7 +83,7 @@ TEST_F(KeyboardTest, TabFollowsTheLayoutFromTheFirstControl)
     EXPECT_EQ(seen, wanted);
     // And back.
     PressTab(true);
-    EXPECT_EQ(Focused(*dialog), dialog->Control(IDC_LINKS));
+    EXPECT_EQ(Focused(*dialog), dialog->Control(IDC_MAINTEXT));
 }
 
 TEST_F(KeyboardTest, TheFirstControlHasTheFocusAtTheStart)

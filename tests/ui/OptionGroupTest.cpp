@@ -3,6 +3,7 @@
 // shown, exchanged, refused when an encoding is unknown, and saved.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -63,7 +64,7 @@ TEST_F(OptionGroupTest, TheGroupSitsBelowAndShowsTheDefaults)
         labels << label->text();
     for (const char* text : {"レイアウト", "ルビ", "入力の文字コード", "出力の文字コード", "改行", "同時変換数", "隠し要素", "画像", "リンク"})
         EXPECT_TRUE(labels.contains(QString::fromUtf8(text))) << text;
-    for (int id : {IDC_LAYOUT, IDC_RUBY, IDC_ENCODING, IDC_OUTPUTENCODING, IDC_LINEENDS, IDC_JOBS, IDC_HIDDEN, IDC_IMAGES, IDC_LINKS}) {
+    for (int id : {IDC_LAYOUT, IDC_RUBY, IDC_ENCODING, IDC_OUTPUTENCODING, IDC_LINEENDS, IDC_JOBS, IDC_HIDDEN, IDC_IMAGES, IDC_LINKS, IDC_MAINTEXT}) {
         ASSERT_NE(dialog->Control(id), nullptr) << id;
         EXPECT_EQ(dialog->Control(id)->parentWidget(), group) << id;
         EXPECT_TRUE(group->rect().contains(dialog->Control(id)->geometry())) << id;
@@ -112,6 +113,11 @@ TEST_F(OptionGroupTest, TheGroupSitsBelowAndShowsTheDefaults)
     EXPECT_EQ(Combo(*dialog, IDC_LINKS)->itemData(2).toInt(), LINKS_REFS);
     EXPECT_EQ(options.m_nImages, IMAGES_NONE);
     EXPECT_EQ(options.m_nLinks, LINKS_NONE);
+    auto* mainText = qobject_cast<QCheckBox*>(dialog->Control(IDC_MAINTEXT));
+    ASSERT_NE(mainText, nullptr);
+    EXPECT_EQ(mainText->text(), QString::fromUtf8("本文のみ"));
+    EXPECT_FALSE(mainText->isChecked());
+    EXPECT_EQ(options.m_nContent, CONTENT_ALL);
 }
 
 TEST_F(OptionGroupTest, WhatOneRunChoosesIsSavedAndShownNextTime)
@@ -127,6 +133,7 @@ TEST_F(OptionGroupTest, WhatOneRunChoosesIsSavedAndShownNextTime)
         Choose(*dialog, IDC_HIDDEN, true);
         Choose(*dialog, IDC_IMAGES, IMAGES_ALT);
         Choose(*dialog, IDC_LINKS, LINKS_REFS);
+        qobject_cast<QCheckBox*>(dialog->Control(IDC_MAINTEXT))->click();
         ClickClose(*dialog);
         ASSERT_FALSE(dialog->isVisible());
     }
@@ -140,6 +147,7 @@ TEST_F(OptionGroupTest, WhatOneRunChoosesIsSavedAndShownNextTime)
     EXPECT_TRUE(saved.m_bKeepHidden);
     EXPECT_EQ(saved.m_nImages, IMAGES_ALT);
     EXPECT_EQ(saved.m_nLinks, LINKS_REFS);
+    EXPECT_EQ(saved.m_nContent, CONTENT_MAIN);
 
     auto dialog = Open();
     EXPECT_EQ(Chosen(*dialog, IDC_LAYOUT).toInt(), LAYOUT_HTML5);
@@ -151,6 +159,7 @@ TEST_F(OptionGroupTest, WhatOneRunChoosesIsSavedAndShownNextTime)
     EXPECT_EQ(Chosen(*dialog, IDC_HIDDEN).toBool(), true);
     EXPECT_EQ(Chosen(*dialog, IDC_IMAGES).toInt(), IMAGES_ALT);
     EXPECT_EQ(Chosen(*dialog, IDC_LINKS).toInt(), LINKS_REFS);
+    EXPECT_TRUE(qobject_cast<QCheckBox*>(dialog->Control(IDC_MAINTEXT))->isChecked());
 
     // Esc takes nothing: what was stored is saved again.
     Choose(*dialog, IDC_LAYOUT, LAYOUT_CLASSIC);
