@@ -140,7 +140,7 @@ TEST_F(CommandLine, Version)
 {
     RunResult r = RunHere({"--version"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "Pelto Version 1.22\n");
+    EXPECT_EQ(r.out, "Pelto Version 1.23\n");
 }
 
 TEST_F(CommandLine, Help)

@@ -313,7 +313,7 @@ TEST_F(MainDialogTest, TheAboutBoxShowsTheVersionAsItIs)
     EXPECT_EQ(about.windowTitle(), QString::fromUtf8("バージョン情報 Pelto"));
     auto* version = about.findChild<QLabel*>("version");
     ASSERT_TRUE(version);
-    EXPECT_EQ(version->text(), "Pelto Version 1.22");
+    EXPECT_EQ(version->text(), "Pelto Version 1.23");
     EXPECT_EQ(version->textFormat(), Qt::PlainText);
     auto* notice = about.findChild<QLabel*>("notice");
     ASSERT_TRUE(notice);
