@@ -97,7 +97,8 @@ bool GzipBeginsWithWarc(const unsigned char* data, size_t size)
     return BeginsWithWarcVersion(out, got);
 }
 
-CWarcReader::CWarcReader(int fd, std::string head) : m_nFd(fd), m_in(std::move(head))
+CWarcReader::CWarcReader(int fd, std::string head, uint64_t recordMax)
+    : m_nFd(fd), m_nRecordMax(recordMax), m_in(std::move(head))
 {
     m_nFileBytes = m_in.size();
     // Whether the file is gzip is told by its first bytes.
@@ -387,6 +388,24 @@ EWarcRead CWarcReader::Next(SWarcRecord& record, uint64_t& offset, std::string& 
     if (!ParseCount(record.Field("Content-Length"), length)) {
         SkipToRecordStart();
         return fault(record.m_nOffset, "a record without a valid Content-Length");
+    }
+    if (length > m_nRecordMax) {
+        // Too long to be held: its bytes are passed over as they come, and
+        // the next record is looked for behind them.
+        uint64_t left = length;
+        while (left > 0) {
+            if (m_nPos == m_buf.size() && !Fill()) {
+                if (!m_strFault.empty())
+                    return Next(record, offset, message);
+                return fault(record.m_nOffset, "a record cut short: its Content-Length runs past the end of the file");
+            }
+            const size_t take = size_t(std::min<uint64_t>(left, m_buf.size() - m_nPos));
+            m_nPos += take;
+            left -= take;
+        }
+        SkipToRecordStart();
+        return fault(record.m_nOffset, "a record of " + std::to_string(length) + " bytes, more than the " +
+                                           std::to_string(m_nRecordMax >> 20) + " MiB a record may have");
     }
     // The block, then the two line ends that close the record.
     while (m_buf.size() - m_nPos < length + 4) {

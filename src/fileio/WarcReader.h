@@ -39,11 +39,17 @@ bool BeginsWithGzip(const unsigned char* data, size_t size);
 // to the start of a WARC record.
 bool GzipBeginsWithWarc(const unsigned char* data, size_t size);
 
+// The largest record block held: a longer one (a Content-Length of any
+// size, on a stream without end) is passed over as its bytes come, and
+// reported as a fault, so that memory stays bounded whatever a file says.
+constexpr uint64_t WARC_RECORD_MAX = 256u << 20;
+
 class CWarcReader {
 public:
     // Reads from fd, whose first bytes (already read from it) are in head.
-    // The descriptor is not owned.
-    CWarcReader(int fd, std::string head);
+    // The descriptor is not owned. Blocks longer than recordMax are passed
+    // over.
+    CWarcReader(int fd, std::string head, uint64_t recordMax = WARC_RECORD_MAX);
     ~CWarcReader();
     CWarcReader(const CWarcReader&) = delete;
     CWarcReader& operator=(const CWarcReader&) = delete;
@@ -75,6 +81,7 @@ private:
     void SkipBrokenMember();
 
     int m_nFd;
+    uint64_t m_nRecordMax;           // the longest block held
     bool m_bGzip = false;            // the file is gzip
     bool m_bInputEnded = false;      // the file has no more bytes
     std::string m_in;                // bytes read from the file, not yet taken by inflate (or the buffer)

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,8 @@ std::string Gzip(const std::string& data)
 
 // What a reader gives for a whole file: "R:type@offset" for a record,
 // "F@offset" for a fault.
-std::vector<std::string> ReadAll(const std::string& bytes, std::vector<std::string>* blocks = nullptr)
+std::vector<std::string> ReadAll(const std::string& bytes, std::vector<std::string>* blocks = nullptr,
+                                 uint64_t recordMax = WARC_RECORD_MAX)
 {
     const int fd = memfd_create("warc-test", MFD_CLOEXEC);
     EXPECT_GE(fd, 0);
@@ -45,7 +47,7 @@ std::vector<std::string> ReadAll(const std::string& bytes, std::vector<std::stri
     lseek(fd, 0, SEEK_SET);
     std::vector<std::string> seen;
     {
-        CWarcReader reader(fd, std::string());
+        CWarcReader reader(fd, std::string(), recordMax);
         SWarcRecord record;
         uint64_t offset = 0;
         std::string message;
@@ -193,4 +195,26 @@ TEST(Sha1, KnownDigestsAndBase32)
     EXPECT_EQ(Base32("foobar"), "MZXW6YTBOI======");
     EXPECT_EQ(Base32("fooba"), "MZXW6YTB");
     EXPECT_EQ(Base32(""), "");
+}
+
+// A block longer than the reader holds (here 1 MiB) is a fault at its
+// record, passed over as its bytes come; the records around it are read,
+// in plain and gzip files. A Content-Length larger than the file is a
+// record cut short.
+TEST(WarcReader, RecordsLongerThanTheLimitArePassedOver)
+{
+    const std::string a = Record("warcinfo", "x");
+    const std::string big = Record("response", "HTTP/1.1 200 OK\r\n\r\n" + std::string(3u << 20, 'z'));
+    const std::string c = Record("response", "HTTP/1.1 200 OK\r\n\r\nhello");
+    const std::string n = std::to_string(a.size());
+    std::vector<std::string> blocks;
+    EXPECT_EQ(ReadAll(a + big + c, &blocks, 1u << 20),
+              (Seen{"R:warcinfo@0", "F@" + n, "R:response@" + std::to_string(a.size() + big.size())}));
+    EXPECT_EQ(blocks.back(), "HTTP/1.1 200 OK\r\n\r\nhello");
+    EXPECT_EQ(ReadAll(Gzip(a) + Gzip(big) + Gzip(c), nullptr, 1u << 20).size(), 3u);
+    std::string endless = "WARC/1.0\r\nWARC-Type: response\r\nContent-Length: 100000000000\r\n\r\n";
+    endless += std::string(2u << 20, '\0');
+    EXPECT_EQ(ReadAll(a + endless, nullptr, 1u << 20), (Seen{"R:warcinfo@0", "F@" + n}));
+    // Under the limit, the same record is read whole.
+    EXPECT_EQ(ReadAll(a + big + c, nullptr, 4u << 20).size(), 3u);
 }
