@@ -264,13 +264,16 @@ bool ParseHttpResponse(std::string&& block, SHttpResponse& response, std::string
             return false;
         }
         if (!ok) {
-            error = "an HTTP body whose " + coding + " coding is broken";
+            error = decoded.size() > HTTP_BODY_MAX
+                        ? "an HTTP body that its " + coding + " coding makes larger than " +
+                              std::to_string(HTTP_BODY_MAX >> 20) + " MiB"
+                        : "an HTTP body whose " + coding + " coding is broken";
             return false;
         }
         body.swap(decoded);
     }
     if (body.size() > HTTP_BODY_MAX) {
-        error = "a body too large";
+        error = "an HTTP body larger than " + std::to_string(HTTP_BODY_MAX >> 20) + " MiB";
         return false;
     }
     response.m_strBody = std::move(body);

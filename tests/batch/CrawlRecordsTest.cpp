@@ -127,6 +127,23 @@ TEST(HttpMessage, BrokenMessagesAreRefused)
     }
 }
 
+// A body that its coding makes larger than HTTP_BODY_MAX (a small gzip or
+// br stream of zeros) is refused as too large, not held and not called
+// broken.
+TEST(HttpMessage, BodiesCodedLargerThanTheLimitAreRefused)
+{
+    const std::string zeros(HTTP_BODY_MAX + (1u << 20), '\0');
+    const std::string codings[][2] = {{"gzip", Deflate(zeros, 16 + MAX_WBITS)}, {"br", Brotli(zeros)}};
+    for (const auto& [coding, coded] : codings) {
+        SHttpResponse response;
+        std::string error;
+        EXPECT_FALSE(ParseHttpResponse("HTTP/1.1 200 OK\r\nContent-Encoding: " + coding + "\r\n\r\n" + coded,
+                                       response, error))
+            << coding;
+        EXPECT_NE(error.find("larger than 256 MiB"), std::string::npos) << coding << ": " << error;
+    }
+}
+
 TEST(PageRecords, JsonStringsEscapeEveryControlCharacter)
 {
     std::string all;
