@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "batch/OptionTable.h"
+#include "batch/OptionWords.h"
 #include "platform/MbPath.h"
 
 namespace {
@@ -68,7 +69,14 @@ std::string Quoted(const std::string& text)
 bool TakeValue(const std::string& name, const std::string& value, COptionOverrides& overrides,
                std::string& error)
 {
-    if (name == "--page-width") {
+    if (const CWordOption* option = FindWordOption(name)) {
+        int word = 0;
+        if (!ParseWord(*option, value, word)) {
+            error = option->m_pszWhat + (" " + Quoted(value)) + option->m_pszNotOne;
+            return false;
+        }
+        SetWordOverride(*option, overrides, word);
+    } else if (name == "--page-width") {
         unsigned width = 0;
         if (!ParseUnsigned(value, width) || width > PAGE_WIDTH_MAX) {
             error = "page width " + Quoted(value) + " is not a number from 0 to " + std::to_string(PAGE_WIDTH_MAX);
@@ -110,62 +118,6 @@ bool TakeValue(const std::string& name, const std::string& value, COptionOverrid
             return false;
         }
         overrides.m_nJobs = nJobs;
-    } else if (name == "--layout") {
-        int nLayout = LAYOUT_AUTO;
-        if (!ParseLayout(value, nLayout)) {
-            error = "layout " + Quoted(value) + " is none of auto, classic and html5";
-            return false;
-        }
-        overrides.m_nLayout = nLayout;
-    } else if (name == "--ruby") {
-        int nRuby = RUBY_BASE;
-        if (!ParseRuby(value, nRuby)) {
-            error = "ruby " + Quoted(value) + " is neither base nor paren";
-            return false;
-        }
-        overrides.m_nRuby = nRuby;
-    } else if (name == "--hidden") {
-        bool bKeep = false;
-        if (!ParseHidden(value, bKeep)) {
-            error = "hidden " + Quoted(value) + " is neither keep nor drop";
-            return false;
-        }
-        overrides.m_bKeepHidden = bKeep;
-    } else if (name == "--images") {
-        int nImages = IMAGES_NONE;
-        if (!ParseImages(value, nImages)) {
-            error = "images " + Quoted(value) + " is neither none nor alt";
-            return false;
-        }
-        overrides.m_nImages = nImages;
-    } else if (name == "--links") {
-        int nLinks = LINKS_NONE;
-        if (!ParseLinks(value, nLinks)) {
-            error = "links " + Quoted(value) + " is none of none, inline and refs";
-            return false;
-        }
-        overrides.m_nLinks = nLinks;
-    } else if (name == "--format") {
-        int nFormat = FORMAT_TEXT;
-        if (!ParseFormat(value, nFormat)) {
-            error = "format " + Quoted(value) + " is none of text, jsonl and wet";
-            return false;
-        }
-        overrides.m_nFormat = nFormat;
-    } else if (name == "--content") {
-        int nContent = CONTENT_ALL;
-        if (!ParseContent(value, nContent)) {
-            error = "content " + Quoted(value) + " is neither all nor main";
-            return false;
-        }
-        overrides.m_nContent = nContent;
-    } else if (name == "--line-ends") {
-        bool bLf = false;
-        if (!ParseLineEnds(value, bLf)) {
-            error = "line ends " + Quoted(value) + " are neither crlf nor lf";
-            return false;
-        }
-        overrides.m_bLfLineEnds = bLf;
     } else {
         error = "unknown option " + Printable(name);
         return false;

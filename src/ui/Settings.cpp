@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "batch/OptionTable.h"
+#include "batch/OptionWords.h"
 #include "batch/StringTable.h"
 
 namespace {
@@ -131,16 +132,14 @@ COptions LoadOptions()
     // are passed over: the default stays.
     ParseInputEncoding(ReadText(settings, KEY_ENCODING), options.m_strEncoding);
     ParseOutputEncoding(ReadText(settings, KEY_OUTPUT_ENCODING), options.m_strOutputEncoding);
-    ParseLineEnds(ReadText(settings, KEY_LINE_ENDS), options.m_bLfLineEnds);
     ParseJobs(ReadText(settings, KEY_JOBS), options.m_nJobs);
     options.m_bSync = ReadInt(settings, KEY_SYNC, 0) != 0;
-    ParseLayout(ReadText(settings, KEY_LAYOUT), options.m_nLayout);
-    ParseRuby(ReadText(settings, KEY_RUBY), options.m_nRuby);
-    ParseHidden(ReadText(settings, KEY_HIDDEN), options.m_bKeepHidden);
-    ParseImages(ReadText(settings, KEY_IMAGES), options.m_nImages);
-    ParseLinks(ReadText(settings, KEY_LINKS), options.m_nLinks);
-    ParseFormat(ReadText(settings, KEY_FORMAT), options.m_nFormat);
-    ParseContent(ReadText(settings, KEY_CONTENT), options.m_nContent);
+    for (size_t i = 0; i < WORD_OPTION_COUNT; ++i) {
+        const CWordOption& option = WORD_OPTIONS[i];
+        int value = 0;
+        if (ParseWord(option, ReadText(settings, option.m_pszStoredKey), value))
+            SetWordValue(option, options, value);
+    }
     settings.endGroup();
     return options;
 }
@@ -157,16 +156,13 @@ bool SaveOptions(const COptions& options)
     settings.setValue(KEY_RENAME_SAVE, options.m_bRenameSave ? 1 : 0);
     settings.setValue(KEY_ENCODING, TextValue(options.m_strEncoding));
     settings.setValue(KEY_OUTPUT_ENCODING, TextValue(options.m_strOutputEncoding));
-    settings.setValue(KEY_LINE_ENDS, QString::fromLatin1(LineEndsName(options.m_bLfLineEnds)));
     settings.setValue(KEY_JOBS, options.m_nJobs);
     settings.setValue(KEY_SYNC, options.m_bSync ? 1 : 0);
-    settings.setValue(KEY_LAYOUT, QString::fromLatin1(LayoutName(options.m_nLayout)));
-    settings.setValue(KEY_RUBY, QString::fromLatin1(RubyName(options.m_nRuby)));
-    settings.setValue(KEY_HIDDEN, QString::fromLatin1(HiddenName(options.m_bKeepHidden)));
-    settings.setValue(KEY_IMAGES, QString::fromLatin1(ImagesName(options.m_nImages)));
-    settings.setValue(KEY_LINKS, QString::fromLatin1(LinksName(options.m_nLinks)));
-    settings.setValue(KEY_FORMAT, QString::fromLatin1(FormatName(options.m_nFormat)));
-    settings.setValue(KEY_CONTENT, QString::fromLatin1(ContentName(options.m_nContent)));
+    for (size_t i = 0; i < WORD_OPTION_COUNT; ++i) {
+        const CWordOption& option = WORD_OPTIONS[i];
+        settings.setValue(option.m_pszStoredKey,
+                          QString::fromLatin1(WordName(option, WordValue(option, options))));
+    }
     return Finish(settings);
 }
 

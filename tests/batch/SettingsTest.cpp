@@ -11,6 +11,7 @@
 
 #include "batch/BatchTestSupport.h"
 #include "batch/OptionTable.h"
+#include "batch/OptionWords.h"
 #include "ui/Settings.h"
 
 namespace {
