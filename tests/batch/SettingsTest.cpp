@@ -596,3 +596,34 @@ TEST_F(SettingsTest, TheStoredDefaultsAreTheOnesTheOptionTableSays)
     expectedKeys.sort();
     EXPECT_EQ(keys, expectedKeys);
 }
+
+TEST_F(SettingsTest, EveryWordOfEveryWordOptionIsSavedAndReadBack)
+{
+    // Each word of each row, saved alone: the file holds the row's key with
+    // the word, and loading gives the word's value back and every other
+    // option its default.
+    for (size_t i = 0; i < WORD_OPTION_COUNT; ++i) {
+        const CWordOption& option = WORD_OPTIONS[i];
+        for (size_t w = 0; w < option.m_nChoices; ++w) {
+            const CWordChoice& choice = option.m_pChoices[w];
+            COptions saved;
+            SetWordValue(option, saved, choice.m_nValue);
+            ASSERT_TRUE(SaveOptions(saved));
+            const std::string text = ReadFileBytes(File());
+            EXPECT_NE(text.find(std::string("\n") + option.m_pszStoredKey + "=" + choice.m_pszWord + "\n"),
+                      std::string::npos)
+                << text;
+            COptions loaded = LoadOptions();
+            EXPECT_EQ(WordValue(option, loaded), choice.m_nValue) << option.m_pszName << " " << choice.m_pszWord;
+            SetWordValue(option, loaded, WordValue(option, COptions()));
+            for (size_t j = 0; j < WORD_OPTION_COUNT; ++j)
+                EXPECT_EQ(WordValue(WORD_OPTIONS[j], loaded), WordValue(WORD_OPTIONS[j], COptions()))
+                    << option.m_pszName << " " << choice.m_pszWord << " changed " << WORD_OPTIONS[j].m_pszName;
+            ExpectDefaults(loaded);
+            // Stored by hand with blanks around it, as a person may have
+            // written it.
+            Store(std::string("[Settings]\n") + option.m_pszStoredKey + "=\" " + choice.m_pszWord + "\t\"\n");
+            EXPECT_EQ(WordValue(option, LoadOptions()), choice.m_nValue) << option.m_pszName;
+        }
+    }
+}
