@@ -129,26 +129,15 @@ bool TakeValue(const std::string& name, const std::string& value, COptionOverrid
 // problem in `error`, for a name that is no such option.
 bool TakeFlag(const std::string& name, CCommandLine& result, std::string& error)
 {
-    if (name == "--comments")
-        result.m_overrides.m_bComment = true;
-    else if (name == "--no-comments")
-        result.m_overrides.m_bComment = false;
-    else if (name == "--script-strings")
-        result.m_overrides.m_bScriptString = true;
-    else if (name == "--no-script-strings")
-        result.m_overrides.m_bScriptString = false;
-    else if (name == "--same-folder")
-        result.m_overrides.m_bSameFolder = true;
+    bool bOn = false;
+    if (const CSwitchOption* option = FindSwitchOption(name, bOn))
+        result.m_overrides.*option->m_pbOverride = bOn;
     else if (name == "--rename" || name == "--no-rename" || name == "--overwrite") {
         // One choice for a taken name: number, ask or replace; the last one
         // given wins.
         result.m_overrides.m_bRenameSave = name == "--rename";
         result.m_overrides.m_bOverwrite = name == "--overwrite";
-    } else if (name == "--sync")
-        result.m_overrides.m_bSync = true;
-    else if (name == "--no-sync")
-        result.m_overrides.m_bSync = false;
-    else if (name == "--null")
+    } else if (name == "--null")
         result.m_bNull = true;
     else if (name == "--summary")
         result.m_bSummary = true;

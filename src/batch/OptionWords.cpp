@@ -114,6 +114,41 @@ void ApplyWordOverride(const CWordOption& option, const COptionOverrides& overri
     }
 }
 
+// --rename and --no-rename are one choice with --overwrite, which the
+// command line reads by itself; --output-dir turns the same folder off.
+const CSwitchOption SWITCH_OPTIONS[] = {
+    {nullptr, nullptr, KEY_RENAME_SAVE, &COptions::m_bRenameSave, &COptionOverrides::m_bRenameSave},
+    {"--comments", "--no-comments", KEY_COMMENT, &COptions::m_bComment, &COptionOverrides::m_bComment},
+    {"--script-strings", "--no-script-strings", KEY_SCRIPT_STRING, &COptions::m_bScriptString,
+     &COptionOverrides::m_bScriptString},
+    {"--same-folder", nullptr, KEY_SAME_FOLDER, &COptions::m_bSameFolder, &COptionOverrides::m_bSameFolder},
+    {"--sync", "--no-sync", KEY_SYNC, &COptions::m_bSync, &COptionOverrides::m_bSync},
+};
+
+const size_t SWITCH_OPTION_COUNT = sizeof SWITCH_OPTIONS / sizeof SWITCH_OPTIONS[0];
+
+const CSwitchOption* FindSwitchOption(std::string_view name, bool& bOn)
+{
+    for (size_t i = 0; i < SWITCH_OPTION_COUNT; ++i) {
+        const CSwitchOption& option = SWITCH_OPTIONS[i];
+        if (option.m_pszOnName && name == option.m_pszOnName) {
+            bOn = true;
+            return &option;
+        }
+        if (option.m_pszOffName && name == option.m_pszOffName) {
+            bOn = false;
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+void ApplySwitchOverride(const CSwitchOption& option, const COptionOverrides& overrides, COptions& options)
+{
+    if (const std::optional<bool>& given = overrides.*option.m_pbOverride)
+        options.*option.m_pbValue = *given;
+}
+
 namespace {
 
 const CWordOption& Row(std::string_view name)

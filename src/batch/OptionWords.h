@@ -69,3 +69,23 @@ bool ParseRuby(std::string_view text, int& nRuby);
 const char* RubyName(int nRuby);
 // The stored and shown form of a format.
 const char* FormatName(int nFormat);
+
+// The yes/no options, one row a stored key: the option that turns it on and
+// the one that turns it off (nullptr where the command line has none of its
+// own), the members it sets and its key, stored as 1 or 0.
+struct CSwitchOption {
+    const char* m_pszOnName;   // "--comments"
+    const char* m_pszOffName;  // "--no-comments"
+    const char* m_pszStoredKey;
+    bool COptions::*m_pbValue;
+    std::optional<bool> COptionOverrides::*m_pbOverride;
+};
+
+extern const CSwitchOption SWITCH_OPTIONS[];
+extern const size_t SWITCH_OPTION_COUNT;
+
+// The row that the option named `name` turns on or off, with `bOn` set to
+// which; nullptr for any other name.
+const CSwitchOption* FindSwitchOption(std::string_view name, bool& bOn);
+// Puts the row's override, where one is given, into the options.
+void ApplySwitchOverride(const CSwitchOption& option, const COptionOverrides& overrides, COptions& options);

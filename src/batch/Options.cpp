@@ -6,16 +6,8 @@ void COptionOverrides::Apply(COptions& options) const
 {
     if (m_nPageWidth)
         options.m_nPageWidth = *m_nPageWidth;
-    if (m_bScriptString)
-        options.m_bScriptString = *m_bScriptString;
-    if (m_bComment)
-        options.m_bComment = *m_bComment;
-    if (m_bSameFolder)
-        options.m_bSameFolder = *m_bSameFolder;
     if (m_strSaveFolder)
         options.m_strSaveFolder = *m_strSaveFolder;
-    if (m_bRenameSave)
-        options.m_bRenameSave = *m_bRenameSave;
     if (m_strEncoding)
         options.m_strEncoding = *m_strEncoding;
     if (m_strOutputEncoding)
@@ -24,10 +16,10 @@ void COptionOverrides::Apply(COptions& options) const
         options.m_nJobs = *m_nJobs;
     if (m_strMirrorRoot)
         options.m_strMirrorRoot = *m_strMirrorRoot;
-    if (m_bSync)
-        options.m_bSync = *m_bSync;
     if (m_bOverwrite)
         options.m_bOverwrite = *m_bOverwrite;
+    for (size_t i = 0; i < SWITCH_OPTION_COUNT; ++i)
+        ApplySwitchOverride(SWITCH_OPTIONS[i], *this, options);
     for (size_t i = 0; i < WORD_OPTION_COUNT; ++i)
         ApplyWordOverride(WORD_OPTIONS[i], *this, options);
 }

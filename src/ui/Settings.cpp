@@ -122,18 +122,20 @@ COptions LoadOptions()
         if (bOk)
             options.m_nPageWidth = n > PAGE_WIDTH_MAX ? PAGE_WIDTH_MAX : n;
     }
-    options.m_bScriptString = ReadInt(settings, KEY_SCRIPT_STRING, 1) != 0;
-    options.m_bComment = ReadInt(settings, KEY_COMMENT, 0) != 0;
-    options.m_bSameFolder = ReadInt(settings, KEY_SAME_FOLDER, 1) != 0;
     options.m_strSaveFolder = ReadText(settings, KEY_SAVE_FOLDER);
-    options.m_bRenameSave = ReadInt(settings, KEY_RENAME_SAVE, 0) != 0;
     // A name that is not auto and no label this system takes, line ends
     // other than crlf and lf, and any other value an option does not take
     // are passed over: the default stays.
     ParseInputEncoding(ReadText(settings, KEY_ENCODING), options.m_strEncoding);
     ParseOutputEncoding(ReadText(settings, KEY_OUTPUT_ENCODING), options.m_strOutputEncoding);
     ParseJobs(ReadText(settings, KEY_JOBS), options.m_nJobs);
-    options.m_bSync = ReadInt(settings, KEY_SYNC, 0) != 0;
+    // A yes/no value is a number, any but 0 meaning yes.
+    const COptions defaults;
+    for (size_t i = 0; i < SWITCH_OPTION_COUNT; ++i) {
+        const CSwitchOption& option = SWITCH_OPTIONS[i];
+        options.*option.m_pbValue =
+            ReadInt(settings, option.m_pszStoredKey, defaults.*option.m_pbValue ? 1 : 0) != 0;
+    }
     for (size_t i = 0; i < WORD_OPTION_COUNT; ++i) {
         const CWordOption& option = WORD_OPTIONS[i];
         int value = 0;
@@ -149,15 +151,14 @@ bool SaveOptions(const COptions& options)
     QSettings settings(SettingsPathText(), QSettings::IniFormat);
     settings.beginGroup(SETTINGS_GROUP);
     settings.setValue(KEY_PAGE_WIDTH, options.m_nPageWidth);
-    settings.setValue(KEY_SCRIPT_STRING, options.m_bScriptString ? 1 : 0);
-    settings.setValue(KEY_COMMENT, options.m_bComment ? 1 : 0);
-    settings.setValue(KEY_SAME_FOLDER, options.m_bSameFolder ? 1 : 0);
     settings.setValue(KEY_SAVE_FOLDER, TextValue(options.m_strSaveFolder));
-    settings.setValue(KEY_RENAME_SAVE, options.m_bRenameSave ? 1 : 0);
     settings.setValue(KEY_ENCODING, TextValue(options.m_strEncoding));
     settings.setValue(KEY_OUTPUT_ENCODING, TextValue(options.m_strOutputEncoding));
     settings.setValue(KEY_JOBS, options.m_nJobs);
-    settings.setValue(KEY_SYNC, options.m_bSync ? 1 : 0);
+    for (size_t i = 0; i < SWITCH_OPTION_COUNT; ++i) {
+        const CSwitchOption& option = SWITCH_OPTIONS[i];
+        settings.setValue(option.m_pszStoredKey, options.*option.m_pbValue ? 1 : 0);
+    }
     for (size_t i = 0; i < WORD_OPTION_COUNT; ++i) {
         const CWordOption& option = WORD_OPTIONS[i];
         settings.setValue(option.m_pszStoredKey,
