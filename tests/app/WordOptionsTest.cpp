@@ -1,6 +1,7 @@
-// Each option whose value is one of a few words, walked from its row: every
-// word is taken on the command line in both forms and in any case, lands in
-// the member the row names and in no other, and any other word is refused.
+// Each option whose value is one of a few words, and each yes/no one, walked
+// from its row: every word is taken on the command line in both forms and in
+// any case, lands in the member the row names and in no other, and any other
+// word is refused; a yes/no option sets its member and no other.
 
 #include <gtest/gtest.h>
 
@@ -41,17 +42,18 @@ COptions OthersAfter(const CWordOption& option, const CCommandLine& line)
     return options;
 }
 
-bool SameWordMembers(const COptions& a, const COptions& b)
+// Every member of the options, one by one.
+bool SameOptions(const COptions& a, const COptions& b)
 {
-    for (size_t i = 0; i < WORD_OPTION_COUNT; ++i) {
-        if (WordValue(WORD_OPTIONS[i], a) != WordValue(WORD_OPTIONS[i], b))
-            return false;
-    }
-    return a.m_bLfLineEnds == b.m_bLfLineEnds && a.m_nPageWidth == b.m_nPageWidth &&
-           a.m_bScriptString == b.m_bScriptString && a.m_bComment == b.m_bComment &&
-           a.m_bSameFolder == b.m_bSameFolder && a.m_bRenameSave == b.m_bRenameSave &&
+    return a.m_nPageWidth == b.m_nPageWidth && a.m_bScriptString == b.m_bScriptString &&
+           a.m_bComment == b.m_bComment && a.m_bSameFolder == b.m_bSameFolder &&
+           a.m_strSaveFolder == b.m_strSaveFolder && a.m_bRenameSave == b.m_bRenameSave &&
            a.m_strEncoding == b.m_strEncoding && a.m_strOutputEncoding == b.m_strOutputEncoding &&
-           a.m_nJobs == b.m_nJobs && a.m_bSync == b.m_bSync && a.m_bOverwrite == b.m_bOverwrite;
+           a.m_bLfLineEnds == b.m_bLfLineEnds && a.m_nJobs == b.m_nJobs &&
+           a.m_strMirrorRoot == b.m_strMirrorRoot && a.m_bSync == b.m_bSync &&
+           a.m_bOverwrite == b.m_bOverwrite && a.m_nLayout == b.m_nLayout && a.m_nRuby == b.m_nRuby &&
+           a.m_bKeepHidden == b.m_bKeepHidden && a.m_nImages == b.m_nImages && a.m_nLinks == b.m_nLinks &&
+           a.m_nFormat == b.m_nFormat && a.m_nContent == b.m_nContent;
 }
 
 }  // namespace
@@ -78,7 +80,7 @@ TEST(WordOptions, EveryWordOfEveryRowIsTakenIntoItsOwnMember)
                 line.m_overrides.Apply(options);
                 EXPECT_EQ(WordValue(option, options), choice.m_nValue) << name << " " << choice.m_pszWord;
                 EXPECT_STREQ(WordName(option, WordValue(option, options)), choice.m_pszWord) << name;
-                EXPECT_TRUE(SameWordMembers(OthersAfter(option, line), COptions()))
+                EXPECT_TRUE(SameOptions(OthersAfter(option, line), COptions()))
                     << name << " " << choice.m_pszWord << " changes another option";
             }
         }
@@ -121,7 +123,7 @@ TEST(WordOptions, AWordOfNoRowIsRefusedWithTheValueNamed)
             EXPECT_NE(error.find(" \"" + shown + "\" "), std::string::npos) << error;
             COptions options;
             line.m_overrides.Apply(options);
-            EXPECT_TRUE(SameWordMembers(options, COptions())) << name;
+            EXPECT_TRUE(SameOptions(options, COptions())) << name;
         }
     }
 }
@@ -150,5 +152,70 @@ TEST(WordOptions, TheRowsWordsAreTheOnesTheOptionTableShows)
         if (std::string(OPTION_TABLE[i].m_pszArgument).find('|') != std::string::npos) {
             EXPECT_NE(FindWordOption(OPTION_TABLE[i].m_pszName), nullptr) << OPTION_TABLE[i].m_pszName;
         }
+    }
+}
+
+TEST(SwitchOptions, EachNameSetsItsOwnMemberTheLastOneWinning)
+{
+    ASSERT_GT(SWITCH_OPTION_COUNT, 0u);
+    for (size_t i = 0; i < SWITCH_OPTION_COUNT; ++i) {
+        const CSwitchOption& option = SWITCH_OPTIONS[i];
+        struct Form {
+            std::vector<std::string> args;
+            bool bOn;
+        };
+        std::vector<Form> forms;
+        if (option.m_pszOnName)
+            forms.push_back({{option.m_pszOnName}, true});
+        if (option.m_pszOffName)
+            forms.push_back({{option.m_pszOffName}, false});
+        if (option.m_pszOnName && option.m_pszOffName) {
+            forms.push_back({{option.m_pszOnName, option.m_pszOffName}, false});
+            forms.push_back({{option.m_pszOffName, option.m_pszOnName}, true});
+        }
+        for (const Form& form : forms) {
+            bool bOn = !form.bOn;
+            ASSERT_EQ(FindSwitchOption(form.args.back(), bOn), &option) << form.args.back();
+            EXPECT_EQ(bOn, form.bOn) << form.args.back();
+            CCommandLine line;
+            std::string error;
+            ASSERT_TRUE(Parse(form.args, line, error)) << form.args.back() << ": " << error;
+            COptions options;
+            line.m_overrides.Apply(options);
+            EXPECT_EQ(options.*option.m_pbValue, form.bOn) << form.args.back();
+            options.*option.m_pbValue = COptions().*option.m_pbValue;
+            EXPECT_TRUE(SameOptions(options, COptions())) << form.args.back() << " changes another option";
+        }
+        for (size_t j = i + 1; j < SWITCH_OPTION_COUNT; ++j) {
+            EXPECT_STRNE(option.m_pszStoredKey, SWITCH_OPTIONS[j].m_pszStoredKey);
+            EXPECT_NE(option.m_pbValue, SWITCH_OPTIONS[j].m_pbValue) << option.m_pszStoredKey;
+            EXPECT_NE(option.m_pbOverride, SWITCH_OPTIONS[j].m_pbOverride) << option.m_pszStoredKey;
+        }
+    }
+}
+
+TEST(SwitchOptions, TheRowsAreTheOptionTablesStoredOptionsWithoutAValue)
+{
+    // Each name of a row is an option of the table without a value, of the
+    // row's key; each option of the table without a value and with a stored
+    // key is a row's, but for the one choice of --rename, --no-rename and
+    // --overwrite that the command line reads by itself.
+    for (size_t i = 0; i < SWITCH_OPTION_COUNT; ++i) {
+        for (const char* name : {SWITCH_OPTIONS[i].m_pszOnName, SWITCH_OPTIONS[i].m_pszOffName}) {
+            if (!name)
+                continue;
+            const COptionRow* row = FindOption(name);
+            ASSERT_NE(row, nullptr) << name;
+            EXPECT_FALSE(OptionTakesValue(*row)) << name;
+            EXPECT_STREQ(row->m_pszStoredKey, SWITCH_OPTIONS[i].m_pszStoredKey) << name;
+        }
+    }
+    for (size_t i = 0; i < OPTION_COUNT; ++i) {
+        const COptionRow& row = OPTION_TABLE[i];
+        const std::string name = row.m_pszName;
+        if (OptionTakesValue(row) || !*row.m_pszStoredKey || name == "--rename" || name == "--no-rename")
+            continue;
+        bool bOn = false;
+        EXPECT_NE(FindSwitchOption(name, bOn), nullptr) << name;
     }
 }

@@ -627,3 +627,31 @@ TEST_F(SettingsTest, EveryWordOfEveryWordOptionIsSavedAndReadBack)
         }
     }
 }
+
+TEST_F(SettingsTest, EveryYesNoOptionIsSavedAsOneOrZeroAndReadBack)
+{
+    for (size_t i = 0; i < SWITCH_OPTION_COUNT; ++i) {
+        const CSwitchOption& option = SWITCH_OPTIONS[i];
+        const std::string key = option.m_pszStoredKey;
+        for (bool bOn : {true, false}) {
+            COptions saved;
+            saved.*option.m_pbValue = bOn;
+            ASSERT_TRUE(SaveOptions(saved));
+            const std::string text = ReadFileBytes(File());
+            EXPECT_NE(text.find("\n" + key + "=" + (bOn ? "1" : "0") + "\n"), std::string::npos) << text;
+            COptions loaded = LoadOptions();
+            EXPECT_EQ(loaded.*option.m_pbValue, bOn) << key;
+            loaded.*option.m_pbValue = COptions().*option.m_pbValue;
+            ExpectDefaults(loaded);
+        }
+        // Any number but 0 is yes; what is no number leaves the default.
+        const struct {
+            const char* stored;
+            bool bOn;
+        } rows[] = {{"2", true}, {" 0 ", false}, {"-1", true}, {"yes", COptions().*option.m_pbValue}};
+        for (const auto& row : rows) {
+            Store("[Settings]\n" + key + "=" + row.stored + "\n");
+            EXPECT_EQ(LoadOptions().*option.m_pbValue, row.bOn) << key << "=" << row.stored;
+        }
+    }
+}
