@@ -96,20 +96,13 @@ bool TakeValue(const std::string& name, const std::string& value, COptionOverrid
             return false;
         }
         overrides.m_strMirrorRoot = value;
-    } else if (name == "--encoding") {
+    } else if (const CLabelOption* label = FindLabelOption(name)) {
         std::string encoding;
-        if (!ParseInputEncoding(value, encoding)) {
-            error = "unknown input encoding " + Quoted(value);
+        if (!label->m_pParse(value, encoding)) {
+            error = label->m_pszUnknown + Quoted(value);
             return false;
         }
-        overrides.m_strEncoding = encoding;
-    } else if (name == "--output-encoding") {
-        std::string encoding;
-        if (!ParseOutputEncoding(value, encoding)) {
-            error = "unknown output encoding " + Quoted(value);
-            return false;
-        }
-        overrides.m_strOutputEncoding = encoding;
+        overrides.*label->m_pstrOverride = encoding;
     } else if (name == "--jobs") {
         unsigned nJobs = 0;
         if (!ParseJobs(value, nJobs)) {

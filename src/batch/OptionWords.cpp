@@ -149,6 +149,24 @@ void ApplySwitchOverride(const CSwitchOption& option, const COptionOverrides& ov
         options.*option.m_pbValue = *given;
 }
 
+const CLabelOption LABEL_OPTIONS[] = {
+    {"--encoding", KEY_ENCODING, ParseInputEncoding, "unknown input encoding ", &COptions::m_strEncoding,
+     &COptionOverrides::m_strEncoding},
+    {"--output-encoding", KEY_OUTPUT_ENCODING, ParseOutputEncoding, "unknown output encoding ",
+     &COptions::m_strOutputEncoding, &COptionOverrides::m_strOutputEncoding},
+};
+
+const size_t LABEL_OPTION_COUNT = sizeof LABEL_OPTIONS / sizeof LABEL_OPTIONS[0];
+
+const CLabelOption* FindLabelOption(std::string_view name)
+{
+    for (size_t i = 0; i < LABEL_OPTION_COUNT; ++i) {
+        if (name == LABEL_OPTIONS[i].m_pszName)
+            return &LABEL_OPTIONS[i];
+    }
+    return nullptr;
+}
+
 namespace {
 
 const CWordOption& Row(std::string_view name)

@@ -89,3 +89,20 @@ extern const size_t SWITCH_OPTION_COUNT;
 const CSwitchOption* FindSwitchOption(std::string_view name, bool& bOn);
 // Puts the row's override, where one is given, into the options.
 void ApplySwitchOverride(const CSwitchOption& option, const COptionOverrides& overrides, COptions& options);
+
+// The encoding options: a label that the row's parser takes, or auto; the
+// text is kept as the parser gives it, and stored as it is.
+struct CLabelOption {
+    const char* m_pszName;       // "--encoding"
+    const char* m_pszStoredKey;  // KEY_ENCODING
+    bool (*m_pParse)(std::string_view text, std::string& value);
+    const char* m_pszUnknown;    // the message for a value it does not take, before the value in quotes
+    std::string COptions::*m_pstrValue;
+    std::optional<std::string> COptionOverrides::*m_pstrOverride;
+};
+
+extern const CLabelOption LABEL_OPTIONS[];
+extern const size_t LABEL_OPTION_COUNT;
+
+// The row of the option named `name` ("--encoding"), or nullptr.
+const CLabelOption* FindLabelOption(std::string_view name);

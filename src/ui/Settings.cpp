@@ -126,8 +126,10 @@ COptions LoadOptions()
     // A name that is not auto and no label this system takes, line ends
     // other than crlf and lf, and any other value an option does not take
     // are passed over: the default stays.
-    ParseInputEncoding(ReadText(settings, KEY_ENCODING), options.m_strEncoding);
-    ParseOutputEncoding(ReadText(settings, KEY_OUTPUT_ENCODING), options.m_strOutputEncoding);
+    for (size_t i = 0; i < LABEL_OPTION_COUNT; ++i) {
+        const CLabelOption& option = LABEL_OPTIONS[i];
+        option.m_pParse(ReadText(settings, option.m_pszStoredKey), options.*option.m_pstrValue);
+    }
     ParseJobs(ReadText(settings, KEY_JOBS), options.m_nJobs);
     // A yes/no value is a number, any but 0 meaning yes.
     const COptions defaults;
@@ -152,8 +154,10 @@ bool SaveOptions(const COptions& options)
     settings.beginGroup(SETTINGS_GROUP);
     settings.setValue(KEY_PAGE_WIDTH, options.m_nPageWidth);
     settings.setValue(KEY_SAVE_FOLDER, TextValue(options.m_strSaveFolder));
-    settings.setValue(KEY_ENCODING, TextValue(options.m_strEncoding));
-    settings.setValue(KEY_OUTPUT_ENCODING, TextValue(options.m_strOutputEncoding));
+    for (size_t i = 0; i < LABEL_OPTION_COUNT; ++i) {
+        const CLabelOption& option = LABEL_OPTIONS[i];
+        settings.setValue(option.m_pszStoredKey, TextValue(options.*option.m_pstrValue));
+    }
     settings.setValue(KEY_JOBS, options.m_nJobs);
     for (size_t i = 0; i < SWITCH_OPTION_COUNT; ++i) {
         const CSwitchOption& option = SWITCH_OPTIONS[i];
