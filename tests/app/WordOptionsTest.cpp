@@ -219,3 +219,39 @@ TEST(SwitchOptions, TheRowsAreTheOptionTablesStoredOptionsWithoutAValue)
         EXPECT_NE(FindSwitchOption(name, bOn), nullptr) << name;
     }
 }
+
+TEST(LabelOptions, EachRowTakesAutoAndALabelIntoItsOwnMember)
+{
+    ASSERT_GT(LABEL_OPTION_COUNT, 0u);
+    for (size_t i = 0; i < LABEL_OPTION_COUNT; ++i) {
+        const CLabelOption& option = LABEL_OPTIONS[i];
+        const std::string name = option.m_pszName;
+        const COptionRow* row = FindOption(name);
+        ASSERT_NE(row, nullptr) << name;
+        EXPECT_TRUE(OptionTakesValue(*row)) << name;
+        EXPECT_STREQ(row->m_pszStoredKey, option.m_pszStoredKey) << name;
+        const struct {
+            std::string given;
+            std::string taken;
+        } rows[] = {{"AUTO", "auto"}, {" utf-8\t", "utf-8"}, {"UTF-16LE", "UTF-16LE"}, {"shift_jis", "shift_jis"}};
+        for (const auto& r : rows) {
+            CCommandLine line;
+            std::string error;
+            ASSERT_TRUE(Parse({name + "=" + r.given}, line, error)) << name << ": " << error;
+            COptions options;
+            line.m_overrides.Apply(options);
+            EXPECT_EQ(options.*option.m_pstrValue, r.taken) << name;
+            options.*option.m_pstrValue = COptions().*option.m_pstrValue;
+            EXPECT_TRUE(SameOptions(options, COptions())) << name << " " << r.given << " changes another option";
+        }
+        CCommandLine line;
+        std::string error;
+        EXPECT_FALSE(Parse({name, "no-such-encoding"}, line, error)) << name;
+        EXPECT_NE(error.find("\"no-such-encoding\""), std::string::npos) << error;
+        for (size_t j = i + 1; j < LABEL_OPTION_COUNT; ++j) {
+            EXPECT_STRNE(option.m_pszStoredKey, LABEL_OPTIONS[j].m_pszStoredKey);
+            EXPECT_NE(option.m_pstrValue, LABEL_OPTIONS[j].m_pstrValue) << name;
+            EXPECT_NE(option.m_pstrOverride, LABEL_OPTIONS[j].m_pstrOverride) << name;
+        }
+    }
+}

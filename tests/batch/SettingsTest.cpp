@@ -655,3 +655,24 @@ TEST_F(SettingsTest, EveryYesNoOptionIsSavedAsOneOrZeroAndReadBack)
         }
     }
 }
+
+TEST_F(SettingsTest, EveryEncodingOptionIsSavedAndReadBackUnderItsKey)
+{
+    for (size_t i = 0; i < LABEL_OPTION_COUNT; ++i) {
+        const CLabelOption& option = LABEL_OPTIONS[i];
+        const std::string key = option.m_pszStoredKey;
+        for (const std::string label : {"utf-8", "auto", "euc-jp"}) {
+            COptions saved;
+            saved.*option.m_pstrValue = label;
+            ASSERT_TRUE(SaveOptions(saved));
+            const std::string text = ReadFileBytes(File());
+            EXPECT_NE(text.find("\n" + key + "=" + label + "\n"), std::string::npos) << text;
+            COptions loaded = LoadOptions();
+            EXPECT_EQ(loaded.*option.m_pstrValue, label) << key;
+            loaded.*option.m_pstrValue = COptions().*option.m_pstrValue;
+            ExpectDefaults(loaded);
+        }
+        Store("[Settings]\n" + key + "=no-such-encoding\n");
+        EXPECT_EQ(LoadOptions().*option.m_pstrValue, "auto") << key;
+    }
+}
