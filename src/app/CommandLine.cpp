@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "batch/OptionTable.h"
+#include "batch/OptionWords.h"
 #include "platform/MbPath.h"
 
 namespace {
@@ -68,7 +69,14 @@ std::string Quoted(const std::string& text)
 bool TakeValue(const std::string& name, const std::string& value, COptionOverrides& overrides,
                std::string& error)
 {
-    if (name == "--page-width") {
+    if (const CWordOption* option = FindWordOption(name)) {
+        int word = 0;
+        if (!ParseWord(*option, value, word)) {
+            error = option->m_pszWhat + (" " + Quoted(value)) + option->m_pszNotOne;
+            return false;
+        }
+        SetWordOverride(*option, overrides, word);
+    } else if (name == "--page-width") {
         unsigned width = 0;
         if (!ParseUnsigned(value, width) || width > PAGE_WIDTH_MAX) {
             error = "page width " + Quoted(value) + " is not a number from 0 to " + std::to_string(PAGE_WIDTH_MAX);
@@ -88,20 +96,13 @@ bool TakeValue(const std::string& name, const std::string& value, COptionOverrid
             return false;
         }
         overrides.m_strMirrorRoot = value;
-    } else if (name == "--encoding") {
+    } else if (const CLabelOption* label = FindLabelOption(name)) {
         std::string encoding;
-        if (!ParseInputEncoding(value, encoding)) {
-            error = "unknown input encoding " + Quoted(value);
+        if (!label->m_pParse(value, encoding)) {
+            error = label->m_pszUnknown + Quoted(value);
             return false;
         }
-        overrides.m_strEncoding = encoding;
-    } else if (name == "--output-encoding") {
-        std::string encoding;
-        if (!ParseOutputEncoding(value, encoding)) {
-            error = "unknown output encoding " + Quoted(value);
-            return false;
-        }
-        overrides.m_strOutputEncoding = encoding;
+        overrides.*label->m_pstrOverride = encoding;
     } else if (name == "--jobs") {
         unsigned nJobs = 0;
         if (!ParseJobs(value, nJobs)) {
@@ -110,62 +111,6 @@ bool TakeValue(const std::string& name, const std::string& value, COptionOverrid
             return false;
         }
         overrides.m_nJobs = nJobs;
-    } else if (name == "--layout") {
-        int nLayout = LAYOUT_AUTO;
-        if (!ParseLayout(value, nLayout)) {
-            error = "layout " + Quoted(value) + " is none of auto, classic and html5";
-            return false;
-        }
-        overrides.m_nLayout = nLayout;
-    } else if (name == "--ruby") {
-        int nRuby = RUBY_BASE;
-        if (!ParseRuby(value, nRuby)) {
-            error = "ruby " + Quoted(value) + " is neither base nor paren";
-            return false;
-        }
-        overrides.m_nRuby = nRuby;
-    } else if (name == "--hidden") {
-        bool bKeep = false;
-        if (!ParseHidden(value, bKeep)) {
-            error = "hidden " + Quoted(value) + " is neither keep nor drop";
-            return false;
-        }
-        overrides.m_bKeepHidden = bKeep;
-    } else if (name == "--images") {
-        int nImages = IMAGES_NONE;
-        if (!ParseImages(value, nImages)) {
-            error = "images " + Quoted(value) + " is neither none nor alt";
-            return false;
-        }
-        overrides.m_nImages = nImages;
-    } else if (name == "--links") {
-        int nLinks = LINKS_NONE;
-        if (!ParseLinks(value, nLinks)) {
-            error = "links " + Quoted(value) + " is none of none, inline and refs";
-            return false;
-        }
-        overrides.m_nLinks = nLinks;
-    } else if (name == "--format") {
-        int nFormat = FORMAT_TEXT;
-        if (!ParseFormat(value, nFormat)) {
-            error = "format " + Quoted(value) + " is none of text, jsonl and wet";
-            return false;
-        }
-        overrides.m_nFormat = nFormat;
-    } else if (name == "--content") {
-        int nContent = CONTENT_ALL;
-        if (!ParseContent(value, nContent)) {
-            error = "content " + Quoted(value) + " is neither all nor main";
-            return false;
-        }
-        overrides.m_nContent = nContent;
-    } else if (name == "--line-ends") {
-        bool bLf = false;
-        if (!ParseLineEnds(value, bLf)) {
-            error = "line ends " + Quoted(value) + " are neither crlf nor lf";
-            return false;
-        }
-        overrides.m_bLfLineEnds = bLf;
     } else {
         error = "unknown option " + Printable(name);
         return false;
@@ -177,26 +122,15 @@ bool TakeValue(const std::string& name, const std::string& value, COptionOverrid
 // problem in `error`, for a name that is no such option.
 bool TakeFlag(const std::string& name, CCommandLine& result, std::string& error)
 {
-    if (name == "--comments")
-        result.m_overrides.m_bComment = true;
-    else if (name == "--no-comments")
-        result.m_overrides.m_bComment = false;
-    else if (name == "--script-strings")
-        result.m_overrides.m_bScriptString = true;
-    else if (name == "--no-script-strings")
-        result.m_overrides.m_bScriptString = false;
-    else if (name == "--same-folder")
-        result.m_overrides.m_bSameFolder = true;
+    bool bOn = false;
+    if (const CSwitchOption* option = FindSwitchOption(name, bOn))
+        result.m_overrides.*option->m_pbOverride = bOn;
     else if (name == "--rename" || name == "--no-rename" || name == "--overwrite") {
         // One choice for a taken name: number, ask or replace; the last one
         // given wins.
         result.m_overrides.m_bRenameSave = name == "--rename";
         result.m_overrides.m_bOverwrite = name == "--overwrite";
-    } else if (name == "--sync")
-        result.m_overrides.m_bSync = true;
-    else if (name == "--no-sync")
-        result.m_overrides.m_bSync = false;
-    else if (name == "--null")
+    } else if (name == "--null")
         result.m_bNull = true;
     else if (name == "--summary")
         result.m_bSummary = true;

@@ -9,9 +9,13 @@
 //   1. Add its row to OPTION_TABLE in OptionTable.cpp (a new stored key gets
 //      its KEY_ constant below and its place in STORED_KEYS), and a member
 //      for it in COptions and COptionOverrides (Options.h).
-//   2. Read its value in app/CommandLine.cpp (TakeValue for an option with
-//      an argument, TakeFlag for one without), and load and save its key in
-//      ui/Settings.cpp when it has one.
+//   2. An option whose value is one of a few words gets its row in
+//      WORD_OPTIONS (OptionWords.cpp), a stored yes/no option (with its
+//      --x and --no-x) its row in SWITCH_OPTIONS there: the command line,
+//      the overrides and the stored settings take it from there. Any other
+//      option: read its value in app/CommandLine.cpp (TakeValue for an
+//      option with an argument, TakeFlag for one without), and load and save
+//      its key in ui/Settings.cpp when it has one.
 //   3. Run `bash scripts/gen_option_docs.sh` and commit what it rewrites
 //      (data/pelto.1.in, data/pelto.bash-completion, README.md); the test
 //      option_docs fails while any of them is stale.

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "batch/OptionTable.h"
+#include "batch/OptionWords.h"
 #include "batch/StringTable.h"
 
 namespace {
@@ -121,26 +122,28 @@ COptions LoadOptions()
         if (bOk)
             options.m_nPageWidth = n > PAGE_WIDTH_MAX ? PAGE_WIDTH_MAX : n;
     }
-    options.m_bScriptString = ReadInt(settings, KEY_SCRIPT_STRING, 1) != 0;
-    options.m_bComment = ReadInt(settings, KEY_COMMENT, 0) != 0;
-    options.m_bSameFolder = ReadInt(settings, KEY_SAME_FOLDER, 1) != 0;
     options.m_strSaveFolder = ReadText(settings, KEY_SAVE_FOLDER);
-    options.m_bRenameSave = ReadInt(settings, KEY_RENAME_SAVE, 0) != 0;
     // A name that is not auto and no label this system takes, line ends
     // other than crlf and lf, and any other value an option does not take
     // are passed over: the default stays.
-    ParseInputEncoding(ReadText(settings, KEY_ENCODING), options.m_strEncoding);
-    ParseOutputEncoding(ReadText(settings, KEY_OUTPUT_ENCODING), options.m_strOutputEncoding);
-    ParseLineEnds(ReadText(settings, KEY_LINE_ENDS), options.m_bLfLineEnds);
+    for (size_t i = 0; i < LABEL_OPTION_COUNT; ++i) {
+        const CLabelOption& option = LABEL_OPTIONS[i];
+        option.m_pParse(ReadText(settings, option.m_pszStoredKey), options.*option.m_pstrValue);
+    }
     ParseJobs(ReadText(settings, KEY_JOBS), options.m_nJobs);
-    options.m_bSync = ReadInt(settings, KEY_SYNC, 0) != 0;
-    ParseLayout(ReadText(settings, KEY_LAYOUT), options.m_nLayout);
-    ParseRuby(ReadText(settings, KEY_RUBY), options.m_nRuby);
-    ParseHidden(ReadText(settings, KEY_HIDDEN), options.m_bKeepHidden);
-    ParseImages(ReadText(settings, KEY_IMAGES), options.m_nImages);
-    ParseLinks(ReadText(settings, KEY_LINKS), options.m_nLinks);
-    ParseFormat(ReadText(settings, KEY_FORMAT), options.m_nFormat);
-    ParseContent(ReadText(settings, KEY_CONTENT), options.m_nContent);
+    // A yes/no value is a number, any but 0 meaning yes.
+    const COptions defaults;
+    for (size_t i = 0; i < SWITCH_OPTION_COUNT; ++i) {
+        const CSwitchOption& option = SWITCH_OPTIONS[i];
+        options.*option.m_pbValue =
+            ReadInt(settings, option.m_pszStoredKey, defaults.*option.m_pbValue ? 1 : 0) != 0;
+    }
+    for (size_t i = 0; i < WORD_OPTION_COUNT; ++i) {
+        const CWordOption& option = WORD_OPTIONS[i];
+        int value = 0;
+        if (ParseWord(option, ReadText(settings, option.m_pszStoredKey), value))
+            SetWordValue(option, options, value);
+    }
     settings.endGroup();
     return options;
 }
@@ -150,23 +153,21 @@ bool SaveOptions(const COptions& options)
     QSettings settings(SettingsPathText(), QSettings::IniFormat);
     settings.beginGroup(SETTINGS_GROUP);
     settings.setValue(KEY_PAGE_WIDTH, options.m_nPageWidth);
-    settings.setValue(KEY_SCRIPT_STRING, options.m_bScriptString ? 1 : 0);
-    settings.setValue(KEY_COMMENT, options.m_bComment ? 1 : 0);
-    settings.setValue(KEY_SAME_FOLDER, options.m_bSameFolder ? 1 : 0);
     settings.setValue(KEY_SAVE_FOLDER, TextValue(options.m_strSaveFolder));
-    settings.setValue(KEY_RENAME_SAVE, options.m_bRenameSave ? 1 : 0);
-    settings.setValue(KEY_ENCODING, TextValue(options.m_strEncoding));
-    settings.setValue(KEY_OUTPUT_ENCODING, TextValue(options.m_strOutputEncoding));
-    settings.setValue(KEY_LINE_ENDS, QString::fromLatin1(LineEndsName(options.m_bLfLineEnds)));
+    for (size_t i = 0; i < LABEL_OPTION_COUNT; ++i) {
+        const CLabelOption& option = LABEL_OPTIONS[i];
+        settings.setValue(option.m_pszStoredKey, TextValue(options.*option.m_pstrValue));
+    }
     settings.setValue(KEY_JOBS, options.m_nJobs);
-    settings.setValue(KEY_SYNC, options.m_bSync ? 1 : 0);
-    settings.setValue(KEY_LAYOUT, QString::fromLatin1(LayoutName(options.m_nLayout)));
-    settings.setValue(KEY_RUBY, QString::fromLatin1(RubyName(options.m_nRuby)));
-    settings.setValue(KEY_HIDDEN, QString::fromLatin1(HiddenName(options.m_bKeepHidden)));
-    settings.setValue(KEY_IMAGES, QString::fromLatin1(ImagesName(options.m_nImages)));
-    settings.setValue(KEY_LINKS, QString::fromLatin1(LinksName(options.m_nLinks)));
-    settings.setValue(KEY_FORMAT, QString::fromLatin1(FormatName(options.m_nFormat)));
-    settings.setValue(KEY_CONTENT, QString::fromLatin1(ContentName(options.m_nContent)));
+    for (size_t i = 0; i < SWITCH_OPTION_COUNT; ++i) {
+        const CSwitchOption& option = SWITCH_OPTIONS[i];
+        settings.setValue(option.m_pszStoredKey, options.*option.m_pbValue ? 1 : 0);
+    }
+    for (size_t i = 0; i < WORD_OPTION_COUNT; ++i) {
+        const CWordOption& option = WORD_OPTIONS[i];
+        settings.setValue(option.m_pszStoredKey,
+                          QString::fromLatin1(WordName(option, WordValue(option, options))));
+    }
     return Finish(settings);
 }
 

@@ -13,10 +13,9 @@ void SetSettingsProgramName(const std::string& argv0);
 // The full path of the settings file.
 std::string SettingsFilePath();
 
-// The options (keys PageWidth, ScriptString, Comment, SameFolder, SaveFolder,
-// RenameSave, Encoding, OutputEncoding, LineEnds, Jobs, Layout, Ruby, Hidden,
-// Images, Links, Content); the defaults for any value that is absent, unreadable or
-// not one the option takes, and for a missing or corrupt file.
+// The options (the keys of STORED_KEYS, the rows of batch/OptionWords.h
+// read by walking them); the defaults for any value that is absent,
+// unreadable or not one the option takes, and for a missing or corrupt file.
 COptions LoadOptions();
 // Writes the options, replacing the file whole; other keys it holds are
 // kept. False when it could not be written.

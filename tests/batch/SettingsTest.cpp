@@ -11,6 +11,7 @@
 
 #include "batch/BatchTestSupport.h"
 #include "batch/OptionTable.h"
+#include "batch/OptionWords.h"
 #include "ui/Settings.h"
 
 namespace {
@@ -594,4 +595,84 @@ TEST_F(SettingsTest, TheStoredDefaultsAreTheOnesTheOptionTableSays)
     keys.sort();
     expectedKeys.sort();
     EXPECT_EQ(keys, expectedKeys);
+}
+
+TEST_F(SettingsTest, EveryWordOfEveryWordOptionIsSavedAndReadBack)
+{
+    // Each word of each row, saved alone: the file holds the row's key with
+    // the word, and loading gives the word's value back and every other
+    // option its default.
+    for (size_t i = 0; i < WORD_OPTION_COUNT; ++i) {
+        const CWordOption& option = WORD_OPTIONS[i];
+        for (size_t w = 0; w < option.m_nChoices; ++w) {
+            const CWordChoice& choice = option.m_pChoices[w];
+            COptions saved;
+            SetWordValue(option, saved, choice.m_nValue);
+            ASSERT_TRUE(SaveOptions(saved));
+            const std::string text = ReadFileBytes(File());
+            EXPECT_NE(text.find(std::string("\n") + option.m_pszStoredKey + "=" + choice.m_pszWord + "\n"),
+                      std::string::npos)
+                << text;
+            COptions loaded = LoadOptions();
+            EXPECT_EQ(WordValue(option, loaded), choice.m_nValue) << option.m_pszName << " " << choice.m_pszWord;
+            SetWordValue(option, loaded, WordValue(option, COptions()));
+            for (size_t j = 0; j < WORD_OPTION_COUNT; ++j)
+                EXPECT_EQ(WordValue(WORD_OPTIONS[j], loaded), WordValue(WORD_OPTIONS[j], COptions()))
+                    << option.m_pszName << " " << choice.m_pszWord << " changed " << WORD_OPTIONS[j].m_pszName;
+            ExpectDefaults(loaded);
+            // Stored by hand with blanks around it, as a person may have
+            // written it.
+            Store(std::string("[Settings]\n") + option.m_pszStoredKey + "=\" " + choice.m_pszWord + "\t\"\n");
+            EXPECT_EQ(WordValue(option, LoadOptions()), choice.m_nValue) << option.m_pszName;
+        }
+    }
+}
+
+TEST_F(SettingsTest, EveryYesNoOptionIsSavedAsOneOrZeroAndReadBack)
+{
+    for (size_t i = 0; i < SWITCH_OPTION_COUNT; ++i) {
+        const CSwitchOption& option = SWITCH_OPTIONS[i];
+        const std::string key = option.m_pszStoredKey;
+        for (bool bOn : {true, false}) {
+            COptions saved;
+            saved.*option.m_pbValue = bOn;
+            ASSERT_TRUE(SaveOptions(saved));
+            const std::string text = ReadFileBytes(File());
+            EXPECT_NE(text.find("\n" + key + "=" + (bOn ? "1" : "0") + "\n"), std::string::npos) << text;
+            COptions loaded = LoadOptions();
+            EXPECT_EQ(loaded.*option.m_pbValue, bOn) << key;
+            loaded.*option.m_pbValue = COptions().*option.m_pbValue;
+            ExpectDefaults(loaded);
+        }
+        // Any number but 0 is yes; what is no number leaves the default.
+        const struct {
+            const char* stored;
+            bool bOn;
+        } rows[] = {{"2", true}, {" 0 ", false}, {"-1", true}, {"yes", COptions().*option.m_pbValue}};
+        for (const auto& row : rows) {
+            Store("[Settings]\n" + key + "=" + row.stored + "\n");
+            EXPECT_EQ(LoadOptions().*option.m_pbValue, row.bOn) << key << "=" << row.stored;
+        }
+    }
+}
+
+TEST_F(SettingsTest, EveryEncodingOptionIsSavedAndReadBackUnderItsKey)
+{
+    for (size_t i = 0; i < LABEL_OPTION_COUNT; ++i) {
+        const CLabelOption& option = LABEL_OPTIONS[i];
+        const std::string key = option.m_pszStoredKey;
+        for (const std::string label : {"utf-8", "auto", "euc-jp"}) {
+            COptions saved;
+            saved.*option.m_pstrValue = label;
+            ASSERT_TRUE(SaveOptions(saved));
+            const std::string text = ReadFileBytes(File());
+            EXPECT_NE(text.find("\n" + key + "=" + label + "\n"), std::string::npos) << text;
+            COptions loaded = LoadOptions();
+            EXPECT_EQ(loaded.*option.m_pstrValue, label) << key;
+            loaded.*option.m_pstrValue = COptions().*option.m_pstrValue;
+            ExpectDefaults(loaded);
+        }
+        Store("[Settings]\n" + key + "=no-such-encoding\n");
+        EXPECT_EQ(LoadOptions().*option.m_pstrValue, "auto") << key;
+    }
 }
