@@ -50,6 +50,8 @@ struct SWeighed {
     uint64_t m_nOwn = 0;          // weight of its own text
     uint64_t m_nTotal = 0;        // of its own and its kept children's text
     uint64_t m_nLinks = 0;        // link weight of its own and its kept children's text
+    uint64_t m_nAllTotal = 0;     // weight of its own and all its children's text, dropped or not
+    uint64_t m_nAllLinks = 0;     // link weight of the same
     uint32_t m_nOwnPunct = 0;     // punctuation of its own text (as many as fit)
     float m_fScore = 0;
     bool m_bDropped = false;      // furniture, with all it holds
@@ -170,8 +172,15 @@ std::vector<CTextRange> ChooseMainText(const CBlockCollector& collector, const u
         if (bFurniture && !w[i].m_bHoldsHint && prose[i] * 2 < prose[0])
             w[i].m_bDropped = true;
     }
-    // Kept totals, children into parents.
+    // Kept totals, children into parents; and the totals of all text, for
+    // the link share of furniture.
     for (size_t i = count; i-- > 0;) {
+        w[i].m_nAllTotal += w[i].m_nOwn;
+        w[i].m_nAllLinks += blocks[i].m_nLinkWeight;
+        if (i > 0) {
+            w[blocks[i].m_nParent].m_nAllTotal += w[i].m_nAllTotal;
+            w[blocks[i].m_nParent].m_nAllLinks += w[i].m_nAllLinks;
+        }
         if (w[i].m_bDropped)
             continue;
         w[i].m_nTotal += w[i].m_nOwn;
@@ -352,9 +361,11 @@ std::vector<CTextRange> ChooseMainText(const CBlockCollector& collector, const u
             // In a main element only the elements and roles of furniture
             // are left out: ids there are often made of headings'
             // words ("editing-and-navigation").
-            // Blocks of furniture words that are mostly links go.
+            // Blocks of furniture words that are mostly links go (their
+            // share of all the text they hold: set aside as furniture,
+            // they have no kept totals).
             const bool bLinkFurniture = (blocks[i].m_nFlags & BLOCK_NEGATIVE) &&
-                                        LinkShare(w[i].m_nLinks, w[i].m_nTotal) > LINK_SHARE_FURNITURE;
+                                        LinkShare(w[i].m_nAllLinks, w[i].m_nAllTotal) > LINK_SHARE_FURNITURE;
             keep[i] = (blocks[i].m_nFlags & BLOCK_NON_CONTENT) || bLinkFurniture ? 0 : 1;
             continue;
         }

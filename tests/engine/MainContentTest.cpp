@@ -97,6 +97,11 @@ const SMainRow MAIN_ROWS[] = {
          "</p></div><div class=\"sidebar\"><p>Subscribe to our letters, and you will never miss a story, "
          "or so we say.</p></div></body>",
      Lines({"<title:Bridge>", P1, P2})},
+    {"in a main element, a share box of links is dropped",
+     "<title>Bridge</title><body><main><div class=\"share-box\"><h3>Share this:</h3><ul><li><a href=\"/f\">"
+     "<span>Facebook</span></a></li><li><a href=\"/t\"><span>Twitter</span></a></li><li><a href=\"/e\">"
+     "<span>Email</span></a></li></ul></div><p>" + P1 + "</p><p>" + P2 + "</p><p>" + P3 + "</p></main></body>",
+     Lines({"<title:Bridge>", P1, P2, P3})},
 };
 
 class MainContent : public testing::TestWithParam<SMainRow> {};
