@@ -20,9 +20,11 @@
 //     outside it and is not more than twice its text; a container inside an
 //     articleBody or an article is the more precise choice; a main element
 //     is taken whole;
-//  5. inside the chosen part, furniture and blocks that are mostly link
+//  5. inside the chosen part, furniture, figures and their captions (but a
+//     figure of a quote, code or a table), and blocks that are mostly link
 //     text are left out; inside a main element taken whole, only the
-//     elements and roles of furniture and link lists with furniture words;
+//     elements and roles of furniture, figures, and link lists with
+//     furniture words;
 //  6. where no container has a clear score, or nothing with text is left,
 //     the whole text is kept.
 
@@ -343,8 +345,30 @@ std::vector<CTextRange> ChooseMainText(const CBlockCollector& collector, const u
         }
     }
 
-    // 5. The kept blocks: in a chosen one, not furniture, not mostly links
-    // (but all of a main element).
+    // Figures and their captions illustrate the text rather than make it:
+    // left out of the main text, but for a figure that holds a quote, code
+    // or a table.
+    std::vector<char> illustration(count, 0);
+    {
+        std::vector<char> holdsBody(count, 0);
+        for (size_t i = count; i-- > 1;) {
+            const EBlockKind kind = blocks[i].m_nKind;
+            if (kind == BLOCK_QUOTE || kind == BLOCK_PRE || kind == BLOCK_TABLE)
+                holdsBody[i] = 1;
+            if (holdsBody[i])
+                holdsBody[blocks[i].m_nParent] = 1;
+            illustration[i] = kind == BLOCK_FIGURE && !holdsBody[i];
+        }
+        // The caption of a kept figure stays with it.
+        for (size_t i = 1; i < count; ++i) {
+            const uint32_t parent = blocks[i].m_nParent;
+            if (illustration[i] && blocks[parent].m_nKind == BLOCK_FIGURE && !illustration[parent])
+                illustration[i] = 0;
+        }
+    }
+
+    // 5. The kept blocks: in a chosen one, not furniture, not figures, not
+    // mostly links (but all of a main element).
     const bool bWholeMain = bMainElement && chosen.size() == 1 && chosen[0] == hinted;
     std::vector<signed char> keep(count, -1);  // -1 not decided, 0 no, 1 yes
     for (uint32_t c : chosen)
@@ -366,12 +390,12 @@ std::vector<CTextRange> ChooseMainText(const CBlockCollector& collector, const u
             // they have no kept totals).
             const bool bLinkFurniture = (blocks[i].m_nFlags & BLOCK_NEGATIVE) &&
                                         LinkShare(w[i].m_nAllLinks, w[i].m_nAllTotal) > LINK_SHARE_FURNITURE;
-            keep[i] = (blocks[i].m_nFlags & BLOCK_NON_CONTENT) || bLinkFurniture ? 0 : 1;
+            keep[i] = (blocks[i].m_nFlags & BLOCK_NON_CONTENT) || bLinkFurniture || illustration[i] ? 0 : 1;
             continue;
         }
         // Furniture that the wrapper rule kept is left out here: it does
         // not hold the chosen block.
-        bool bKeep = !w[i].m_bDropped;
+        bool bKeep = !w[i].m_bDropped && !illustration[i];
         if (bKeep && !w[i].m_bHoldsHint &&
             (LinkShare(w[i].m_nLinks, w[i].m_nTotal) > LINK_SHARE_MAX ||
              (blocks[i].m_nFlags & (BLOCK_NON_CONTENT | BLOCK_NEGATIVE))))

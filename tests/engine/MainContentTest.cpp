@@ -102,6 +102,12 @@ const SMainRow MAIN_ROWS[] = {
      "<span>Facebook</span></a></li><li><a href=\"/t\"><span>Twitter</span></a></li><li><a href=\"/e\">"
      "<span>Email</span></a></li></ul></div><p>" + P1 + "</p><p>" + P2 + "</p><p>" + P3 + "</p></main></body>",
      Lines({"<title:Bridge>", P1, P2, P3})},
+    {"a figure and its caption are left out, a figure of a quote kept with its caption",
+     "<title>Bridge</title><body><article><p>" + P1 + "</p><figure><img src=\"b.jpg\" alt=\"\"><figcaption>The "
+     "old bridge, seen from the river. Photo: Town News</figcaption></figure><p>" + P2 + "</p><figure>"
+     "<blockquote>We waited long enough.</blockquote><figcaption>A resident</figcaption></figure><p>" + P3 +
+         "</p></article></body>",
+     Lines({"<title:Bridge>", P1, P2, "We waited long enough.", "A resident", P3})},
 };
 
 class MainContent : public testing::TestWithParam<SMainRow> {};
