@@ -31,6 +31,11 @@
 #include "engine/ContentChoice.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -110,6 +115,53 @@ std::vector<char> MarkWithin(const std::vector<SBlock>& blocks, uint32_t root)
     for (size_t i = root + 1; i < blocks.size(); ++i)
         within[i] = within[blocks[i].m_nParent];
     return within;
+}
+
+// Appends [text, text + length) to out with each run of blanks and line
+// ends as one blank, none at the start; the line writer's markers (0xFF and
+// the byte that names one) are left out.
+void AppendFolded(const unsigned char* text, size_t length, std::string& out)
+{
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = text[i];
+        if (c == 0xFF) {
+            ++i;
+            continue;
+        }
+        if (c == ' ' || c == '\r' || c == '\n' || c == '\t') {
+            if (!out.empty() && out.back() != ' ')
+                out += ' ';
+            continue;
+        }
+        out += char(c);
+    }
+}
+
+void TrimEnd(std::string& s)
+{
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+}
+
+// The text of the page's title line (behind "<title:", before its '>').
+std::string TitleText(const CBlockCollector& collector, const unsigned char* text, size_t length)
+{
+    std::string title;
+    if (!collector.HasTitle() || collector.TitleOffset() >= length)
+        return title;
+    size_t from = size_t(collector.TitleOffset());
+    size_t to = from;
+    while (to < length && text[to] != '\n')
+        ++to;
+    constexpr std::string_view OPEN = "<title:";
+    if (to - from >= OPEN.size() && std::string_view(reinterpret_cast<const char*>(text + from), OPEN.size()) == OPEN)
+        from += OPEN.size();
+    AppendFolded(text + from, to - from, title);
+    TrimEnd(title);
+    if (!title.empty() && title.back() == '>')
+        title.pop_back();
+    TrimEnd(title);
+    return title;
 }
 
 }  // namespace
@@ -404,6 +456,36 @@ std::vector<CTextRange> ChooseMainText(const CBlockCollector& collector, const u
     }
     if (keep[0] == -1)
         keep[0] = 0;
+
+    // A heading that repeats the page's title is left out: the title line
+    // already gives it (the title may add the site's name).
+    const std::string title = TitleText(collector, text, length);
+    if (!title.empty()) {
+        std::unordered_map<uint32_t, std::string> headings;
+        for (size_t i = 0; i < stretches.size(); ++i) {
+            const uint32_t block = stretches[i].m_nBlock;
+            if (blocks[block].m_nKind != BLOCK_HEADING || keep[block] != 1)
+                continue;
+            const uint64_t from = std::min<uint64_t>(stretches[i].m_nOffset, length);
+            const uint64_t to =
+                i + 1 < stretches.size() ? std::min<uint64_t>(stretches[i + 1].m_nOffset, length) : length;
+            if (from < to)
+                AppendFolded(text + from, size_t(to - from), headings[block]);
+        }
+        for (auto& [block, heading] : headings) {
+            TrimEnd(heading);
+            // Half of the title anywhere in it, or a third of it at its
+            // start or its end (behind the site's name, or before it).
+            if (heading.empty())
+                continue;
+            const bool bStart = title.compare(0, heading.size(), heading) == 0;
+            const bool bEnd = title.size() >= heading.size() &&
+                              title.compare(title.size() - heading.size(), heading.size(), heading) == 0;
+            if ((heading.size() * 2 >= title.size() && title.find(heading) != std::string::npos) ||
+                (heading.size() * 3 >= title.size() && (bStart || bEnd)))
+                keep[block] = 0;
+        }
+    }
 
     std::vector<CTextRange> ranges;
     for (size_t i = 0; i < stretches.size(); ++i) {

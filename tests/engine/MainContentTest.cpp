@@ -108,6 +108,10 @@ const SMainRow MAIN_ROWS[] = {
      "<blockquote>We waited long enough.</blockquote><figcaption>A resident</figcaption></figure><p>" + P3 +
          "</p></article></body>",
      Lines({"<title:Bridge>", P1, P2, "We waited long enough.", "A resident", P3})},
+    {"a heading that repeats the title is left out, a short one at the title's end kept",
+     "<title>Work on the bridge to begin - Town News</title><body><article><h1>Work on the bridge to begin</h1><p>" +
+         P1 + "</p><h2>Town News</h2><p>" + P2 + "</p></article></body>",
+     Lines({"<title:Work on the bridge to begin - Town News>", P1, "Town News", P2})},
 };
 
 class MainContent : public testing::TestWithParam<SMainRow> {};
