@@ -17,7 +17,8 @@
 //     more), and its siblings with enough score of their own join it;
 //  4. the hints: the largest itemprop=articleBody, else article, else main
 //     or role=main with enough text is taken where the container lies
-//     outside it and is not more than twice its text; a container inside an
+//     outside it and is not more than twice its text (an articleBody
+//     whatever the container's text); a container inside an
 //     articleBody or an article is the more precise choice; a main element
 //     is taken whole;
 //  5. inside the chosen part, furniture, figures and their captions (but a
@@ -350,6 +351,9 @@ std::vector<CTextRange> ChooseMainText(const CBlockCollector& collector, const u
         }
     }
     std::vector<uint32_t> chosen;
+    // An articleBody is the article as its page marks it: taken over a
+    // container elsewhere, however much text that holds (a short report
+    // beside long lists of other stories).
     // A container inside the hinted block is the more precise of the two.
     // But a page's main element (or role=main) is its main part as its
     // author marks it: taken whole, link lists and all.
@@ -357,7 +361,7 @@ std::vector<CTextRange> ChooseMainText(const CBlockCollector& collector, const u
     const bool bTopInHint = hinted != 0 && !bMainElement && top != hinted && topScore >= CONTAINER_SCORE_MIN &&
                             IsWithin(blocks, top, hinted);
     if (hinted != 0 && !bTopInHint &&
-        (topScore < CONTAINER_SCORE_MIN || IsWithin(blocks, hinted, top) ||
+        (topScore < CONTAINER_SCORE_MIN || IsWithin(blocks, hinted, top) || hintPass == 0 ||
          w[hinted].m_nTotal * 2 >= w[top].m_nTotal)) {
         chosen.push_back(hinted);
     } else {

@@ -112,6 +112,11 @@ const SMainRow MAIN_ROWS[] = {
      "<title>Work on the bridge to begin - Town News</title><body><article><h1>Work on the bridge to begin</h1><p>" +
          P1 + "</p><h2>Town News</h2><p>" + P2 + "</p></article></body>",
      Lines({"<title:Work on the bridge to begin - Town News>", P1, "Town News", P2})},
+    {"a short articleBody is taken over a longer block of other stories beside it",
+     "<title>Bridge</title><body><div itemprop=\"articleBody\"><p>" + P1 + "</p><p>" + P2 +
+         "</p></div><div class=\"latest\"><p>" + P3 + "</p><p>" + P3 + " Again, later.</p><p>" + P3 +
+         " Once more, then.</p><p>" + P1 + " Also.</p><p>" + P2 + " Too.</p></div></body>",
+     Lines({"<title:Bridge>", P1, P2})},
 };
 
 class MainContent : public testing::TestWithParam<SMainRow> {};
