@@ -24,8 +24,8 @@
 //  5. inside the chosen part, furniture, figures and their captions (but a
 //     figure of a quote, code or a table), and blocks that are mostly link
 //     text are left out; inside a main element taken whole, only the
-//     elements and roles of furniture, figures, and link lists with
-//     furniture words;
+//     elements and roles of furniture, figures, link lists with furniture
+//     words, and headers of links outside an article;
 //  6. where no container has a clear score, or nothing with text is left,
 //     the whole text is kept.
 
@@ -105,6 +105,17 @@ bool IsWithin(const std::vector<SBlock>& blocks, uint32_t block, uint32_t ancest
             return false;
         block = blocks[block].m_nParent;
     }
+}
+
+// Whether an article (or role=article) holds block.
+bool InArticle(const std::vector<SBlock>& blocks, uint32_t block)
+{
+    while (block != 0) {
+        block = blocks[block].m_nParent;
+        if (blocks[block].m_nKind == BLOCK_ARTICLE || (blocks[block].m_nFlags & BLOCK_ARTICLE_ROLE))
+            return true;
+    }
+    return false;
 }
 
 // For each block, whether it lies in (or is) root: parents come before
@@ -446,7 +457,11 @@ std::vector<CTextRange> ChooseMainText(const CBlockCollector& collector, const u
             // they have no kept totals).
             const bool bLinkFurniture = (blocks[i].m_nFlags & BLOCK_NEGATIVE) &&
                                         LinkShare(w[i].m_nAllLinks, w[i].m_nAllTotal) > LINK_SHARE_FURNITURE;
-            keep[i] = (blocks[i].m_nFlags & BLOCK_NON_CONTENT) || bLinkFurniture || illustration[i] ? 0 : 1;
+            // A header of links that is in no article is the page's own
+            // banner (the main element may wrap all of the page).
+            const bool bBanner = blocks[i].m_nKind == BLOCK_HEADER && !InArticle(blocks, uint32_t(i)) &&
+                                 LinkShare(w[i].m_nAllLinks, w[i].m_nAllTotal) > LINK_SHARE_MAX;
+            keep[i] = (blocks[i].m_nFlags & BLOCK_NON_CONTENT) || bLinkFurniture || bBanner || illustration[i] ? 0 : 1;
             continue;
         }
         // Furniture that the wrapper rule kept is left out here: it does

@@ -117,6 +117,11 @@ const SMainRow MAIN_ROWS[] = {
          "</p></div><div class=\"latest\"><p>" + P3 + "</p><p>" + P3 + " Again, later.</p><p>" + P3 +
          " Once more, then.</p><p>" + P1 + " Also.</p><p>" + P2 + " Too.</p></div></body>",
      Lines({"<title:Bridge>", P1, P2})},
+    {"a header of links in a main element that wraps the page is dropped, a header of a heading kept",
+     "<title>Bridge</title><body><main><header><ul><li><a href=\"/\">Home</a></li><li><a href=\"/w\">World"
+     "</a></li><li><a href=\"/s\">Sport</a></li></ul></header><header><h1>Work on the bridge to begin</h1>"
+     "</header><p>" + P1 + "</p><p>" + P2 + "</p><p>" + P3 + "</p></main></body>",
+     Lines({"<title:Bridge>", "Work on the bridge to begin", P1, P2, P3})},
 };
 
 class MainContent : public testing::TestWithParam<SMainRow> {};
