@@ -17,18 +17,26 @@
 //     more), and its siblings with enough score of their own join it;
 //  4. the hints: the largest itemprop=articleBody, else article, else main
 //     or role=main with enough text is taken where the container lies
-//     outside it and is not more than twice its text; a container inside an
+//     outside it and is not more than twice its text (an articleBody
+//     whatever the container's text); a container inside an
 //     articleBody or an article is the more precise choice; a main element
 //     is taken whole;
-//  5. inside the chosen part, furniture and blocks that are mostly link
+//  5. inside the chosen part, furniture, figures and their captions (but a
+//     figure of a quote, code or a table), and blocks that are mostly link
 //     text are left out; inside a main element taken whole, only the
-//     elements and roles of furniture and link lists with furniture words;
+//     elements and roles of furniture, figures, link lists with furniture
+//     words, and headers of links outside an article;
 //  6. where no container has a clear score, or nothing with text is left,
 //     the whole text is kept.
 
 #include "engine/ContentChoice.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -50,6 +58,8 @@ struct SWeighed {
     uint64_t m_nOwn = 0;          // weight of its own text
     uint64_t m_nTotal = 0;        // of its own and its kept children's text
     uint64_t m_nLinks = 0;        // link weight of its own and its kept children's text
+    uint64_t m_nAllTotal = 0;     // weight of its own and all its children's text, dropped or not
+    uint64_t m_nAllLinks = 0;     // link weight of the same
     uint32_t m_nOwnPunct = 0;     // punctuation of its own text (as many as fit)
     float m_fScore = 0;
     bool m_bDropped = false;      // furniture, with all it holds
@@ -97,6 +107,17 @@ bool IsWithin(const std::vector<SBlock>& blocks, uint32_t block, uint32_t ancest
     }
 }
 
+// Whether an article (or role=article) holds block.
+bool InArticle(const std::vector<SBlock>& blocks, uint32_t block)
+{
+    while (block != 0) {
+        block = blocks[block].m_nParent;
+        if (blocks[block].m_nKind == BLOCK_ARTICLE || (blocks[block].m_nFlags & BLOCK_ARTICLE_ROLE))
+            return true;
+    }
+    return false;
+}
+
 // For each block, whether it lies in (or is) root: parents come before
 // their children.
 std::vector<char> MarkWithin(const std::vector<SBlock>& blocks, uint32_t root)
@@ -106,6 +127,53 @@ std::vector<char> MarkWithin(const std::vector<SBlock>& blocks, uint32_t root)
     for (size_t i = root + 1; i < blocks.size(); ++i)
         within[i] = within[blocks[i].m_nParent];
     return within;
+}
+
+// Appends [text, text + length) to out with each run of blanks and line
+// ends as one blank, none at the start; the line writer's markers (0xFF and
+// the byte that names one) are left out.
+void AppendFolded(const unsigned char* text, size_t length, std::string& out)
+{
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = text[i];
+        if (c == 0xFF) {
+            ++i;
+            continue;
+        }
+        if (c == ' ' || c == '\r' || c == '\n' || c == '\t') {
+            if (!out.empty() && out.back() != ' ')
+                out += ' ';
+            continue;
+        }
+        out += char(c);
+    }
+}
+
+void TrimEnd(std::string& s)
+{
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+}
+
+// The text of the page's title line (behind "<title:", before its '>').
+std::string TitleText(const CBlockCollector& collector, const unsigned char* text, size_t length)
+{
+    std::string title;
+    if (!collector.HasTitle() || collector.TitleOffset() >= length)
+        return title;
+    size_t from = size_t(collector.TitleOffset());
+    size_t to = from;
+    while (to < length && text[to] != '\n')
+        ++to;
+    constexpr std::string_view OPEN = "<title:";
+    if (to - from >= OPEN.size() && std::string_view(reinterpret_cast<const char*>(text + from), OPEN.size()) == OPEN)
+        from += OPEN.size();
+    AppendFolded(text + from, to - from, title);
+    TrimEnd(title);
+    if (!title.empty() && title.back() == '>')
+        title.pop_back();
+    TrimEnd(title);
+    return title;
 }
 
 }  // namespace
@@ -170,8 +238,15 @@ std::vector<CTextRange> ChooseMainText(const CBlockCollector& collector, const u
         if (bFurniture && !w[i].m_bHoldsHint && prose[i] * 2 < prose[0])
             w[i].m_bDropped = true;
     }
-    // Kept totals, children into parents.
+    // Kept totals, children into parents; and the totals of all text, for
+    // the link share of furniture.
     for (size_t i = count; i-- > 0;) {
+        w[i].m_nAllTotal += w[i].m_nOwn;
+        w[i].m_nAllLinks += blocks[i].m_nLinkWeight;
+        if (i > 0) {
+            w[blocks[i].m_nParent].m_nAllTotal += w[i].m_nAllTotal;
+            w[blocks[i].m_nParent].m_nAllLinks += w[i].m_nAllLinks;
+        }
         if (w[i].m_bDropped)
             continue;
         w[i].m_nTotal += w[i].m_nOwn;
@@ -287,6 +362,9 @@ std::vector<CTextRange> ChooseMainText(const CBlockCollector& collector, const u
         }
     }
     std::vector<uint32_t> chosen;
+    // An articleBody is the article as its page marks it: taken over a
+    // container elsewhere, however much text that holds (a short report
+    // beside long lists of other stories).
     // A container inside the hinted block is the more precise of the two.
     // But a page's main element (or role=main) is its main part as its
     // author marks it: taken whole, link lists and all.
@@ -294,7 +372,7 @@ std::vector<CTextRange> ChooseMainText(const CBlockCollector& collector, const u
     const bool bTopInHint = hinted != 0 && !bMainElement && top != hinted && topScore >= CONTAINER_SCORE_MIN &&
                             IsWithin(blocks, top, hinted);
     if (hinted != 0 && !bTopInHint &&
-        (topScore < CONTAINER_SCORE_MIN || IsWithin(blocks, hinted, top) ||
+        (topScore < CONTAINER_SCORE_MIN || IsWithin(blocks, hinted, top) || hintPass == 0 ||
          w[hinted].m_nTotal * 2 >= w[top].m_nTotal)) {
         chosen.push_back(hinted);
     } else {
@@ -334,8 +412,30 @@ std::vector<CTextRange> ChooseMainText(const CBlockCollector& collector, const u
         }
     }
 
-    // 5. The kept blocks: in a chosen one, not furniture, not mostly links
-    // (but all of a main element).
+    // Figures and their captions illustrate the text rather than make it:
+    // left out of the main text, but for a figure that holds a quote, code
+    // or a table.
+    std::vector<char> illustration(count, 0);
+    {
+        std::vector<char> holdsBody(count, 0);
+        for (size_t i = count; i-- > 1;) {
+            const EBlockKind kind = blocks[i].m_nKind;
+            if (kind == BLOCK_QUOTE || kind == BLOCK_PRE || kind == BLOCK_TABLE)
+                holdsBody[i] = 1;
+            if (holdsBody[i])
+                holdsBody[blocks[i].m_nParent] = 1;
+            illustration[i] = kind == BLOCK_FIGURE && !holdsBody[i];
+        }
+        // The caption of a kept figure stays with it.
+        for (size_t i = 1; i < count; ++i) {
+            const uint32_t parent = blocks[i].m_nParent;
+            if (illustration[i] && blocks[parent].m_nKind == BLOCK_FIGURE && !illustration[parent])
+                illustration[i] = 0;
+        }
+    }
+
+    // 5. The kept blocks: in a chosen one, not furniture, not figures, not
+    // mostly links (but all of a main element).
     const bool bWholeMain = bMainElement && chosen.size() == 1 && chosen[0] == hinted;
     std::vector<signed char> keep(count, -1);  // -1 not decided, 0 no, 1 yes
     for (uint32_t c : chosen)
@@ -352,15 +452,21 @@ std::vector<CTextRange> ChooseMainText(const CBlockCollector& collector, const u
             // In a main element only the elements and roles of furniture
             // are left out: ids there are often made of headings'
             // words ("editing-and-navigation").
-            // Blocks of furniture words that are mostly links go.
+            // Blocks of furniture words that are mostly links go (their
+            // share of all the text they hold: set aside as furniture,
+            // they have no kept totals).
             const bool bLinkFurniture = (blocks[i].m_nFlags & BLOCK_NEGATIVE) &&
-                                        LinkShare(w[i].m_nLinks, w[i].m_nTotal) > LINK_SHARE_FURNITURE;
-            keep[i] = (blocks[i].m_nFlags & BLOCK_NON_CONTENT) || bLinkFurniture ? 0 : 1;
+                                        LinkShare(w[i].m_nAllLinks, w[i].m_nAllTotal) > LINK_SHARE_FURNITURE;
+            // A header of links that is in no article is the page's own
+            // banner (the main element may wrap all of the page).
+            const bool bBanner = blocks[i].m_nKind == BLOCK_HEADER && !InArticle(blocks, uint32_t(i)) &&
+                                 LinkShare(w[i].m_nAllLinks, w[i].m_nAllTotal) > LINK_SHARE_MAX;
+            keep[i] = (blocks[i].m_nFlags & BLOCK_NON_CONTENT) || bLinkFurniture || bBanner || illustration[i] ? 0 : 1;
             continue;
         }
         // Furniture that the wrapper rule kept is left out here: it does
         // not hold the chosen block.
-        bool bKeep = !w[i].m_bDropped;
+        bool bKeep = !w[i].m_bDropped && !illustration[i];
         if (bKeep && !w[i].m_bHoldsHint &&
             (LinkShare(w[i].m_nLinks, w[i].m_nTotal) > LINK_SHARE_MAX ||
              (blocks[i].m_nFlags & (BLOCK_NON_CONTENT | BLOCK_NEGATIVE))))
@@ -369,6 +475,36 @@ std::vector<CTextRange> ChooseMainText(const CBlockCollector& collector, const u
     }
     if (keep[0] == -1)
         keep[0] = 0;
+
+    // A heading that repeats the page's title is left out: the title line
+    // already gives it (the title may add the site's name).
+    const std::string title = TitleText(collector, text, length);
+    if (!title.empty()) {
+        std::unordered_map<uint32_t, std::string> headings;
+        for (size_t i = 0; i < stretches.size(); ++i) {
+            const uint32_t block = stretches[i].m_nBlock;
+            if (blocks[block].m_nKind != BLOCK_HEADING || keep[block] != 1)
+                continue;
+            const uint64_t from = std::min<uint64_t>(stretches[i].m_nOffset, length);
+            const uint64_t to =
+                i + 1 < stretches.size() ? std::min<uint64_t>(stretches[i + 1].m_nOffset, length) : length;
+            if (from < to)
+                AppendFolded(text + from, size_t(to - from), headings[block]);
+        }
+        for (auto& [block, heading] : headings) {
+            TrimEnd(heading);
+            // Half of the title anywhere in it, or a third of it at its
+            // start or its end (behind the site's name, or before it).
+            if (heading.empty())
+                continue;
+            const bool bStart = title.compare(0, heading.size(), heading) == 0;
+            const bool bEnd = title.size() >= heading.size() &&
+                              title.compare(title.size() - heading.size(), heading.size(), heading) == 0;
+            if ((heading.size() * 2 >= title.size() && title.find(heading) != std::string::npos) ||
+                (heading.size() * 3 >= title.size() && (bStart || bEnd)))
+                keep[block] = 0;
+        }
+    }
 
     std::vector<CTextRange> ranges;
     for (size_t i = 0; i < stretches.size(); ++i) {

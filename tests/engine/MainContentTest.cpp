@@ -97,6 +97,31 @@ const SMainRow MAIN_ROWS[] = {
          "</p></div><div class=\"sidebar\"><p>Subscribe to our letters, and you will never miss a story, "
          "or so we say.</p></div></body>",
      Lines({"<title:Bridge>", P1, P2})},
+    {"in a main element, a share box of links is dropped",
+     "<title>Bridge</title><body><main><div class=\"share-box\"><h3>Share this:</h3><ul><li><a href=\"/f\">"
+     "<span>Facebook</span></a></li><li><a href=\"/t\"><span>Twitter</span></a></li><li><a href=\"/e\">"
+     "<span>Email</span></a></li></ul></div><p>" + P1 + "</p><p>" + P2 + "</p><p>" + P3 + "</p></main></body>",
+     Lines({"<title:Bridge>", P1, P2, P3})},
+    {"a figure and its caption are left out, a figure of a quote kept with its caption",
+     "<title>Bridge</title><body><article><p>" + P1 + "</p><figure><img src=\"b.jpg\" alt=\"\"><figcaption>The "
+     "old bridge, seen from the river. Photo: Town News</figcaption></figure><p>" + P2 + "</p><figure>"
+     "<blockquote>We waited long enough.</blockquote><figcaption>A resident</figcaption></figure><p>" + P3 +
+         "</p></article></body>",
+     Lines({"<title:Bridge>", P1, P2, "We waited long enough.", "A resident", P3})},
+    {"a heading that repeats the title is left out, a short one at the title's end kept",
+     "<title>Work on the bridge to begin - Town News</title><body><article><h1>Work on the bridge to begin</h1><p>" +
+         P1 + "</p><h2>Town News</h2><p>" + P2 + "</p></article></body>",
+     Lines({"<title:Work on the bridge to begin - Town News>", P1, "Town News", P2})},
+    {"a short articleBody is taken over a longer block of other stories beside it",
+     "<title>Bridge</title><body><div itemprop=\"articleBody\"><p>" + P1 + "</p><p>" + P2 +
+         "</p></div><div class=\"latest\"><p>" + P3 + "</p><p>" + P3 + " Again, later.</p><p>" + P3 +
+         " Once more, then.</p><p>" + P1 + " Also.</p><p>" + P2 + " Too.</p></div></body>",
+     Lines({"<title:Bridge>", P1, P2})},
+    {"a header of links in a main element that wraps the page is dropped, a header of a heading kept",
+     "<title>Bridge</title><body><main><header><ul><li><a href=\"/\">Home</a></li><li><a href=\"/w\">World"
+     "</a></li><li><a href=\"/s\">Sport</a></li></ul></header><header><h1>Work on the bridge to begin</h1>"
+     "</header><p>" + P1 + "</p><p>" + P2 + "</p><p>" + P3 + "</p></main></body>",
+     Lines({"<title:Bridge>", "Work on the bridge to begin", P1, P2, P3})},
 };
 
 class MainContent : public testing::TestWithParam<SMainRow> {};
