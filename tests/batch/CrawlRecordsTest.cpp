@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -13,23 +12,9 @@
 #include "batch/CrawlConversion.h"
 #include "batch/HttpMessage.h"
 #include "batch/PageRecords.h"
+#include "common/DeflateBytes.h"
 
 namespace {
-
-std::string Deflate(const std::string& data, int windowBits)
-{
-    z_stream zip{};
-    EXPECT_EQ(deflateInit2(&zip, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out(deflateBound(&zip, data.size()) + 32, '\0');
-    zip.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    zip.avail_in = static_cast<uInt>(data.size());
-    zip.next_out = reinterpret_cast<Bytef*>(out.data());
-    zip.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&zip, Z_FINISH), Z_STREAM_END);
-    out.resize(out.size() - zip.avail_out);
-    deflateEnd(&zip);
-    return out;
-}
 
 std::string Brotli(const std::string& data)
 {

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "common/DeflateBytes.h"
 #include "fileio/Sha1.h"
 #include "fileio/WarcReader.h"
 
@@ -23,17 +23,7 @@ std::string Record(const std::string& type, const std::string& block, const std:
 
 std::string Gzip(const std::string& data)
 {
-    z_stream zip{};
-    EXPECT_EQ(deflateInit2(&zip, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out(deflateBound(&zip, data.size()) + 32, '\0');
-    zip.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    zip.avail_in = static_cast<uInt>(data.size());
-    zip.next_out = reinterpret_cast<Bytef*>(out.data());
-    zip.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&zip, Z_FINISH), Z_STREAM_END);
-    out.resize(out.size() - zip.avail_out);
-    deflateEnd(&zip);
-    return out;
+    return Deflate(data, 16 + MAX_WBITS);
 }
 
 // What a reader gives for a whole file: "R:type@offset" for a record,
